@@ -1,0 +1,31 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace zorvik {
+
+// The one error of file input and output. It carries the classic run-time error code
+// (2 file not found, 3 invalid filename, 4 too many open files, 5 access denied,
+// 100 read beyond end of file, 101 disk full, 106 invalid numeric input) and its message;
+// the path is kept apart so that the window can name the file without changing the message.
+class IoError : public std::exception {
+public:
+    IoError(int code, std::string path = {});
+
+    // Maps an errno value from a failed call on path to the run-time code.
+    static IoError FromErrno(int err, std::string path = {});
+
+    int code() const noexcept { return m_code; }
+    const std::string& path() const noexcept { return m_path; }
+    const char* what() const noexcept override { return m_message.c_str(); }
+
+    static std::string MessageFor(int code);
+
+private:
+    int m_code;
+    std::string m_path;
+    std::string m_message;
+};
+
+} // namespace zorvik

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zorvik {
+
+#ifdef _WIN32
+inline constexpr char NativeSeparator = '\\';
+#else
+inline constexpr char NativeSeparator = '/';
+#endif
+
+// All paths here are in the file system's encoding (UTF-8); a link from the tables is
+// converted by the caller. The separator parameter lets the rules be checked in both
+// the Windows and the POSIX style on any machine.
+
+// dir + link, with one separator between unless dir already ends with one (a root).
+std::string JoinSitePath(std::string_view dir, std::string_view link,
+                         char sep = NativeSeparator);
+
+struct LinkStatus {
+    bool exists = false;
+    std::string_view text; // UTF-8
+    unsigned char red = 0, green = 0, blue = 0;
+};
+
+LinkStatus FileFoundStatus();
+LinkStatus FileMissingStatus();
+
+// The path a link check asks the file system about: backslashes become '/', and an anchor
+// ("#" and what follows) is cut off.
+std::string LinkTargetPath(std::string_view path);
+
+// Whether a regular file (or a symbolic link to one) exists at LinkTargetPath(path).
+LinkStatus CheckLinkTarget(std::string_view path);
+
+// The link for a file chosen on disk: the path below dir with '/' separators.
+// Empty optional when chosen does not lie inside dir.
+std::optional<std::string> RelativeLink(std::string_view dir, std::string_view chosen,
+                                        char sep = NativeSeparator);
+
+// The file name a link picker starts with: the link's '/' turned into sep, under dir.
+std::string PickerStartName(std::string_view dir, std::string_view link,
+                            char sep = NativeSeparator);
+
+} // namespace zorvik

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+namespace zorvik {
+
+// The site directory control as the settings see it. The window's directory list box
+// implements it; tests give their own.
+class SiteDirectory {
+public:
+    virtual ~SiteDirectory() = default;
+    virtual std::string Directory() const = 0;
+    // Moves to value as the directory list box does (see EnterDirectory); throws IoError.
+    virtual void SetDirectory(const std::string& value) = 0;
+};
+
+// The process's current directory (UTF-8, no trailing separator except for the root).
+std::string CurrentDirectory();
+
+// What setting a directory list box's folder to value means, from the folder current:
+// an empty value, or the folder already shown, changes nothing (returns current); a
+// relative value is taken from the process's current directory; a value naming an
+// existing file, or whose last part contains '*' or '?', means the folder that holds it.
+// Makes the result the process's current directory and returns it in normal form.
+// A folder that does not exist or cannot be entered throws IoError, changing nothing.
+std::string EnterDirectory(const std::string& current, const std::string& value);
+
+// ProgramDir + "Options.ini", with a separator between unless ProgramDir ends with one.
+std::string SettingsPath(const std::string& programDir, char sep = '/');
+
+// The value is Windows-1251 in the file and UTF-8 towards site.
+// Records and returns the program directory (the current directory), then applies every
+// "LocalHomeDir" line of its Options.ini to site, in file order. A missing file is no
+// error; an IoError from the file or from the control stops reading and propagates.
+std::string LoadSettings(SiteDirectory& site);
+
+// Writes "LocalHomeDir=" + the site directory into programDir's Options.ini (SafeSave).
+void SaveSettings(const std::string& programDir, const SiteDirectory& site);
+
+} // namespace zorvik

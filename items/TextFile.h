@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorvik {
+
+// Splits bytes into lines the way both of our text files are read:
+// a line ends at LF; CR before LF is not part of it and a CR elsewhere is dropped;
+// byte 1A at the start of a line ends the input, 1A inside a line ends that line and the
+// rest of it up to its LF is skipped; a last line without LF is still a line.
+// Works on one buffer; LineReader feeds it from a file in blocks.
+class LineSplitter {
+public:
+    // Takes the next line out of data[pos..]. Returns false at the end of the input.
+    // The view points either into data or into scratch.
+    static bool Next(std::string_view data, std::size_t& pos, std::string_view& line,
+                     std::string& scratch);
+};
+
+// Reads a file line by line through LineSplitter. The file is closed by the destructor,
+// so it is released on every path, errors included. Failures throw IoError.
+class LineReader {
+public:
+    explicit LineReader(const std::string& path);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // The view stays valid until the next call.
+    bool ReadLine(std::string_view& line);
+
+private:
+    bool Fill();
+
+    std::string m_path;
+    int m_fd = -1;
+    std::vector<char> m_buffer;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    bool m_eof = false;
+    bool m_stopped = false;
+    std::string m_scratch;
+};
+
+// Replaces the file at path with content so that the old file survives any failure:
+// the bytes go to a temporary file in the same folder, are flushed to disk, and only
+// then is the temporary file renamed over the target. On failure the temporary file is
+// removed and IoError is thrown.
+void SafeSave(const std::string& path, std::string_view content);
+
+} // namespace zorvik
