@@ -1,2 +1,197 @@
+#include "DropdownScript.h"
+#include "IoError.h"
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) { }
+
+using namespace zorvik;
+using testfiles::ReadBytes;
+using testfiles::TempDir;
+using testfiles::WriteBytes;
+
+namespace {
+
+struct Item {
+    std::string caption, link;
+};
+
+ItemTables Make(const std::vector<Item>& items, int selected)
+{
+    ItemTables t;
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        t.Captions[p] = items[p].caption;
+        t.Links[p + 1] = items[p].link;
+    }
+    t.SelectedNo = selected;
+    return t;
+}
+
+class ScriptFile : public testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir.file("menu.js");
+};
+
+TEST_F(ScriptFile, WritesExactBytes)
+{
+    ItemTables t = Make({ { std::string(NewCaption), std::string(NewLink) },
+                            { std::string(NewCaption), std::string(NewLink) } },
+        2);
+    WriteDropdownScript(path, 2, t);
+    EXPECT_EQ(ReadBytes(path),
+        "document.writeln('<option value=\"\xCD\xEE\xE2\xE0\xFF \xE3\xE8\xEF\xE5\xF0\xF1\xF1\xFB\xEB"
+        "\xEA\xE0\">\xCD\xEE\xE2\xE0\xFF \xF1\xF2\xF0\xEE\xEA\xE0</option>');\r\n"
+        "document.writeln('<option selected value=\"\xCD\xEE\xE2\xE0\xFF \xE3\xE8\xEF\xE5\xF0\xF1"
+        "\xF1\xFB\xEB\xEA\xE0\">\xCD\xEE\xE2\xE0\xFF \xF1\xF2\xF0\xEE\xEA\xE0</option>');\r\n");
+
+    WriteDropdownScript(path, 0, t);
+    EXPECT_EQ(ReadBytes(path), "");
+}
+
+TEST_F(ScriptFile, EscapesApostropheAndBackslashOnly)
+{
+    ItemTables t = Make({ { "\xA0 \xA0 It's <b>&amp; \"q\"", "dir\\a'b.htm#x" } }, 0);
+    WriteDropdownScript(path, 1, t);
+    EXPECT_EQ(ReadBytes(path),
+        "document.writeln('<option value=\"dir\\\\a\\'b.htm#x\">\xA0 \xA0 It\\'s <b>&amp; "
+        "\"q\"</option>');\r\n");
+}
+
+TEST_F(ScriptFile, RoundTripKeepsEveryText)
+{
+    const std::vector<Item> items = {
+        { "\xC3\xEB\xE0\xE2\xED\xE0\xFF", "index.htm" }, // "Главная"
+        { "\xA0 \xA0 \xA0 \xA0 \xCD\xEE\xE2\xEE\xF1\xF2\xE8", "news/a.htm#top" },
+        { "Rock 'n' roll", "it's.htm" },
+        { "C:\\path\\ and \\' and \\\\", "a\\b\\'c" },
+        { "<b>bold<b> & more > less", "q?x=1&y=2" },
+        { "", "" },
+        { "trailing backslash\\", "end\\" },
+    };
+    for (int selected : { 0, 1, 7 }) {
+        ItemTables t = Make(items, selected);
+        WriteDropdownScript(path, static_cast<int>(items.size()), t);
+        ItemTables back;
+        const auto result = ReadDropdownScript(path, back);
+        ASSERT_EQ(result.count, static_cast<int>(items.size()));
+        EXPECT_EQ(result.leftOut, 0);
+        EXPECT_EQ(back.SelectedNo, selected);
+        for (std::size_t p = 0; p < items.size(); ++p) {
+            EXPECT_EQ(back.Captions[p], items[p].caption) << p;
+            EXPECT_EQ(back.Links[p + 1], items[p].link) << p;
+        }
+    }
+}
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    int count;
+    int selected;
+    std::vector<Item> items;
+};
+
+class ReaderRules : public testing::TestWithParam<ReadCase> { };
+
+TEST_P(ReaderRules, TakeTheLineApart)
+{
+    const auto& c = GetParam();
+    ItemTables t;
+    const auto result = ParseDropdownScript(c.bytes, t);
+    EXPECT_EQ(result.count, c.count);
+    EXPECT_EQ(t.SelectedNo, c.selected);
+    for (std::size_t p = 0; p < c.items.size(); ++p) {
+        EXPECT_EQ(t.Captions[p], c.items[p].caption) << p;
+        EXPECT_EQ(t.Links[p + 1], c.items[p].link) << p;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DropdownScript, ReaderRules,
+    testing::Values(
+        ReadCase { "OtherLinesSkipped",
+            "// menu\r\n<OPTION value=\"x\">X</OPTION>\r\n<option value=\"a\">A</option>\r\n", 1, 0,
+            { { "A", "a" } } },
+        ReadCase { "BareOptionCountsButFillsNothing", "option\r\n", 1, 0, { { "", "" } } },
+        ReadCase { "SelectedAnywhereLastWins",
+            "<option selected value=\"a\">A</option>\n<option value=\"b\">selected B</option>\n"
+            "<option value=\"c\">C</option>\n",
+            3, 2, { { "A", "a" }, { "selected B", "b" }, { "C", "c" } } },
+        ReadCase { "QuotEntityInAnyCase", "<option value=\"a\">say &QUOT;hi&quot; &QuOt;</option>",
+            1, 0, { { "say \"hi\" \"", "a" } } },
+        ReadCase { "EmptyLink", "<option value=\"\">A</option>", 1, 0, { { "A", "" } } },
+        ReadCase { "UnclosedLinkRunsToLineEnd", "<option value=\"a.htm>A</option>", 1, 0,
+            { { "A", "a.htm>A</option>" } } },
+        ReadCase { "NoCloseTagGivesEmptyCaption", "<option value=\"a\">A", 1, 0, { { "", "a" } } },
+        ReadCase { "CloseTagBeforeFirstGt", "</x <option value=\"a\">A", 1, 0, { { "", "a" } } },
+        ReadCase { "UnescapedBackslashesOfOldFilesKept", "<option value=\"a\\b.htm\">C:\\dir</option>",
+            1, 0, { { "C:\\dir", "a\\b.htm" } } },
+        ReadCase { "EmptyFile", "", 0, 0, {} },
+        ReadCase { "EndOfTextByteStops", "<option value=\"a\">A</option>\r\n\x1A<option>\r\n", 1, 0,
+            { { "A", "a" } } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptFile, ReadStartsFromEmptyTables)
+{
+    ItemTables t = Make({ { "old0", "l0" }, { "old1", "l1" }, { "old2", "l2" } }, 3);
+    WriteBytes(path, "<option value=\"a\">A</option>\r\noption\r\n");
+    const auto result = ReadDropdownScript(path, t);
+    EXPECT_EQ(result.count, 2);
+    EXPECT_EQ(t.SelectedNo, 0) << "no mark of the list shown before";
+    EXPECT_EQ(t.Captions[1], "");
+    EXPECT_EQ(t.Links[2], "");
+    EXPECT_EQ(t.Captions[2], "");
+}
+
+TEST_F(ScriptFile, FailedReadLeavesTablesAsTheyWere)
+{
+    std::filesystem::create_directory(dir.file("folder.js"));
+    const ItemTables before = Make({ { "A", "a" }, { "B", "b" } }, 2);
+    for (const std::string& bad : { dir.file("missing.js"), dir.file("folder.js") }) {
+        ItemTables t = before;
+        EXPECT_THROW(ReadDropdownScript(bad, t), IoError) << bad;
+        EXPECT_EQ(t.Captions, before.Captions);
+        EXPECT_EQ(t.Links, before.Links);
+        EXPECT_EQ(t.SelectedNo, 2);
+    }
+}
+
+TEST_F(ScriptFile, MoreItemsThanFitAreCountedNotStored)
+{
+    std::string bytes;
+    for (int i = 1; i <= MaxItems + 5; ++i)
+        bytes += "<option " + std::string(i == MaxItems + 3 ? "selected " : "") + "value=\"l"
+            + std::to_string(i) + "\">c" + std::to_string(i) + "</option>\r\n";
+    WriteBytes(path, bytes);
+    ItemTables t;
+    const auto result = ReadDropdownScript(path, t);
+    EXPECT_EQ(result.count, MaxItems);
+    EXPECT_EQ(result.leftOut, 5);
+    EXPECT_EQ(t.Captions[MaxItems - 1], "c1000");
+    EXPECT_EQ(t.Links[MaxItems], "l1000");
+    EXPECT_EQ(t.SelectedNo, 0) << "a mark on a line left out marks nothing";
+}
+
+TEST_F(ScriptFile, FailedSaveKeepsTheOldFile)
+{
+    WriteBytes(path, "old bytes\r\n");
+    ItemTables t;
+    for (int p = 0; p < 200; ++p) {
+        t.Captions[p] = std::string(100, 'c');
+        t.Links[p + 1] = "x.htm";
+    }
+    const int code = testfiles::RunWithFileSizeLimit(4096, [&] {
+        try {
+            WriteDropdownScript(path, 200, t);
+        } catch (const IoError& e) {
+            return e.code();
+        }
+        return 0;
+    });
+    EXPECT_EQ(code, 101);
+    EXPECT_EQ(ReadBytes(path), "old bytes\r\n");
+    EXPECT_EQ(testfiles::ListFolder(dir.path()), "menu.js");
+
+    EXPECT_THROW(WriteDropdownScript(dir.file("missing/menu.js"), 1, t), IoError);
+}
+
+} // namespace

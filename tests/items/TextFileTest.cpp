@@ -1,2 +1,188 @@
+#include "IoError.h"
+#include "TestFiles.h"
+#include "TextFile.h"
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) { }
+#include <sys/stat.h>
+
+using namespace zorvik;
+using testfiles::ReadBytes;
+using testfiles::TempDir;
+using testfiles::WriteBytes;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines SplitInMemory(std::string_view bytes)
+{
+    Lines lines;
+    std::size_t pos = 0;
+    std::string_view line;
+    std::string scratch;
+    while (LineSplitter::Next(bytes, pos, line, scratch))
+        lines.emplace_back(line);
+    return lines;
+}
+
+Lines ReadFromFile(const std::string& path)
+{
+    Lines lines;
+    LineReader reader(path);
+    std::string_view line;
+    while (reader.ReadLine(line))
+        lines.emplace_back(line);
+    return lines;
+}
+
+struct LineCase {
+    std::string bytes;
+    Lines lines;
+};
+
+TEST(LineRules, SplitLinesInMemoryAndFromFile)
+{
+    const LineCase cases[] = {
+        { "a\r\nb\r\n", { "a", "b" } },
+        { "a\nb", { "a", "b" } },
+        { "", {} },
+        { "\n", { "" } },
+        { "a\r\n\r\nb", { "a", "", "b" } },
+        { "a\rb\r\n", { "ab" } },
+        { "a\r", { "a" } },
+        { "a\r\r\n", { "a" } },
+        { "\x1Arest\r\nmore\r\n", {} },
+        { "a\r\n\x1A" "b\r\nc\r\n", { "a" } },
+        { "ab\x1A" "cd\r\nef\r\n", { "ab", "ef" } },
+        { "ab\r\x1A\r\nef", { "ab", "ef" } },
+        { "a\r\nb\x1A", { "a", "b" } },
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        EXPECT_EQ(SplitInMemory(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+        WriteBytes(dir.file("f.txt"), c.bytes);
+        EXPECT_EQ(ReadFromFile(dir.file("f.txt")), c.lines) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(LineRules, LinesAcrossBlockBoundariesAndLongerThanTheBuffer)
+{
+    // Lines of awkward lengths put CR, LF and whole lines across every block boundary.
+    std::string bytes;
+    Lines expected;
+    for (int i = 0; i < 3000; ++i) {
+        std::string line(static_cast<std::size_t>((i * 37) % 211), static_cast<char>('a' + i % 26));
+        expected.push_back(line);
+        bytes += line + "\r\n";
+    }
+    const std::string huge(300 * 1024, 'x');
+    expected.push_back(huge);
+    bytes += huge;
+    TempDir dir;
+    WriteBytes(dir.file("f.txt"), bytes);
+    EXPECT_EQ(ReadFromFile(dir.file("f.txt")), expected);
+}
+
+TEST(LineReader, OpenFailuresCarryTheirCode)
+{
+    TempDir dir;
+    const struct {
+        std::string path;
+        int code;
+        const char* message;
+    } cases[] = {
+        { dir.file("missing.js"), 2, "File not found" },
+        { dir.file("no-folder/missing.js"), 3, "Invalid filename" },
+        { dir.path().string(), 5, "File access denied" },
+    };
+    for (const auto& c : cases) {
+        try {
+            LineReader reader(c.path);
+            ADD_FAILURE() << "opened " << c.path;
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.code(), c.code) << c.path;
+            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.path(), c.path);
+        }
+    }
+}
+
+TEST(IoError, MessagesByCode)
+{
+    EXPECT_EQ(IoError::MessageFor(4), "Too many open files");
+    EXPECT_EQ(IoError::MessageFor(100), "Read beyond end of file");
+    EXPECT_EQ(IoError::MessageFor(101), "Disk full");
+    EXPECT_EQ(IoError::MessageFor(106), "Invalid numeric input");
+    EXPECT_EQ(IoError::MessageFor(32), "I/O error 32");
+    EXPECT_EQ(IoError::FromErrno(EFBIG).code(), 101);
+    EXPECT_EQ(IoError::FromErrno(EACCES).code(), 5);
+}
+
+class SafeSaveTest : public testing::Test {
+protected:
+    TempDir dir;
+    std::string target = dir.file("menu.js");
+};
+
+TEST_F(SafeSaveTest, CreatesAndReplacesWithNothingLeftBehind)
+{
+    SafeSave(target, "first\r\n");
+    EXPECT_EQ(ReadBytes(target), "first\r\n");
+    chmod(target.c_str(), 0640);
+    SafeSave(target, "second");
+    EXPECT_EQ(ReadBytes(target), "second");
+    struct stat st { };
+    stat(target.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
+    EXPECT_EQ(testfiles::ListFolder(dir.path()), "menu.js");
+}
+
+TEST_F(SafeSaveTest, WritesThroughASymbolicLink)
+{
+    WriteBytes(dir.file("real.js"), "old");
+    std::filesystem::create_symlink("real.js", target);
+    SafeSave(target, "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(target));
+    EXPECT_EQ(ReadBytes(dir.file("real.js")), "new");
+}
+
+TEST_F(SafeSaveTest, FailedWriteKeepsTheOldFile)
+{
+    const std::string old(4096, 'o');
+    WriteBytes(target, old);
+    // The limit lets the temporary file start but not finish.
+    const int code = testfiles::RunWithFileSizeLimit(1000, [&] {
+        try {
+            SafeSave(target, std::string(5000, 'n'));
+        } catch (const IoError& e) {
+            return e.code();
+        }
+        return 0;
+    });
+    EXPECT_EQ(code, 101) << "Disk full";
+    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_EQ(testfiles::ListFolder(dir.path()), "menu.js");
+}
+
+TEST_F(SafeSaveTest, BadTargetsRaiseTheirCode)
+{
+    std::filesystem::create_directory(dir.file("folder.js"));
+    const struct {
+        std::string path;
+        int code;
+    } cases[] = {
+        { dir.file("folder.js"), 5 },
+        { dir.file("missing/menu.js"), 3 },
+    };
+    for (const auto& c : cases) {
+        try {
+            SafeSave(c.path, "x");
+            ADD_FAILURE() << "saved " << c.path;
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.code(), c.code) << c.path;
+        }
+    }
+    EXPECT_EQ(testfiles::ListFolder(dir.path()), "folder.js");
+}
+
+} // namespace

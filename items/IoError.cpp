@@ -1,0 +1,77 @@
+#include "IoError.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace zorvik {
+
+IoError::IoError(int code, std::string path)
+    : m_code(code)
+    , m_path(std::move(path))
+    , m_message(MessageFor(code))
+{
+}
+
+std::string IoError::MessageFor(int code)
+{
+    switch (code) {
+    case 2:
+        return "File not found";
+    case 3:
+        return "Invalid filename";
+    case 4:
+        return "Too many open files";
+    case 5:
+        return "File access denied";
+    case 100:
+        return "Read beyond end of file";
+    case 101:
+        return "Disk full";
+    case 106:
+        return "Invalid numeric input";
+    default: {
+        char text[32];
+        std::snprintf(text, sizeof text, "I/O error %d", code);
+        return text;
+    }
+    }
+}
+
+IoError IoError::FromErrno(int err, std::string path)
+{
+    int code;
+    switch (err) {
+    case ENOENT:
+        code = 2;
+        break;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP:
+        code = 3;
+        break;
+    case EMFILE:
+    case ENFILE:
+        code = 4;
+        break;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+        code = 5;
+        break;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+        code = 101;
+        break;
+    default:
+        code = err;
+        break;
+    }
+    return IoError(code, std::move(path));
+}
+
+} // namespace zorvik

@@ -1,0 +1,227 @@
+#include "TextFile.h"
+
+#include "IoError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zorvik {
+
+namespace {
+
+    constexpr char EndOfText = '\x1A';
+    constexpr std::size_t BlockSize = 64 * 1024;
+
+    // Applies the line rules to one raw line (its LF already taken off).
+    // Returns false when the line starts with the end-of-text byte: the input ends there.
+    bool CleanLine(std::string_view raw, std::string_view& line, std::string& scratch)
+    {
+        if (!raw.empty() && raw.front() == EndOfText)
+            return false;
+        if (const void* eot = std::memchr(raw.data(), EndOfText, raw.size()))
+            raw = raw.substr(0, static_cast<const char*>(eot) - raw.data());
+        if (!std::memchr(raw.data(), '\r', raw.size())) {
+            line = raw;
+            return true;
+        }
+        scratch.clear();
+        for (char c : raw)
+            if (c != '\r')
+                scratch.push_back(c);
+        line = scratch;
+        return true;
+    }
+
+    // A missing file in an existing folder is "file not found"; when the folder itself is
+    // missing the name as a whole is wrong, as the classic run-time error codes have it.
+    IoError OpenError(int err, const std::string& path)
+    {
+        if (err == ENOENT) {
+            std::error_code ec;
+            const auto parent = std::filesystem::path(path).parent_path();
+            if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
+                return IoError(3, path);
+        }
+        return IoError::FromErrno(err, path);
+    }
+
+} // namespace
+
+bool LineSplitter::Next(std::string_view data, std::size_t& pos, std::string_view& line,
+                        std::string& scratch)
+{
+    if (pos >= data.size())
+        return false;
+    const char* start = data.data() + pos;
+    const std::size_t left = data.size() - pos;
+    const void* lf = std::memchr(start, '\n', left);
+    const std::size_t length = lf ? static_cast<const char*>(lf) - start : left;
+    pos += lf ? length + 1 : length;
+    if (!CleanLine({ start, length }, line, scratch)) {
+        pos = data.size();
+        return false;
+    }
+    return true;
+}
+
+LineReader::LineReader(const std::string& path)
+    : m_path(path)
+{
+    do
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0)
+        throw OpenError(errno, path);
+    struct stat st { };
+    if (::fstat(m_fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(m_fd);
+        throw IoError::FromErrno(err, path);
+    }
+    m_buffer.resize(BlockSize);
+}
+
+LineReader::~LineReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool LineReader::Fill()
+{
+    if (m_begin > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    if (m_end == m_buffer.size())
+        m_buffer.resize(m_buffer.size() * 2);
+    ssize_t got;
+    do
+        got = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw IoError::FromErrno(errno, m_path);
+    if (got == 0)
+        m_eof = true;
+    m_end += static_cast<std::size_t>(got);
+    return got > 0;
+}
+
+bool LineReader::ReadLine(std::string_view& line)
+{
+    if (m_stopped)
+        return false;
+    std::size_t searched = m_begin;
+    for (;;) {
+        const char* from = m_buffer.data() + searched;
+        if (const void* lf = std::memchr(from, '\n', m_end - searched)) {
+            const std::size_t at = static_cast<const char*>(lf) - m_buffer.data();
+            const std::string_view raw(m_buffer.data() + m_begin, at - m_begin);
+            m_begin = at + 1;
+            if (!CleanLine(raw, line, m_scratch))
+                m_stopped = true;
+            return !m_stopped;
+        }
+        if (m_eof) {
+            if (m_begin == m_end)
+                return false;
+            const std::string_view raw(m_buffer.data() + m_begin, m_end - m_begin);
+            m_begin = m_end;
+            if (!CleanLine(raw, line, m_scratch))
+                m_stopped = true;
+            return !m_stopped;
+        }
+        searched = m_end - m_begin;
+        Fill();
+        searched += m_begin; // Fill moved the unread bytes to the front
+    }
+}
+
+namespace {
+
+    // Removes the temporary file unless the save went through.
+    struct TempFile {
+        std::string path;
+        int fd = -1;
+        bool keep = false;
+        ~TempFile()
+        {
+            if (fd >= 0)
+                ::close(fd);
+            if (!keep && !path.empty())
+                ::unlink(path.c_str());
+        }
+    };
+
+    mode_t NewFileMode()
+    {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }
+
+} // namespace
+
+void SafeSave(const std::string& path, std::string_view content)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target(path);
+    // Saving through a symbolic link replaces the file it points to, not the link.
+    if (fs::is_symlink(target, ec))
+        target = fs::weakly_canonical(target, ec);
+    if (fs::is_directory(target, ec))
+        throw IoError::FromErrno(EISDIR, path);
+
+    struct stat old { };
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    TempFile temp;
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    temp.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (temp.fd < 0)
+        throw OpenError(errno, path);
+    temp.path = pattern;
+
+    const auto fail = [&](int err) { throw IoError::FromErrno(err, path); };
+    if (::fchmod(temp.fd, replacing ? (old.st_mode & 07777) : NewFileMode()) != 0)
+        fail(errno);
+    const char* data = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        const ssize_t put = ::write(temp.fd, data, left);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        data += put;
+        left -= static_cast<std::size_t>(put);
+    }
+    if (::fsync(temp.fd) != 0)
+        fail(errno);
+    const int fd = temp.fd;
+    temp.fd = -1;
+    if (::close(fd) != 0)
+        fail(errno);
+    if (::rename(temp.path.c_str(), target.c_str()) != 0)
+        fail(errno);
+    temp.keep = true;
+
+    // Make the rename itself durable; the data is already safe, so a failure here is moot.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+} // namespace zorvik
