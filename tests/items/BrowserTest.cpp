@@ -1,0 +1,106 @@
+// Loads a written menu into a real browser, the way a site's page uses it, and reads back
+// what the browser made of it.
+#include "DropdownScript.h"
+#include "TestFiles.h"
+#include "Win1251.h"
+
+#include <array>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace zorvik;
+
+namespace {
+
+// The page lists what the browser built, percent-encoded so that the dump stays ASCII.
+constexpr const char* Page = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"></head><body>
+<select id="menu"><script src="menu.js" charset="windows-1251"></script></select>
+<script>
+const s = document.getElementById('menu');
+const lines = ['count=' + s.options.length, 'selected=' + s.selectedIndex];
+for (const o of s.options)
+  lines.push(encodeURIComponent(o.value) + ' ' + encodeURIComponent(o.text));
+const out = document.createElement('pre');
+out.id = 'result';
+out.textContent = '\n' + lines.join('\n') + '\n';
+document.body.appendChild(out);
+</script></body></html>
+)";
+
+std::string PercentDecode(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::string RunBrowser(const std::string& folder)
+{
+    const std::string profile = folder + "/profile";
+    const std::string command = "timeout 120 chromium --headless --no-sandbox --disable-gpu "
+                                "--no-first-run --disable-background-networking "
+                                "--disable-component-update --disable-sync --user-data-dir="
+        + profile + " --allow-file-access-from-files --dump-dom file://" + folder
+        + "/page.html 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe)
+        return {};
+    std::string dump;
+    std::array<char, 4096> chunk {};
+    while (std::size_t got = fread(chunk.data(), 1, chunk.size(), pipe.get()))
+        dump.append(chunk.data(), got);
+    return dump;
+}
+
+TEST(Browser, ShowsTheMenuAsWritten)
+{
+    ItemTables t;
+    const std::vector<std::pair<std::string, std::string>> items = {
+        { "\xC3\xEB\xE0\xE2\xED\xE0\xFF", "index.htm" }, // Главная
+        { "\xA0 \xA0 \xCD\xEE\xE2\xEE\xF1\xF2\xE8 \xB8\xE6", "news/index.htm#top" }, // Новости ёж
+        { "It's \xAB\xF6\xE8\xF2\xE0\xF2\xE0\xBB", "it's.htm" }, // «цитата»
+        { "C:\\dir\\ and \\'", "a\\b.htm" },
+    };
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        t.Captions[p] = items[p].first;
+        t.Links[p + 1] = items[p].second;
+    }
+    t.SelectedNo = 3;
+
+    testfiles::TempDir dir;
+    WriteDropdownScript(dir.file("menu.js"), static_cast<int>(items.size()), t);
+    testfiles::WriteBytes(dir.file("page.html"), Page);
+
+    const std::string dump = RunBrowser(dir.path().string());
+    const auto begin = dump.find("<pre id=\"result\">");
+    ASSERT_NE(begin, std::string::npos) << "no result from chromium; dump:\n" << dump;
+    const auto end = dump.find("</pre>", begin);
+    std::vector<std::string> lines;
+    std::string body = dump.substr(begin, end - begin);
+    for (std::size_t at = body.find('\n'); at != std::string::npos;) {
+        const auto next = body.find('\n', at + 1);
+        if (next == std::string::npos)
+            break;
+        lines.push_back(body.substr(at + 1, next - at - 1));
+        at = next;
+    }
+    ASSERT_EQ(lines.size(), items.size() + 2) << body;
+    EXPECT_EQ(lines[0], "count=4");
+    EXPECT_EQ(lines[1], "selected=2");
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        const auto space = lines[p + 2].find(' ');
+        EXPECT_EQ(PercentDecode(lines[p + 2].substr(0, space)), Cp1251ToUtf8(items[p].second));
+        EXPECT_EQ(PercentDecode(lines[p + 2].substr(space + 1)), Cp1251ToUtf8(items[p].first));
+    }
+}
+
+} // namespace
