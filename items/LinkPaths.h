@@ -17,8 +17,7 @@ inline constexpr char NativeSeparator = '/';
 // the Windows and the POSIX style on any machine.
 
 // dir + link, with one separator between unless dir already ends with one (a root).
-std::string JoinSitePath(std::string_view dir, std::string_view link,
-                         char sep = NativeSeparator);
+std::string JoinSitePath(std::string_view dir, std::string_view link, char sep = NativeSeparator);
 
 struct LinkStatus {
     bool exists = false;
@@ -36,13 +35,15 @@ std::string LinkTargetPath(std::string_view path);
 // Whether a regular file (or a symbolic link to one) exists at LinkTargetPath(path).
 LinkStatus CheckLinkTarget(std::string_view path);
 
-// The link for a file chosen on disk: the path below dir with '/' separators.
-// Empty optional when chosen does not lie inside dir.
-std::optional<std::string> RelativeLink(std::string_view dir, std::string_view chosen,
-                                        char sep = NativeSeparator);
+// The link for a file chosen on disk: the path below dir, with sep turned into '/'.
+// Empty optional when chosen does not lie below dir (a sibling folder whose name merely
+// starts with dir's included, and dir itself), since cutting dir's length off such a path
+// would give a link to nothing.
+std::optional<std::string> RelativeLink(
+    std::string_view dir, std::string_view chosen, char sep = NativeSeparator);
 
 // The file name a link picker starts with: the link's '/' turned into sep, under dir.
-std::string PickerStartName(std::string_view dir, std::string_view link,
-                            char sep = NativeSeparator);
+std::string PickerStartName(
+    std::string_view dir, std::string_view link, char sep = NativeSeparator);
 
 } // namespace zorvik
