@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LinkPaths.h"
+
 #include <string>
 
 namespace zorvik {
@@ -26,13 +28,19 @@ std::string CurrentDirectory();
 std::string EnterDirectory(const std::string& current, const std::string& value);
 
 // ProgramDir + "Options.ini", with a separator between unless ProgramDir ends with one.
-std::string SettingsPath(const std::string& programDir, char sep = '/');
+std::string SettingsPath(const std::string& programDir, char sep = NativeSeparator);
 
 // The value is Windows-1251 in the file and UTF-8 towards site.
 // Records and returns the program directory (the current directory), then applies every
 // "LocalHomeDir" line of its Options.ini to site, in file order. A missing file is no
 // error; an IoError from the file or from the control stops reading and propagates.
+// When it propagates, the program directory is not returned: a caller that must keep it
+// through a failed read (to save the settings at close) takes CurrentDirectory() itself
+// and calls the overload below.
 std::string LoadSettings(SiteDirectory& site);
+
+// Applies programDir's Options.ini to site, as above, without taking the directory.
+void LoadSettings(const std::string& programDir, SiteDirectory& site);
 
 // Writes "LocalHomeDir=" + the site directory into programDir's Options.ini (SafeSave).
 void SaveSettings(const std::string& programDir, const SiteDirectory& site);

@@ -1,2 +1,230 @@
+#include "Settings.h"
+#include "IoError.h"
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) { }
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace zorvik;
+using testfiles::ListFolder;
+using testfiles::ReadBytes;
+using testfiles::TempDir;
+using testfiles::WriteBytes;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Stands in for the window's directory list box: it moves the way the box does and
+// remembers what it was asked to do.
+class FakeSite : public SiteDirectory {
+public:
+    explicit FakeSite(std::string dir)
+        : m_dir(std::move(dir))
+    {
+    }
+    std::string Directory() const override { return m_dir; }
+    void SetDirectory(const std::string& value) override
+    {
+        requests.push_back(value);
+        m_dir = EnterDirectory(m_dir, value);
+    }
+
+    std::vector<std::string> requests;
+
+private:
+    std::string m_dir;
+};
+
+// Runs each test from a fresh program folder and puts the current directory back after it.
+class Settings : public ::testing::Test {
+protected:
+    Settings()
+        : m_saved(fs::current_path())
+        , root(fs::canonical(temp.path()).string())
+    {
+        fs::current_path(root);
+        for (const char* dir : { "a", "b/sub", "LocalHomeDir", "x=y", "папка" })
+            fs::create_directories(fs::path(root) / dir);
+        WriteBytes(At("a/page.htm"), "");
+    }
+    ~Settings() override { fs::current_path(m_saved); }
+
+    std::string At(const std::string& relative) const
+    {
+        return relative.empty() ? root : root + "/" + relative;
+    }
+    std::string Ini() const { return At("Options.ini"); }
+
+private:
+    fs::path m_saved;
+    TempDir temp; // before root, which is built from it
+
+protected:
+    const std::string root; // the program folder
+};
+
+} // namespace
+
+TEST(SettingsPath, SeparatorOnlyWhenNeeded)
+{
+    EXPECT_EQ(SettingsPath("/", '/'), "/Options.ini");
+    EXPECT_EQ(SettingsPath("/home/u/prog", '/'), "/home/u/prog/Options.ini");
+    EXPECT_EQ(SettingsPath("C:\\", '\\'), "C:\\Options.ini");
+    EXPECT_EQ(SettingsPath("C:\\Prog", '\\'), "C:\\Prog\\Options.ini");
+}
+
+TEST_F(Settings, CountedLinesMoveTheSiteDirectoryInOrder)
+{
+    const struct {
+        const char* name;
+        std::string file; // "@" stands for the program folder
+        std::string expected; // below the program folder; "" is the program folder
+    } cases[] = {
+        { "last line wins", "LocalHomeDir=@/a\r\nLocalHomeDir=@/b\r\n", "b" },
+        { "other letter case", "localhomedir=@/a\r\nLOCALHOMEDIR=@/b\r\n", "" },
+        { "only 12 characters compared", "LocalHomeDirX=@/a\r\n", "a" },
+        { "not at line start", " LocalHomeDir=@/a\r\n[Options]\r\n", "" },
+        { "no '=': the line is the value", "LocalHomeDir\r\n", "LocalHomeDir" },
+        { "value after the first '='", "LocalHomeDir=x=y\r\n", "x=y" },
+        { "empty value", "LocalHomeDir=@/a\r\nLocalHomeDir=\r\n", "a" },
+        { "relative to the folder set before", "LocalHomeDir=b\nLocalHomeDir=sub", "b/sub" },
+        { "dot-dot", "LocalHomeDir=@/b/sub\r\nLocalHomeDir=..\r\n", "b" },
+        { "trailing separator", "LocalHomeDir=@/b/\r\n", "b" },
+        { "a file stands for its folder", "LocalHomeDir=@/a/page.htm\r\n", "a" },
+        { "a pattern stands for its folder", "LocalHomeDir=b/sub/*.htm\r\n", "b/sub" },
+        { "Windows-1251 value", "LocalHomeDir=\xEF\xE0\xEF\xEA\xE0\r\n", "папка" },
+        { "end-of-text byte", "LocalHomeDir=a\r\n\x1ALocalHomeDir=@/b\r\n", "a" },
+        { "the root", "LocalHomeDir=/\r\n", "/" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::current_path(root);
+        std::string file = c.file;
+        for (auto at = file.find('@'); at != std::string::npos; at = file.find('@'))
+            file.replace(at, 1, root);
+        WriteBytes(Ini(), file);
+        const std::string expected = c.expected == "/" ? "/" : At(c.expected);
+
+        FakeSite site(root);
+        EXPECT_EQ(LoadSettings(site), root);
+        EXPECT_EQ(site.Directory(), expected);
+        EXPECT_EQ(CurrentDirectory(), expected);
+    }
+}
+
+TEST_F(Settings, MissingFolderStopsReadingAndLeavesTheSiteDirectory)
+{
+    WriteBytes(Ini(), "LocalHomeDir=a\r\nLocalHomeDir=nowhere\r\nLocalHomeDir=@\r\n");
+    const auto openFiles = ListFolder("/proc/self/fd");
+    FakeSite site(root);
+    try {
+        LoadSettings(site);
+        FAIL() << "no error for a missing folder";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.code(), 2);
+        EXPECT_EQ(e.path(), At("a/nowhere"));
+    }
+    EXPECT_EQ(site.Directory(), At("a"));
+    EXPECT_EQ(CurrentDirectory(), At("a"));
+    EXPECT_EQ(site.requests.size(), 2u) << "a line after the failing one was applied";
+    EXPECT_EQ(ListFolder("/proc/self/fd"), openFiles) << "the settings file was left open";
+}
+
+TEST_F(Settings, NoSettingsFileChangesNothing)
+{
+    FakeSite site(root);
+    EXPECT_EQ(LoadSettings(site), root);
+    EXPECT_EQ(site.Directory(), root);
+    EXPECT_TRUE(site.requests.empty());
+
+    fs::create_directory(Ini()); // a folder is not a settings file either
+    EXPECT_EQ(LoadSettings(site), root);
+    EXPECT_TRUE(site.requests.empty());
+}
+
+TEST_F(Settings, SaveWritesOneLineIntoTheProgramFolder)
+{
+    WriteBytes(Ini(), "LocalHomeDir=a\r\nLocalHomeDir=../b\r\nsomething else\r\n");
+    FakeSite site(root);
+    const std::string programDir = LoadSettings(site);
+    site.SetDirectory(At("папка"));
+    ASSERT_EQ(CurrentDirectory(), At("папка"));
+
+    SaveSettings(programDir, site);
+    const std::string dir = root + "/\xEF\xE0\xEF\xEA\xE0";
+    EXPECT_EQ(ReadBytes(Ini()), "LocalHomeDir=" + dir + "\r\n");
+    EXPECT_EQ(ListFolder(At("папка")), "") << "written into the current folder";
+
+    // The next run finds the folder again.
+    fs::current_path(root);
+    FakeSite next(root);
+    LoadSettings(next);
+    EXPECT_EQ(next.Directory(), At("папка"));
+}
+
+TEST_F(Settings, FailedSaveThrowsAndLeavesThingsAsTheyWere)
+{
+    fs::create_directory(Ini());
+    WriteBytes(At("Options.ini/keep"), "kept");
+    const std::string before = ListFolder(root);
+    FakeSite site(At("a"));
+    EXPECT_THROW(SaveSettings(root, site), IoError);
+    EXPECT_EQ(ListFolder(root), before);
+    EXPECT_EQ(ReadBytes(At("Options.ini/keep")), "kept");
+    EXPECT_EQ(site.Directory(), At("a"));
+}
+
+TEST_F(Settings, SaveOnAFullDiskKeepsTheOldFile)
+{
+    WriteBytes(Ini(), "LocalHomeDir=/\r\n");
+    FakeSite site(At("b/sub"));
+    const int code = testfiles::RunWithFileSizeLimit(10, [&] {
+        try {
+            SaveSettings(root, site);
+        } catch (const IoError& e) {
+            return e.code();
+        }
+        return 0;
+    });
+    EXPECT_EQ(code, 101);
+    EXPECT_EQ(ReadBytes(Ini()), "LocalHomeDir=/\r\n");
+    EXPECT_EQ(ListFolder(root), "LocalHomeDir Options.ini a b x=y папка");
+}
+
+TEST_F(Settings, EnterDirectoryGivesTheNormalForm)
+{
+    const struct {
+        std::string current;
+        std::string value;
+        std::string expected;
+    } cases[] = {
+        { root, "a/./../b/sub/", At("b/sub") },
+        { root, At("b") + "//sub/..", At("b") },
+        { At("b"), "/", "/" },
+        { At("b"), "..", root },
+    };
+    for (const auto& c : cases) {
+        fs::current_path(c.current);
+        EXPECT_EQ(EnterDirectory(c.current, c.value), c.expected) << c.value;
+        EXPECT_EQ(CurrentDirectory(), c.expected) << c.value;
+    }
+}
+
+TEST_F(Settings, EnterDirectoryLeavesTheCurrentDirectoryAloneWhenNothingChanges)
+{
+    // The box shows a while the process stands in b: asking for a again, or for nothing,
+    // must not move the process either.
+    fs::current_path(At("b"));
+    EXPECT_EQ(EnterDirectory(At("a"), ""), At("a"));
+    EXPECT_EQ(EnterDirectory(At("a"), At("a") + "/"), At("a"));
+    EXPECT_EQ(EnterDirectory(At("a"), At("a/page.htm")), At("a"));
+    EXPECT_EQ(CurrentDirectory(), At("b"));
+
+    EXPECT_THROW(EnterDirectory(At("a"), At("a/page.htm/x")), IoError);
+    EXPECT_THROW(EnterDirectory(At("a"), At("nowhere/*.htm")), IoError);
+    EXPECT_EQ(CurrentDirectory(), At("b"));
+}

@@ -1,0 +1,117 @@
+#include "Settings.h"
+
+#include "IoError.h"
+#include "TextFile.h"
+#include "Win1251.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zorvik {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view SettingsKey = "LocalHomeDir";
+
+// Absolute paths are compared as text, so every one of them goes through this first:
+// "." and ".." resolved lexically, no trailing separator except on the root.
+std::string NormalForm(const fs::path& path)
+{
+    std::string text = path.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+bool NamesNonFolder(const std::string& path)
+{
+    struct stat info { };
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+std::string CurrentDirectory()
+{
+    std::string buffer(256, '\0');
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size())) {
+            buffer.resize(buffer.find('\0'));
+            return buffer;
+        }
+        if (errno != ERANGE)
+            throw IoError::FromErrno(errno);
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string EnterDirectory(const std::string& current, const std::string& value)
+{
+    if (value.empty())
+        return current;
+    fs::path path(value);
+    if (path.is_relative())
+        path = fs::path(CurrentDirectory()) / path;
+    std::string target = NormalForm(path);
+
+    // A file, or a pattern as typed into a file dialog, stands for the folder it is in.
+    const std::string last = fs::path(target).filename().string();
+    if (last.find_first_of("*?") != std::string::npos || NamesNonFolder(target))
+        target = NormalForm(fs::path(target).parent_path());
+
+    if (target == NormalForm(current))
+        return current;
+    if (::chdir(target.c_str()) != 0)
+        throw IoError::FromErrno(errno, target);
+    return target;
+}
+
+std::string SettingsPath(const std::string& programDir, char sep)
+{
+    return JoinSitePath(programDir, "Options.ini", sep);
+}
+
+std::string LoadSettings(SiteDirectory& site)
+{
+    std::string programDir = CurrentDirectory();
+    LoadSettings(programDir, site);
+    return programDir;
+}
+
+void LoadSettings(const std::string& programDir, SiteDirectory& site)
+{
+    const std::string path = SettingsPath(programDir);
+    // No settings file (a folder of that name included) means a first run: nothing to do.
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return;
+    } else if (S_ISDIR(info.st_mode)) {
+        return;
+    }
+
+    LineReader reader(path);
+    std::string_view line;
+    while (reader.ReadLine(line)) {
+        if (!line.starts_with(SettingsKey))
+            continue;
+        const auto equals = line.find('=');
+        const std::string_view value
+            = equals == std::string_view::npos ? line : line.substr(equals + 1);
+        site.SetDirectory(Cp1251ToUtf8(value));
+    }
+}
+
+void SaveSettings(const std::string& programDir, const SiteDirectory& site)
+{
+    const std::string content
+        = std::string(SettingsKey) + "=" + Utf8ToCp1251(site.Directory()) + "\r\n";
+    SafeSave(SettingsPath(programDir), content);
+}
+
+} // namespace zorvik
