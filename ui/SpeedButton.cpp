@@ -1,1 +1,137 @@
 #include "SpeedButton.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPixmap>
+#include <QTransform>
+
+namespace {
+
+// Strokes are turned into outlines so that every glyph is one filled path: the fill rule
+// then keeps overlapping parts (the cross's centre) solid under antialiasing.
+QPainterPath strokeOf(const QPainterPath& line, qreal width, Qt::PenCapStyle cap)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(cap);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    return stroker.createStroke(line).simplified();
+}
+
+QPainterPath triangleUp()
+{
+    QPainterPath path;
+    path.moveTo(9.0, 5.0);
+    path.lineTo(15.5, 12.5);
+    path.lineTo(2.5, 12.5);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath doubleChevronUp()
+{
+    QPainterPath lines;
+    for (const qreal apex : { 3.5, 9.0 }) {
+        lines.moveTo(4.0, apex + 5.0);
+        lines.lineTo(9.0, apex);
+        lines.lineTo(14.0, apex + 5.0);
+    }
+    return strokeOf(lines, 2.4, Qt::FlatCap);
+}
+
+QPainterPath cross()
+{
+    QPainterPath lines;
+    lines.moveTo(4.5, 4.5);
+    lines.lineTo(13.5, 13.5);
+    lines.moveTo(13.5, 4.5);
+    lines.lineTo(4.5, 13.5);
+    return strokeOf(lines, 2.6, Qt::SquareCap);
+}
+
+QPainterPath turned(const QPainterPath& path, qreal degrees)
+{
+    const qreal centre = GlyphIconEngine::DesignSize / 2.0;
+    QTransform turn;
+    turn.translate(centre, centre);
+    turn.rotate(degrees);
+    turn.translate(-centre, -centre);
+    return turn.map(path);
+}
+
+} // namespace
+
+SpeedButton::SpeedButton(Glyph glyph, const QString& hint, QWidget* parent)
+    : QToolButton(parent)
+    , m_glyph(glyph)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAutoRaise(false);
+    setToolTip(hint);
+    setAccessibleName(hint);
+    setIconSize(QSize(GlyphIconEngine::DesignSize, GlyphIconEngine::DesignSize));
+    if (glyph == Glyph::None) {
+        setToolButtonStyle(Qt::ToolButtonTextOnly);
+    } else {
+        setToolButtonStyle(Qt::ToolButtonIconOnly);
+        setIcon(QIcon(new GlyphIconEngine(glyph)));
+    }
+}
+
+QPainterPath GlyphIconEngine::shape(SpeedButton::Glyph glyph)
+{
+    using Glyph = SpeedButton::Glyph;
+    switch (glyph) {
+    case Glyph::None:
+        return {};
+    case Glyph::DoubleChevronUp:
+        return doubleChevronUp();
+    case Glyph::DoubleChevronDown:
+        return turned(doubleChevronUp(), 180);
+    case Glyph::TriangleUp:
+        return triangleUp();
+    case Glyph::TriangleRight:
+        return turned(triangleUp(), 90);
+    case Glyph::TriangleDown:
+        return turned(triangleUp(), 180);
+    case Glyph::TriangleLeft:
+        return turned(triangleUp(), 270);
+    case Glyph::Cross:
+        return cross();
+    }
+    return {};
+}
+
+void GlyphIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State)
+{
+    const qreal side = qMin(rect.width(), rect.height());
+    if (side <= 0)
+        return;
+    const qreal scale = side / DesignSize;
+    QTransform place;
+    place.translate(
+        rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
+    place.scale(scale, scale);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(mode == QIcon::Disabled ? QColor(128, 128, 128) : QColor(Qt::black));
+    painter->drawPath(place.map(shape(m_glyph)));
+    painter->restore();
+}
+
+QPixmap GlyphIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    return pixmap;
+}
+
+QList<QSize> GlyphIconEngine::availableSizes(QIcon::Mode, QIcon::State)
+{
+    return { QSize(DesignSize, DesignSize) };
+}
