@@ -1,1 +1,215 @@
 #include "DirectoryListBox.h"
+
+#include <QDir>
+#include <QIconEngine>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace {
+
+// Shifts each row right by its depth; the list itself has no notion of levels.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+        const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem shifted(option);
+        shifted.rect.setLeft(shifted.rect.left() + indent(index));
+        QStyledItemDelegate::paint(painter, shifted, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize natural = QStyledItemDelegate::sizeHint(option, index);
+        return QSize(natural.width() + indent(index), DirectoryListBox::RowHeight);
+    }
+
+private:
+    static int indent(const QModelIndex& index)
+    {
+        return index.data(DirectoryListBox::LevelRole).toInt() * DirectoryListBox::IndentStep;
+    }
+};
+
+// Folder pictures painted at the size asked for, so they stay sharp at any scale.
+class FolderIconEngine : public QIconEngine {
+public:
+    explicit FolderIconEngine(DirectoryListBox::Kind kind)
+        : m_kind(kind)
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const qreal side = qMin(rect.width(), rect.height());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(
+            rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
+        painter->scale(side / 16.0, side / 16.0);
+
+        const bool grey = mode == QIcon::Disabled;
+        const QColor edge = grey ? QColor(110, 110, 110) : QColor(120, 90, 10);
+        const QColor back = grey ? QColor(180, 180, 180) : QColor(222, 178, 60);
+        const QColor front = grey ? QColor(205, 205, 205) : QColor(250, 214, 100);
+        QPen pen(edge, 1.0);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter->setPen(pen);
+
+        // The back with its tab.
+        QPainterPath backPath;
+        backPath.moveTo(1.5, 3.5);
+        backPath.lineTo(6.0, 3.5);
+        backPath.lineTo(7.5, 5.0);
+        backPath.lineTo(14.5, 5.0);
+        backPath.lineTo(14.5, 13.5);
+        backPath.lineTo(1.5, 13.5);
+        backPath.closeSubpath();
+        painter->setBrush(back);
+        painter->drawPath(backPath);
+
+        if (m_kind == DirectoryListBox::Kind::Closed) {
+            painter->setBrush(front);
+            painter->drawRect(QRectF(1.5, 6.5, 13.0, 7.0));
+        } else {
+            if (m_kind == DirectoryListBox::Kind::Current) {
+                // A sheet standing in the open folder marks the one we are in.
+                painter->setBrush(Qt::white);
+                painter->drawRect(QRectF(4.5, 2.5, 8.0, 8.0));
+            }
+            QPainterPath flap;
+            flap.moveTo(3.5, 7.5);
+            flap.lineTo(15.5, 7.5);
+            flap.lineTo(13.5, 13.5);
+            flap.lineTo(1.5, 13.5);
+            flap.closeSubpath();
+            painter->setBrush(front);
+            painter->drawPath(flap);
+        }
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new FolderIconEngine(m_kind); }
+
+private:
+    DirectoryListBox::Kind m_kind;
+};
+
+// Hidden folders stay out, as a file manager leaves them out by default; unreadable ones
+// are listed all the same, and opening them reports the error.
+QStringList subfolders(const QString& path)
+{
+    QStringList names = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    return names;
+}
+
+} // namespace
+
+DirectoryListBox::DirectoryListBox(QWidget* parent)
+    : QListWidget(parent)
+    , m_directory(QString::fromStdString(zorvik::CurrentDirectory()))
+{
+    for (const Kind kind : { Kind::Open, Kind::Current, Kind::Closed })
+        m_icons[static_cast<int>(kind)] = QIcon(new FolderIconEngine(kind));
+    setItemDelegate(new IndentDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setIconSize(QSize(RowHeight, RowHeight));
+    setUniformItemSizes(true);
+    fill();
+}
+
+void DirectoryListBox::setDirectory(const QString& value)
+{
+    const QString entered = QString::fromStdString(
+        zorvik::EnterDirectory(m_directory.toStdString(), value.toStdString()));
+    const bool moved = entered != m_directory;
+    m_directory = entered;
+    // Re-read even when staying: opening the folder shown is how the user refreshes it.
+    fill();
+    if (moved)
+        emit directoryChanged(m_directory);
+}
+
+void DirectoryListBox::openRow(int row)
+{
+    if (const QListWidgetItem* it = item(row))
+        setDirectory(it->data(PathRole).toString());
+}
+
+std::string DirectoryListBox::Directory() const
+{
+    return m_directory.toStdString();
+}
+
+void DirectoryListBox::SetDirectory(const std::string& value)
+{
+    setDirectory(QString::fromStdString(value));
+}
+
+void DirectoryListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid()) {
+        event->accept();
+        emit openRequested(index.row());
+        return;
+    }
+    QListWidget::mouseDoubleClickEvent(event);
+}
+
+void DirectoryListBox::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentRow() >= 0) {
+        event->accept();
+        emit openRequested(currentRow());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void DirectoryListBox::fill()
+{
+    clear();
+    QString path = QStringLiteral("/");
+    addRow(path, path, 0, m_directory == path ? Kind::Current : Kind::Open);
+    const QStringList parts = m_directory.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (int i = 0; i < parts.size(); ++i) {
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        path += parts[i];
+        addRow(parts[i], path, i + 1, i + 1 == parts.size() ? Kind::Current : Kind::Open);
+    }
+    const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    for (const QString& name : subfolders(m_directory))
+        addRow(name, prefix + name, parts.size() + 1, Kind::Closed);
+    setCurrentRow(parts.size());
+}
+
+void DirectoryListBox::addRow(const QString& name, const QString& path, int level, Kind kind)
+{
+    auto* row = new QListWidgetItem(m_icons[static_cast<int>(kind)], name, this);
+    row->setData(PathRole, path);
+    row->setData(LevelRole, level);
+    row->setData(KindRole, static_cast<int>(kind));
+}
