@@ -1,2 +1,403 @@
+#include "DirectoryListBox.h"
+#include "IoError.h"
+#include "Settings.h"
+#include "SpeedButton.h"
+#include "Unit2.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) { }
+
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+QStringList rowTexts(const DirectoryListBox& box)
+{
+    QStringList texts;
+    for (int i = 0; i < box.count(); ++i)
+        texts << box.item(i)->text();
+    return texts;
+}
+
+int rowOf(const DirectoryListBox& box, const QString& text)
+{
+    for (int i = 0; i < box.count(); ++i)
+        if (box.item(i)->text() == text)
+            return i;
+    return -1;
+}
+
+// Every test here moves the process's current directory; each gets it back afterwards.
+class DirectoryListBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_startDir = zorvik::CurrentDirectory();
+        ASSERT_TRUE(m_temp.isValid());
+        m_root = QDir::cleanPath(m_temp.path());
+        QDir root(m_root);
+        for (const char* name : { "gamma", "Beta", "alpha", ".hidden", "Папка", "Beta/inner" })
+            ASSERT_TRUE(root.mkpath(QString::fromUtf8(name)));
+        QFile file(root.filePath(QStringLiteral("notes.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        box = std::make_unique<DirectoryListBox>();
+        box->setDirectory(m_root);
+    }
+
+    void TearDown() override
+    {
+        box.reset();
+        ASSERT_EQ(::chdir(m_startDir.c_str()), 0);
+    }
+
+    // The rows of the path from the root down to folder.
+    static QStringList levelsOf(const QString& folder)
+    {
+        return QStringList { QStringLiteral("/") }
+        + folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    }
+
+    QString sub(const QString& name) const { return m_root + QLatin1Char('/') + name; }
+    static QString cwd() { return QString::fromStdString(zorvik::CurrentDirectory()); }
+
+    std::string m_startDir;
+    QTemporaryDir m_temp;
+    QString m_root;
+    std::unique_ptr<DirectoryListBox> box;
+};
+
+TEST_F(DirectoryListBoxTest, ShowsPathLevelsThenSortedVisibleSubfolders)
+{
+    const QStringList levels = levelsOf(m_root);
+    EXPECT_EQ(rowTexts(*box),
+        levels + (QStringList { "alpha", "Beta", "gamma", QString::fromUtf8("Папка") }));
+    EXPECT_EQ(box->currentRow(), levels.size() - 1);
+
+    using Kind = DirectoryListBox::Kind;
+    for (int i = 0; i < box->count(); ++i) {
+        const QListWidgetItem* row = box->item(i);
+        SCOPED_TRACE(row->text().toStdString());
+        const bool isLevel = i < levels.size();
+        EXPECT_EQ(row->data(DirectoryListBox::LevelRole).toInt(), isLevel ? i : levels.size());
+        const Kind kind = i == levels.size() - 1 ? Kind::Current
+            : isLevel                            ? Kind::Open
+                                                 : Kind::Closed;
+        EXPECT_EQ(row->data(DirectoryListBox::KindRole).toInt(), static_cast<int>(kind));
+        EXPECT_FALSE(row->icon().isNull());
+        EXPECT_EQ(box->visualItemRect(row).height(), DirectoryListBox::RowHeight);
+    }
+    EXPECT_EQ(box->item(levels.size() - 2)->data(DirectoryListBox::PathRole).toString(),
+        QFileInfo(m_root).path());
+}
+
+TEST_F(DirectoryListBoxTest, RootShowsOnlyItselfAsLevel)
+{
+    box->setDirectory(QStringLiteral("/"));
+    EXPECT_EQ(box->directory(), "/");
+    EXPECT_EQ(box->item(0)->text(), "/");
+    EXPECT_EQ(box->item(0)->data(DirectoryListBox::KindRole).toInt(),
+        static_cast<int>(DirectoryListBox::Kind::Current));
+    for (int i = 1; i < box->count(); ++i) {
+        EXPECT_EQ(box->item(i)->data(DirectoryListBox::LevelRole).toInt(), 1);
+        EXPECT_EQ(
+            box->item(i)->data(DirectoryListBox::PathRole).toString(), "/" + box->item(i)->text());
+    }
+}
+
+enum class Gesture { DoubleClick, Return, Enter };
+
+struct OpenCase {
+    Gesture gesture;
+    const char* row; // nullptr: the level just above the folder shown
+};
+
+class DirectoryListBoxOpenTest : public DirectoryListBoxTest,
+                                 public ::testing::WithParamInterface<OpenCase> { };
+
+TEST_P(DirectoryListBoxOpenTest, OpensRowByMouseOrKeyboard)
+{
+    // Wired as the main window wires it: the window runs the open under its error handler.
+    QObject::connect(box.get(), &DirectoryListBox::openRequested, box.get(),
+        [this](int row) { box->openRow(row); });
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+
+    const OpenCase& c = GetParam();
+    const int row = c.row ? rowOf(*box, QString::fromUtf8(c.row)) : levelsOf(m_root).size() - 2;
+    ASSERT_GE(row, 0);
+    const QString expected = c.row ? sub(QString::fromUtf8(c.row)) : QFileInfo(m_root).path();
+    QSignalSpy changed(box.get(), &DirectoryListBox::directoryChanged);
+
+    if (c.gesture == Gesture::DoubleClick) {
+        QTest::mouseDClick(
+            box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(row)).center());
+    } else {
+        box->setCurrentRow(row);
+        QTest::keyClick(box.get(), c.gesture == Gesture::Return ? Qt::Key_Return : Qt::Key_Enter);
+    }
+
+    EXPECT_EQ(box->directory(), expected);
+    EXPECT_EQ(cwd(), expected);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toString(), expected);
+    EXPECT_EQ(rowTexts(*box).mid(0, levelsOf(expected).size()), levelsOf(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, DirectoryListBoxOpenTest,
+    ::testing::Values(OpenCase { Gesture::DoubleClick, "Beta" },
+        OpenCase { Gesture::Return, "Папка" }, OpenCase { Gesture::Enter, "alpha" },
+        OpenCase { Gesture::DoubleClick, nullptr }, OpenCase { Gesture::Return, nullptr }));
+
+TEST_F(DirectoryListBoxTest, DoubleClickBelowTheRowsOpensNothing)
+{
+    QSignalSpy requested(box.get(), &DirectoryListBox::openRequested);
+    box->resize(200, 1000);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, QPoint(20, 990));
+    EXPECT_EQ(requested.count(), 0);
+}
+
+TEST_F(DirectoryListBoxTest, FolderThatCannotBeEnteredChangesNothing)
+{
+    const QStringList before = rowTexts(*box);
+    QSignalSpy changed(box.get(), &DirectoryListBox::directoryChanged);
+    for (const QString& bad : { sub("missing"), QStringLiteral("missing/deeper") }) {
+        SCOPED_TRACE(bad.toStdString());
+        try {
+            box->setDirectory(bad);
+            ADD_FAILURE() << "no IoError";
+        } catch (const zorvik::IoError& e) {
+            EXPECT_EQ(e.code(), 2);
+        }
+        EXPECT_EQ(box->directory(), m_root);
+        EXPECT_EQ(cwd(), m_root);
+        EXPECT_EQ(rowTexts(*box), before);
+    }
+    // Through a row too: the error leaves openRow for the window to report.
+    box->addItem(QStringLiteral("ghost"));
+    box->item(box->count() - 1)->setData(DirectoryListBox::PathRole, sub("ghost"));
+    EXPECT_THROW(box->openRow(box->count() - 1), zorvik::IoError);
+    EXPECT_EQ(box->directory(), m_root);
+    EXPECT_EQ(changed.count(), 0);
+}
+
+struct ValueCase {
+    const char* value;
+    const char* expected; // relative to the temporary folder; "" for itself
+};
+
+class DirectoryListBoxValueTest : public DirectoryListBoxTest,
+                                  public ::testing::WithParamInterface<ValueCase> { };
+
+TEST_P(DirectoryListBoxValueTest, ValueIsTakenFromTheCurrentDirectory)
+{
+    const ValueCase& c = GetParam();
+    box->SetDirectory(c.value);
+    const QString expected = *c.expected ? sub(QString::fromUtf8(c.expected)) : m_root;
+    EXPECT_EQ(box->directory(), expected);
+    EXPECT_EQ(QString::fromStdString(box->Directory()), expected);
+    EXPECT_EQ(cwd(), expected);
+    EXPECT_EQ(box->item(box->currentRow())->text(), QFileInfo(expected).fileName());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DirectoryListBoxValueTest,
+    ::testing::Values(ValueCase { "Beta", "Beta" }, ValueCase { "Папка", "Папка" },
+        ValueCase { "Beta/inner/..", "Beta" }, ValueCase { "./Beta/inner", "Beta/inner" },
+        ValueCase { "notes.txt", "" }, ValueCase { "Beta/*.js", "Beta" }));
+
+TEST(SpeedButtonTest, ClickNeverTakesTheFocus)
+{
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* button = new SpeedButton(SpeedButton::Glyph::TriangleUp, "Переместить выше", &window);
+    button->move(0, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
+
+    QSignalSpy clicked(button, &SpeedButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(button->autoRaise());
+
+    // Not in the keyboard order either.
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_FALSE(button->hasFocus());
+}
+
+TEST(SpeedButtonTest, HintIsTooltipAndAccessibleName)
+{
+    SpeedButton pictured(SpeedButton::Glyph::Cross, "Удалить");
+    EXPECT_EQ(pictured.toolTip(), "Удалить");
+    EXPECT_EQ(pictured.accessibleName(), "Удалить");
+    EXPECT_FALSE(pictured.icon().isNull());
+
+    SpeedButton caption(SpeedButton::Glyph::None, "Выбрать файл");
+    caption.setText("...");
+    EXPECT_EQ(caption.toolTip(), "Выбрать файл");
+    EXPECT_TRUE(caption.icon().isNull());
+    EXPECT_EQ(caption.toolButtonStyle(), Qt::ToolButtonTextOnly);
+}
+
+// How much of a picture is covered, where the coverage's weight lies (as a fraction of the
+// side) and the colour of its most opaque pixel.
+struct Ink {
+    qreal coverage = 0;
+    QPointF centre;
+    QColor colour;
+};
+
+Ink inkOf(const QImage& image)
+{
+    Ink ink;
+    QPointF sum;
+    int opaquest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            ink.coverage += pixel.alphaF();
+            sum += pixel.alphaF() * QPointF(x + 0.5, y + 0.5);
+            if (pixel.alpha() > opaquest) {
+                opaquest = pixel.alpha();
+                ink.colour = pixel;
+            }
+        }
+    if (ink.coverage > 0)
+        ink.centre = sum / ink.coverage / image.width();
+    return ink;
+}
+
+TEST(SpeedButtonTest, GlyphsAreDistinctShapesBlackOnTransparent)
+{
+    using G = SpeedButton::Glyph;
+    // Where each shape's weight lies, as a fraction of the side: pointed shapes are heavier
+    // away from their tip.
+    struct Case {
+        G glyph;
+        int dx; // -1 left of centre, 0 centred, +1 right
+        int dy;
+    };
+    const Case cases[] = { { G::DoubleChevronUp, 0, 0 }, { G::TriangleUp, 0, 1 },
+        { G::TriangleLeft, 1, 0 }, { G::Cross, 0, 0 }, { G::TriangleRight, -1, 0 },
+        { G::DoubleChevronDown, 0, 0 }, { G::TriangleDown, 0, -1 } };
+    auto side = [](qreal at) { return at < 0.47 ? -1 : at > 0.53 ? 1 : 0; };
+
+    QList<QImage> seen;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.glyph));
+        SpeedButton button(c.glyph, "hint");
+        EXPECT_EQ(button.iconSize(), QSize(18, 18));
+        const QImage normal = button.icon().pixmap(QSize(18, 18), 1.0).toImage();
+        ASSERT_EQ(normal.size(), QSize(18, 18));
+        EXPECT_EQ(normal.pixelColor(0, 0).alpha(), 0);
+        const Ink ink = inkOf(normal);
+        ASSERT_GT(ink.coverage, 12);
+        EXPECT_EQ(ink.colour.rgba(), QColor(Qt::black).rgba());
+        EXPECT_EQ(side(ink.centre.x()), c.dx);
+        EXPECT_EQ(side(ink.centre.y()), c.dy);
+        EXPECT_FALSE(seen.contains(normal));
+        seen << normal;
+
+        // Drawn anew at device resolution, not an 18-pixel picture blown up.
+        const QPixmap dense = button.icon().pixmap(QSize(18, 18), 2.0);
+        EXPECT_EQ(dense.size(), QSize(36, 36));
+        EXPECT_EQ(dense.deviceIndependentSize(), QSizeF(18, 18));
+        EXPECT_NEAR(inkOf(dense.toImage()).coverage, 4 * ink.coverage, 0.1 * ink.coverage);
+
+        const Ink grey = inkOf(button.icon().pixmap(QSize(18, 18), 1.0, QIcon::Disabled).toImage());
+        EXPECT_NEAR(grey.coverage, ink.coverage, 0.01);
+        EXPECT_NE(grey.colour.rgb(), QColor(Qt::black).rgb());
+    }
+}
+
+class AboutTest : public ::testing::Test {
+protected:
+    TfrmAbout about;
+};
+
+TEST_F(AboutTest, LayoutTextsAndFrame)
+{
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(about.windowTitle(), "О программе");
+    EXPECT_EQ(about.size(), QSize(419, 154));
+    EXPECT_EQ(about.minimumSize(), about.maximumSize());
+    EXPECT_EQ(about.imgAuthor->geometry(), QRect(8, 8, 115, 140));
+    EXPECT_EQ(about.imgAuthor->pixmap().deviceIndependentSize(), QSizeF(115, 140));
+    EXPECT_EQ(about.memAbout->geometry(), QRect(136, 8, 273, 140));
+    EXPECT_TRUE(about.memAbout->isReadOnly());
+
+    const QStringList lines = about.memAbout->toPlainText().split('\n');
+    ASSERT_GT(lines.size(), 3);
+    EXPECT_EQ(lines.mid(0, 3), (QStringList { "Зорвик", "версия 1.01", "" }));
+    for (QTextBlock b = about.memAbout->document()->begin(); b.isValid(); b = b.next())
+        EXPECT_TRUE(b.blockFormat().alignment() & Qt::AlignHCenter) << b.text().toStdString();
+    const QPalette palette = about.memAbout->palette();
+    EXPECT_EQ(palette.color(QPalette::Base), palette.color(QPalette::Button));
+
+    const Qt::WindowFlags flags = about.windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    for (const Qt::WindowType on :
+        { Qt::CustomizeWindowHint, Qt::WindowTitleHint, Qt::WindowStaysOnTopHint })
+        EXPECT_TRUE(flags & on) << on;
+    for (const Qt::WindowType off : { Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+             Qt::WindowMaximizeButtonHint, Qt::WindowSystemMenuHint })
+        EXPECT_FALSE(flags & off) << off;
+    EXPECT_FALSE(about.isModal());
+    EXPECT_EQ(about.font().pixelSize(), 11);
+}
+
+TEST_F(AboutTest, ShownCentredAndStaysShownWhenShownAgain)
+{
+    about.ShowAbout();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    const QRect screen = about.screen()->availableGeometry();
+    EXPECT_LE((about.frameGeometry().center() - screen.center()).manhattanLength(), 2);
+
+    about.ShowAbout();
+    EXPECT_TRUE(about.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(AboutTest, AnyClickHidesIt)
+{
+    struct Target {
+        const char* name;
+        QWidget* widget;
+    };
+    const Target targets[] = { { "memAbout", about.memAbout->viewport() },
+        { "imgAuthor", about.imgAuthor }, { "window", &about } };
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        about.ShowAbout();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+        const QPoint at = t.widget == &about ? QPoint(130, 150) : t.widget->rect().center();
+        QTest::mouseClick(t.widget, Qt::LeftButton, {}, at);
+        EXPECT_FALSE(about.isVisible());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
