@@ -186,11 +186,12 @@ TEST_F(DirectoryListBoxTest, FolderThatCannotBeEnteredChangesNothing)
         EXPECT_EQ(cwd(), m_root);
         EXPECT_EQ(rowTexts(*box), before);
     }
-    // Through a row too: the error leaves openRow for the window to report.
-    box->addItem(QStringLiteral("ghost"));
-    box->item(box->count() - 1)->setData(DirectoryListBox::PathRole, sub("ghost"));
-    EXPECT_THROW(box->openRow(box->count() - 1), zorvik::IoError);
+    // A listed folder that has gone since: the error leaves openRow for the window to report.
+    const int gone = rowOf(*box, "gamma");
+    ASSERT_TRUE(QDir(m_root).rmdir("gamma"));
+    EXPECT_THROW(box->openRow(gone), zorvik::IoError);
     EXPECT_EQ(box->directory(), m_root);
+    EXPECT_EQ(rowTexts(*box), before);
     EXPECT_EQ(changed.count(), 0);
 }
 
