@@ -119,9 +119,15 @@ TEST_F(DirectoryListBoxTest, RootShowsOnlyItselfAsLevel)
 enum class Gesture { DoubleClick, Return, Enter };
 
 struct OpenCase {
+    const char* name;
     Gesture gesture;
     const char* row; // nullptr: the level just above the folder shown
 };
+
+void PrintTo(const OpenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DirectoryListBoxOpenTest : public DirectoryListBoxTest,
                                  public ::testing::WithParamInterface<OpenCase> { };
@@ -156,9 +162,12 @@ TEST_P(DirectoryListBoxOpenTest, OpensRowByMouseOrKeyboard)
 }
 
 INSTANTIATE_TEST_SUITE_P(Gestures, DirectoryListBoxOpenTest,
-    ::testing::Values(OpenCase { Gesture::DoubleClick, "Beta" },
-        OpenCase { Gesture::Return, "Папка" }, OpenCase { Gesture::Enter, "alpha" },
-        OpenCase { Gesture::DoubleClick, nullptr }, OpenCase { Gesture::Return, nullptr }));
+    ::testing::Values(OpenCase { "DoubleClickSubfolder", Gesture::DoubleClick, "Beta" },
+        OpenCase { "ReturnOnCyrillicSubfolder", Gesture::Return, "Папка" },
+        OpenCase { "EnterOnSubfolder", Gesture::Enter, "alpha" },
+        OpenCase { "DoubleClickParent", Gesture::DoubleClick, nullptr },
+        OpenCase { "ReturnOnParent", Gesture::Return, nullptr }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DirectoryListBoxTest, DoubleClickBelowTheRowsOpensNothing)
 {
@@ -196,9 +205,15 @@ TEST_F(DirectoryListBoxTest, FolderThatCannotBeEnteredChangesNothing)
 }
 
 struct ValueCase {
+    const char* name;
     const char* value;
     const char* expected; // relative to the temporary folder; "" for itself
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os)
+{
+    *os << c.value;
+}
 
 class DirectoryListBoxValueTest : public DirectoryListBoxTest,
                                   public ::testing::WithParamInterface<ValueCase> { };
@@ -215,9 +230,13 @@ TEST_P(DirectoryListBoxValueTest, ValueIsTakenFromTheCurrentDirectory)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, DirectoryListBoxValueTest,
-    ::testing::Values(ValueCase { "Beta", "Beta" }, ValueCase { "Папка", "Папка" },
-        ValueCase { "Beta/inner/..", "Beta" }, ValueCase { "./Beta/inner", "Beta/inner" },
-        ValueCase { "notes.txt", "" }, ValueCase { "Beta/*.js", "Beta" }));
+    ::testing::Values(ValueCase { "Subfolder", "Beta", "Beta" },
+        ValueCase { "CyrillicSubfolder", "Папка", "Папка" },
+        ValueCase { "DotDot", "Beta/inner/..", "Beta" },
+        ValueCase { "Dot", "./Beta/inner", "Beta/inner" },
+        ValueCase { "FileMeansItsFolder", "notes.txt", "" },
+        ValueCase { "WildcardMeansItsFolder", "Beta/*.js", "Beta" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SpeedButtonTest, ClickNeverTakesTheFocus)
 {
