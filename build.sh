@@ -67,6 +67,7 @@ test)
     configure_and_build build-asan -DZORVIK_WERROR=ON -DZORVIK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" \
         ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -LE nosan
+    fuzz/run.sh
     ;;
 *)
     echo "usage: $0 run|test" >&2

@@ -1,0 +1,1 @@
+document.writeln('<option value="a">A</option>');
