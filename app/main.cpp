@@ -1,1 +1,25 @@
-int main() { return 0; }
+#include "ItemTables.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    // The arguments go to Qt for its own options; the program itself reads none.
+    QApplication application(argc, argv);
+
+    // The menu being edited, one for the whole run.
+    auto tables = std::make_unique<zorvik::ItemTables>();
+
+    TForm1 Form1(*tables);
+    TfrmAbout frmAbout;
+    // The About window may be left open; closing the main window still ends the program.
+    frmAbout.setAttribute(Qt::WA_QuitOnClose, false);
+    Form1.frmAbout = &frmAbout;
+
+    Form1.show();
+    return application.exec();
+}

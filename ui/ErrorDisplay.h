@@ -1,1 +1,51 @@
 #pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <utility>
+
+// The program's one place for messages to the user. Every event handler of the windows
+// runs inside Guarded: an exception that escapes it ends that handler only, is shown in
+// a message box, and the program goes on. Handlers themselves catch nothing.
+namespace ErrorDisplay {
+
+struct Message {
+    enum class Kind { Error, Information };
+    Kind kind = Kind::Error;
+    QString title;
+    QString text;
+    // Shown under the text: the file an input or output error is about, if any.
+    QString informativeText;
+};
+
+// The title of every box: the executable's file name up to its first ".", every letter
+// after the first in lower case.
+QString ApplicationTitle(const QString& executableFileName);
+QString ApplicationTitle();
+
+// A message ending in a character that sorts after "." gets a full stop; one that ends
+// in ")" or "." already reads as finished.
+QString WithFullStop(const QString& message);
+
+// Shows the message of an exception that escaped a handler.
+void ShowError(const std::exception& error);
+// A notice that is not an error, in a box of the same title.
+void ShowInformation(const QString& text);
+
+// Instead of showing boxes, hands every message to sink; an empty sink restores the
+// boxes. Lets a test read what the user would have been told.
+using Sink = std::function<void(const Message&)>;
+void SetSink(Sink sink);
+
+template <class Handler> void Guarded(Handler&& handler)
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (const std::exception& error) {
+        ShowError(error);
+    }
+}
+
+} // namespace ErrorDisplay

@@ -1,1 +1,137 @@
 #pragma once
+
+#include "FileDialogs.h"
+
+#include <QMainWindow>
+
+#include <string>
+
+namespace zorvik {
+struct ItemTables;
+}
+
+class DirectoryListBox;
+class ListBox;
+class SpeedButton;
+class TfrmAbout;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+
+// The editor's main window. Its controls and event handlers are public, as a form
+// designer lays them out, so that the handlers can be driven and the controls read
+// exactly as the user meets them.
+//
+// The tables are the menu; lbxList and the entries of cbxList show their captions in the
+// same order, and the number of rows of lbxList is the item count.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Runs FormCreate, which reads the settings, before returning.
+    explicit TForm1(zorvik::ItemTables& tables, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The window's client area scrolls when the controls reach past it.
+    QScrollArea* ClientArea;
+    QWidget* Canvas;
+
+    ListBox* lbxList;
+    QGroupBox* GroupBox1;
+    QComboBox* cbxList;
+    QGroupBox* GroupBox2;
+    QLabel* Label3;
+    QLineEdit* ediCaption;
+    QLabel* Label1;
+    DirectoryListBox* dlbLocalHomeDir;
+    QLabel* Label4;
+    QLineEdit* ediLink;
+    SpeedButton* sbnSelect;
+    QLabel* Label5;
+    SpeedButton* sbnAddUp;
+    SpeedButton* sbnUp;
+    SpeedButton* sbnFrw;
+    SpeedButton* sbnDel;
+    SpeedButton* sbnBkw;
+    QCheckBox* CheckBox1;
+    SpeedButton* sbnAddDown;
+    SpeedButton* sbnDown;
+    QLabel* lblCurDirPrg;
+
+    QMenu* mnuFile;
+    QAction* mnuNew;
+    QAction* mnuOpen;
+    QAction* mnuSave;
+    QMenu* mnuHelp;
+    QAction* mniAbout;
+
+    TOpenDialog OpenDialog1;
+    TSaveDialog SaveDialog1;
+
+    // Shown by mniAboutClick; set by whoever creates the About window.
+    TfrmAbout* frmAbout = nullptr;
+
+    void FormCreate();
+    void FormClose();
+    void lbxListClick();
+    void ediCaptionChange();
+    void ediLinkChange();
+    void CheckBox1Click();
+    void cbxListChange();
+    void sbnUpClick();
+    void sbnDownClick();
+    void sbnAddUpClick();
+    void sbnAddDownClick();
+    void sbnDelClick();
+    void sbnBkwClick();
+    void sbnFrwClick();
+    void sbnSelectClick();
+    void mnuNewClick();
+    void mnuOpenClick();
+    void mnuSaveClick();
+    void mniAboutClick();
+
+    // Refills both lists with the first count items and widens the window for long
+    // captions.
+    void FromArrayToLists(int count);
+    // Shows in Label5 whether a file exists at path (UTF-8).
+    void FileExist(const std::string& path);
+
+    // The window's size including its frame, where the platform tells the frame.
+    int OuterWidth() const;
+    void SetOuterWidth(int width);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateMenu();
+    void ConnectEvents();
+    void UpdateCanvasSize();
+    void ApplyOuterSize(int width, int height);
+    void AdoptFrame();
+
+    // The sample's edit field and entries, changed by the program without running
+    // cbxListChange and without Qt's habit of copying an entry into the edit field.
+    void SetSampleText(const QString& text);
+    void SetEntryText(int entry, const QString& text);
+    void RemoveEntry(int entry);
+    void ShowPreselectedInSample();
+
+    QString SiteDirectoryText() const;
+    std::string LinkPath() const;
+    void SwapRows(int p);
+
+    zorvik::ItemTables& Tables;
+    // True while the program itself changes the sample, whose change event is meant for
+    // the user's changes only.
+    bool m_sampleByProgram = false;
+    bool m_frameKnown = false;
+};

@@ -1,0 +1,110 @@
+#include "ListBox.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+ListBox::ListBox(int rowHeight, QWidget* parent)
+    : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setItemDelegate(new FixedRowHeight(rowHeight, this));
+    m_elapsed.start();
+    m_clock = [this] { return m_elapsed.elapsed(); };
+}
+
+int ListBox::ItemIndex() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.constFirst().row();
+}
+
+void ListBox::SetItemIndex(int row)
+{
+    if (row < 0 || row >= count()) {
+        // Clears the current index too, so the keyboard does not start from a row that
+        // is no longer chosen.
+        selectionModel()->clear();
+        return;
+    }
+    const QModelIndex index = model()->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event)
+{
+    const bool commandKey
+        = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (event->key() == Qt::Key_Backspace && !commandKey) {
+        Backspace();
+        return;
+    }
+    const QString text = event->text();
+    if (!commandKey && !text.isEmpty() && text.front().isPrint()) {
+        Type(text);
+        return;
+    }
+    const int before = ItemIndex();
+    QListWidget::keyPressEvent(event);
+    if (ItemIndex() != before)
+        emit Click();
+}
+
+void ListBox::mousePressEvent(QMouseEvent* event)
+{
+    const int before = ItemIndex();
+    QListWidget::mousePressEvent(event);
+    const bool onRow = indexAt(event->position().toPoint()).isValid();
+    if (ItemIndex() != before || (onRow && event->button() == Qt::LeftButton))
+        emit Click();
+}
+
+void ListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    // Dragging with the button down moves the selection from row to row.
+    const int before = ItemIndex();
+    QListWidget::mouseMoveEvent(event);
+    if (ItemIndex() != before)
+        emit Click();
+}
+
+void ListBox::StartTypingAnewAfterPause()
+{
+    const qint64 now = m_clock();
+    if (m_lastKey < 0 || now - m_lastKey >= TypingPause)
+        m_typed.clear();
+    m_lastKey = now;
+}
+
+void ListBox::Type(const QString& text)
+{
+    StartTypingAnewAfterPause();
+    m_typed += text;
+    SelectByTyped();
+}
+
+void ListBox::Backspace()
+{
+    StartTypingAnewAfterPause();
+    m_typed.chop(1);
+    if (!m_typed.isEmpty()) {
+        SelectByTyped();
+        return;
+    }
+    if (count() > 0) {
+        SetItemIndex(0);
+        emit Click();
+    }
+}
+
+void ListBox::SelectByTyped()
+{
+    for (int row = 0; row < count(); ++row) {
+        if (item(row)->text().startsWith(m_typed, Qt::CaseInsensitive)) {
+            SetItemIndex(row);
+            emit Click();
+            return;
+        }
+    }
+}

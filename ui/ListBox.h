@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+// Draws every row at one fixed height, whatever the font asks for.
+class FixedRowHeight : public QStyledItemDelegate {
+public:
+    FixedRowHeight(int height, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_height(height)
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return { QStyledItemDelegate::sizeHint(option, index).width(), m_height };
+    }
+
+private:
+    int m_height;
+};
+
+// A single-selection list that tells user choices apart from changes made by code:
+// Click is emitted when the user picks a row with the mouse or the keyboard, never when
+// the program makes a row current. Typing letters picks the first row that begins with
+// what was typed so far (letter case ignored); a pause of TypingPause or more starts the
+// typed text anew.
+class ListBox : public QListWidget {
+    Q_OBJECT
+public:
+    static constexpr qint64 TypingPause = 500; // ms
+
+    explicit ListBox(int rowHeight, QWidget* parent = nullptr);
+
+    // The selected row, or -1.
+    int ItemIndex() const;
+    // Selects row (or nothing for -1) without emitting Click.
+    void SetItemIndex(int row);
+
+    // Milliseconds from any fixed start; tests give their own clock to step over pauses.
+    using Clock = std::function<qint64()>;
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+
+signals:
+    void Click();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void Type(const QString& text);
+    void Backspace();
+    void StartTypingAnewAfterPause();
+    void SelectByTyped();
+
+    QElapsedTimer m_elapsed;
+    Clock m_clock;
+    QString m_typed;
+    qint64 m_lastKey = -1;
+};
