@@ -1,2 +1,839 @@
+#include "Unit1.h"
+#include "AnsiText.h"
+#include "DirectoryListBox.h"
+#include "ErrorDisplay.h"
+#include "IoError.h"
+#include "ItemTables.h"
+#include "LinkPaths.h"
+#include "ListBox.h"
+#include "Settings.h"
+#include "SpeedButton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) { }
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Button = SpeedButton* TForm1::*;
+using Messages = std::vector<ErrorDisplay::Message>;
+
+const QString Placeholder = QStringLiteral("Новая строка");
+// One indent step as the widgets show it: no-break space, space, twice.
+const QString Indent = QStringLiteral("\u00A0 \u00A0 ");
+
+std::string ReadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll().toStdString();
+}
+
+void WriteFile(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), qint64(bytes.size()));
+}
+
+// What a command had set up in a file dialog when it was shown.
+struct AskedDialog {
+    QString Title, Filter, InitialDir, FileName;
+};
+
+AskedDialog Asked(const FileDialog& dialog)
+{
+    return { dialog.Title, dialog.Filter, dialog.InitialDir, dialog.FileName };
+}
+
+// Keys with any character, Cyrillic included, as a keyboard would send them.
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// Each test runs in a fresh temporary folder, which is the folder the program starts in,
+// with a fresh window on fresh tables; messages are collected instead of shown.
+class Unit1Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldDir = QDir::currentPath();
+        ASSERT_TRUE(m_temp.isValid());
+        startDir = QFileInfo(m_temp.path()).canonicalFilePath();
+        ASSERT_TRUE(QDir::setCurrent(startDir));
+        ErrorDisplay::SetSink([this](const ErrorDisplay::Message& m) { messages.push_back(m); });
+        CreateForm();
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        ErrorDisplay::SetSink({});
+        QDir::setCurrent(m_oldDir);
+    }
+
+    void CreateForm()
+    {
+        form.reset();
+        tables = std::make_unique<zorvik::ItemTables>();
+        form = std::make_unique<TForm1>(*tables);
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    // Puts a list into the tables and shows it as opening a file would.
+    void Load(const std::vector<QString>& captions, int selectedNo = 0)
+    {
+        for (std::size_t p = 0; p < captions.size(); ++p) {
+            tables->Captions[p] = ToAnsi(captions[p]);
+            tables->Links[p + 1] = ToAnsi(captions[p].trimmed().toLower() + QStringLiteral(".htm"));
+        }
+        tables->SelectedNo = selectedNo;
+        form->FromArrayToLists(int(captions.size()));
+    }
+
+    void LoadNumbered(int count, int selectedNo = 0)
+    {
+        std::vector<QString> captions;
+        for (int i = 0; i < count; ++i)
+            captions.push_back(QString::number(i));
+        Load(captions, selectedNo);
+    }
+
+    void ClickRow(int row)
+    {
+        QListWidgetItem* item = form->lbxList->item(row);
+        form->lbxList->scrollToItem(item);
+        QTest::mouseClick(form->lbxList->viewport(), Qt::LeftButton, {},
+            form->lbxList->visualItemRect(item).center());
+    }
+
+    void Press(Button button) { QTest::mouseClick(form.get()->*button, Qt::LeftButton); }
+
+    void ClickCheckBox()
+    {
+        QTest::mouseClick(
+            form->CheckBox1, Qt::LeftButton, {}, QPoint(6, form->CheckBox1->height() / 2));
+    }
+
+    std::vector<QString> Rows() const
+    {
+        std::vector<QString> rows;
+        for (int i = 0; i < form->lbxList->count(); ++i)
+            rows.push_back(form->lbxList->item(i)->text());
+        return rows;
+    }
+
+    // The item list, the sample's entries and the tables must always tell the same list.
+    void ExpectListsMatchTables() const
+    {
+        const std::vector<QString> rows = Rows();
+        ASSERT_EQ(form->cbxList->count(), int(rows.size()));
+        for (int p = 0; p < int(rows.size()); ++p) {
+            EXPECT_EQ(form->cbxList->itemText(p), rows[p]) << "entry " << p;
+            EXPECT_EQ(FromAnsi(tables->Captions[p]), rows[p]) << "caption " << p;
+        }
+    }
+
+    QString Sample() const { return form->cbxList->currentText(); }
+
+    QString m_oldDir;
+    QTemporaryDir m_temp;
+    QString startDir;
+    Messages messages;
+    std::unique_ptr<zorvik::ItemTables> tables;
+    std::unique_ptr<TForm1> form;
+};
+
+// --- Start -----------------------------------------------------------------------------
+
+TEST_F(Unit1Test, StartsEmptyAtItsPlaceWithTheStartFolder)
+{
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Зорвик v1.01"));
+    EXPECT_EQ(form->frameGeometry(), QRect(316, 218, 565, 471));
+    EXPECT_EQ(form->Label5->text(), QString());
+    EXPECT_EQ(form->ediCaption->text(), QString());
+    EXPECT_EQ(form->ediLink->text(), QString());
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_EQ(form->lbxList->count(), 0);
+    EXPECT_EQ(form->cbxList->count(), 0);
+    EXPECT_EQ(Sample(), QString());
+    EXPECT_EQ(form->lblCurDirPrg->text(), startDir);
+    EXPECT_FALSE(form->lblCurDirPrg->isVisible());
+    EXPECT_EQ(form->dlbLocalHomeDir->directory(), startDir);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Unit1Test, TabVisitsTheFieldsInTheirOrder)
+{
+    form->lbxList->setFocus();
+    const std::vector<QWidget*> expected = { form->cbxList, form->ediCaption, form->ediLink,
+        form->CheckBox1, form->dlbLocalHomeDir, form->lbxList };
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        // The sample's edit field takes the focus on behalf of the combo box.
+        if (focused == form->cbxList->lineEdit())
+            focused = form->cbxList;
+        EXPECT_EQ(focused, next) << next->metaObject()->className();
+    }
+}
+
+TEST_F(Unit1Test, MenuShortcutsRunTheirCommands)
+{
+    Load({ "A", "B" });
+    bool openAsked = false;
+    form->OpenDialog1.AnswerNext([&](const FileDialog&) {
+        openAsked = true;
+        return std::optional<QString>();
+    });
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(openAsked);
+
+    bool saveAsked = false;
+    form->SaveDialog1.AnswerNext([&](const FileDialog&) {
+        saveAsked = true;
+        return std::optional<QString>();
+    });
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(saveAsked);
+
+    QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(form->lbxList->count(), 0);
+    EXPECT_EQ(tables->Captions[0], "");
+}
+
+// --- Commands on the list --------------------------------------------------------------
+
+struct CommandCase {
+    const char* name;
+    std::vector<QString> rows;
+    int selectedNo;
+    int clickedRow; // -1: none chosen
+    std::vector<Button> presses;
+    std::vector<QString> expectedRows;
+    int expectedSelectedNo;
+    int expectedCurrent;
+    QString expectedSample;
+    QString expectedCaptionField;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CommandTest : public Unit1Test, public ::testing::WithParamInterface<CommandCase> { };
+
+TEST_P(CommandTest, ChangesListTablesAndSampleTogether)
+{
+    const CommandCase& c = GetParam();
+    Load(c.rows, c.selectedNo);
+    if (c.clickedRow >= 0)
+        ClickRow(c.clickedRow);
+    for (Button button : c.presses)
+        Press(button);
+
+    EXPECT_EQ(Rows(), c.expectedRows);
+    ExpectListsMatchTables();
+    EXPECT_EQ(tables->SelectedNo, c.expectedSelectedNo);
+    EXPECT_EQ(form->lbxList->ItemIndex(), c.expectedCurrent);
+    EXPECT_EQ(Sample(), c.expectedSample);
+    EXPECT_EQ(form->ediCaption->text(), c.expectedCaptionField);
+    EXPECT_TRUE(messages.empty());
+}
+
+const CommandCase CommandCases[] = {
+    { "AddAboveKeepsTheChosenItemCurrent", { "A", "B", "C" }, 0, 1, { &TForm1::sbnAddUp },
+        { "A", Placeholder, "B", "C" }, 0, 2, "", "B" },
+    { "AddAboveMovesTheMarkWithItsItem", { "A", "B", "C" }, 2, 1, { &TForm1::sbnAddUp },
+        { "A", Placeholder, "B", "C" }, 3, 2, "B", "B" },
+    { "AddBelowKeepsTheChosenItemCurrent", { "A", "B", "C" }, 2, 1, { &TForm1::sbnAddDown },
+        { "A", "B", Placeholder, "C" }, 2, 1, "B", "B" },
+    { "AddBelowWithoutChoiceAddsAtTheTop", { "A" }, 1, -1, { &TForm1::sbnAddDown },
+        { Placeholder, "A" }, 2, -1, "A", "" },
+    { "AddAboveWithoutChoiceDoesNothing", { "A" }, 1, -1, { &TForm1::sbnAddUp }, { "A" }, 1, -1,
+        "A", "" },
+    { "DeleteBeforeTheMarkKeepsItOnItsItem", { "A", "B", "C" }, 2, 0, { &TForm1::sbnDel },
+        { "B", "C" }, 1, -1, "B", "A" },
+    { "DeleteTheMarkedItemPassesTheMarkOn", { "A", "B", "C" }, 2, 1, { &TForm1::sbnDel },
+        { "A", "C" }, 2, -1, "C", "B" },
+    { "DeleteTheMarkedLastItemMarksTheOneBefore", { "A", "B", "C" }, 3, 2, { &TForm1::sbnDel },
+        { "A", "B" }, 2, -1, "B", "C" },
+    { "DeleteTheOnlyItemEmptiesTheSample", { "A" }, 1, 0, { &TForm1::sbnDel }, {}, 0, -1, "", "A" },
+    { "DeleteWithoutChoiceDoesNothing", { "A", "B" }, 1, -1, { &TForm1::sbnDel }, { "A", "B" }, 1,
+        -1, "A", "" },
+    { "MoveUpCarriesTheMark", { "A", "B", "C" }, 3, 2, { &TForm1::sbnUp }, { "A", "C", "B" }, 2, 1,
+        "C", "C" },
+    { "MoveUpPastTheMarkedItem", { "A", "B", "C" }, 2, 2, { &TForm1::sbnUp }, { "A", "C", "B" }, 3,
+        1, "B", "C" },
+    { "MoveUpFromTheTopDoesNothing", { "A", "B" }, 0, 0, { &TForm1::sbnUp }, { "A", "B" }, 0, 0, "",
+        "A" },
+    { "MoveDownCarriesTheMark", { "A", "B", "C" }, 1, 0, { &TForm1::sbnDown }, { "B", "A", "C" }, 2,
+        1, "A", "A" },
+    { "MoveDownFromTheBottomDoesNothing", { "A", "B" }, 0, 1, { &TForm1::sbnDown }, { "A", "B" }, 0,
+        1, "", "B" },
+    { "IndentTwiceThenOnceBack", { "A", "B" }, 2, 1,
+        { &TForm1::sbnBkw, &TForm1::sbnBkw, &TForm1::sbnFrw }, { "A", Indent + "B" }, 2, 1,
+        Indent + "B", Indent + "B" },
+    { "UnindentWithoutIndentDoesNothing", { "A", "    B" }, 0, 1, { &TForm1::sbnFrw },
+        { "A", "    B" }, 0, 1, "", "    B" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Unit1, CommandTest, ::testing::ValuesIn(CommandCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Unit1Test, FirstItemOfAnEmptyListComesFromTheFieldsAndIsSaved)
+{
+    form->mnuNew->trigger();
+    form->ediCaption->setFocus();
+    TypeText(form->ediCaption, QStringLiteral("Главная"));
+    form->ediLink->setFocus();
+    TypeText(form->ediLink, QStringLiteral("index.htm"));
+    Press(&TForm1::sbnAddUp);
+
+    EXPECT_EQ(Rows(), std::vector<QString> { QStringLiteral("Главная") });
+    ExpectListsMatchTables();
+    EXPECT_EQ(tables->SelectedNo, 1);
+    EXPECT_EQ(Sample(), QStringLiteral("Главная"));
+    EXPECT_EQ(form->lbxList->ItemIndex(), -1);
+
+    const QString path = startDir + QStringLiteral("/menu.js");
+    form->SaveDialog1.AnswerNext(path);
+    form->mnuSave->trigger();
+    EXPECT_EQ(ReadFile(path),
+        "document.writeln('<option selected value=\"index.htm\">\xC3\xEB\xE0\xE2\xED\xE0\xFF"
+        "</option>');\r\n");
+}
+
+struct FullListCase {
+    const char* name;
+    int rows;
+    int current;
+    Button button;
+    int expectedRows;
+};
+
+void PrintTo(const FullListCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FullListTest : public Unit1Test, public ::testing::WithParamInterface<FullListCase> { };
+
+TEST_P(FullListTest, InsertsOnlyWhileThereIsRoom)
+{
+    const FullListCase& c = GetParam();
+    LoadNumbered(c.rows);
+    form->lbxList->SetItemIndex(c.current);
+    Press(c.button);
+    EXPECT_EQ(form->lbxList->count(), c.expectedRows);
+    ExpectListsMatchTables();
+    // The last item was not pushed off the end of the tables.
+    EXPECT_EQ(tables->Captions[c.expectedRows - 1], std::to_string(c.rows - 1));
+}
+
+const FullListCase FullListCases[] = {
+    { "AboveTheLastOf999", 999, 998, &TForm1::sbnAddUp, 1000 },
+    { "BelowTheLastOf999", 999, 998, &TForm1::sbnAddDown, 999 },
+    { "AboveInto1000", 1000, 0, &TForm1::sbnAddUp, 1000 },
+    { "BelowInto1000", 1000, 0, &TForm1::sbnAddDown, 1000 },
+    { "BelowWithoutChoiceInto1000", 1000, -1, &TForm1::sbnAddDown, 1000 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Unit1, FullListTest, ::testing::ValuesIn(FullListCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- How the controls drive each other -------------------------------------------------
+
+TEST_F(Unit1Test, ClickingARowFillsTheFieldsAndChecksTheLink)
+{
+    ASSERT_TRUE(QDir(startDir).mkpath(QStringLiteral("news")));
+    WriteFile(startDir + QStringLiteral("/news/a.htm"), "x");
+    Load({ "A", "B" }, 2);
+    tables->Links[1] = "news/a.htm#top";
+    tables->Links[2] = "news/";
+
+    ClickRow(0);
+    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("A"));
+    EXPECT_EQ(form->ediLink->text(), QStringLiteral("news/a.htm#top"));
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл существует"));
+    EXPECT_EQ(form->Label5->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+
+    // Typing a link is not checked until the row is chosen again.
+    form->ediLink->setFocus();
+    TypeText(form->ediLink, QStringLiteral("x"));
+    EXPECT_EQ(tables->Links[1], "news/a.htm#topx");
+    EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл существует"));
+
+    QTest::keyClick(form->lbxList, Qt::Key_Down);
+    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("B"));
+    EXPECT_TRUE(form->CheckBox1->isChecked());
+    EXPECT_EQ(tables->SelectedNo, 2);
+    EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл не найден!"));
+    EXPECT_EQ(form->Label5->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+}
+
+TEST_F(Unit1Test, FieldChangesFromCodeRunOnlyForDifferentText)
+{
+    Load({ "A", "B" });
+    ClickRow(1);
+    // Changed behind the window's back, the tables show whether the handler ran.
+    tables->Captions[1] = "hidden";
+    form->ediCaption->setText(QStringLiteral("B"));
+    EXPECT_EQ(tables->Captions[1], "hidden");
+    form->ediCaption->setText(QStringLiteral("C"));
+    EXPECT_EQ(tables->Captions[1], "C");
+    EXPECT_EQ(Rows(), (std::vector<QString> { "A", "C" }));
+    ExpectListsMatchTables();
+
+    // Choosing a row from code does not fill the fields.
+    form->lbxList->SetItemIndex(0);
+    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("C"));
+}
+
+TEST_F(Unit1Test, RenamingThePreselectedItemRenamesTheSample)
+{
+    Load({ "A", "B" }, 2);
+    ClickRow(1);
+    form->ediCaption->setFocus();
+    form->ediCaption->selectAll();
+    TypeText(form->ediCaption, QStringLiteral("Ёж"));
+    EXPECT_EQ(Sample(), QStringLiteral("Ёж"));
+    EXPECT_EQ(Rows(), (std::vector<QString> { "A", QStringLiteral("Ёж") }));
+    ExpectListsMatchTables();
+    EXPECT_EQ(tables->Captions[1], "\xA8\xE6");
+
+    // Renaming another item leaves the sample alone, even when it is the entry the combo
+    // box itself counts as current.
+    ClickRow(0);
+    ASSERT_EQ(form->cbxList->currentIndex(), 0);
+    form->ediCaption->setText(QStringLiteral("Z"));
+    EXPECT_EQ(Sample(), QStringLiteral("Ёж"));
+    ExpectListsMatchTables();
+}
+
+TEST_F(Unit1Test, TheTickBoxMovesTheMarkButNeverTakesItOff)
+{
+    Load({ "A", "B", "C" }, 2);
+    ClickRow(1);
+    ASSERT_TRUE(form->CheckBox1->isChecked());
+    ClickCheckBox();
+    EXPECT_TRUE(form->CheckBox1->isChecked());
+    EXPECT_EQ(tables->SelectedNo, 2);
+    EXPECT_EQ(Sample(), QStringLiteral("B"));
+
+    ClickRow(2);
+    ASSERT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_EQ(tables->SelectedNo, 2) << "a tick from code must not move the mark";
+    ClickCheckBox();
+    EXPECT_EQ(tables->SelectedNo, 3);
+    EXPECT_EQ(Sample(), QStringLiteral("C"));
+
+    // With the chosen item deleted, a click on the box takes the mark off every item.
+    Press(&TForm1::sbnDel);
+    ASSERT_EQ(tables->SelectedNo, 2);
+    ASSERT_EQ(Sample(), QStringLiteral("B"));
+    ClickCheckBox();
+    EXPECT_TRUE(form->CheckBox1->isChecked());
+    EXPECT_EQ(tables->SelectedNo, 0);
+    EXPECT_EQ(Sample(), QString());
+}
+
+TEST_F(Unit1Test, EditsAfterDeletingGoNowhere)
+{
+    Load({ "A", "B" });
+    ClickRow(0);
+    Press(&TForm1::sbnDel);
+    form->ediCaption->setText(QStringLiteral("changed"));
+    form->ediLink->setText(QStringLiteral("changed"));
+    EXPECT_EQ(Rows(), std::vector<QString> { "B" });
+    ExpectListsMatchTables();
+    EXPECT_EQ(tables->Links[1], "b.htm");
+}
+
+struct TypingStep {
+    qint64 pause;
+    QString key; // "\b" for Backspace
+    int expectedRow;
+};
+
+TEST_F(Unit1Test, TypingInTheListPicksTheFirstRowBeginningWithTheTypedLetters)
+{
+    Load({ "Alpha", "beta", "Bravo", QStringLiteral("Ёлка"), "Charlie" });
+    qint64 now = 10'000;
+    form->lbxList->SetClock([&now] { return now; });
+    form->lbxList->setFocus();
+
+    const TypingStep steps[] = {
+        { 0, "B", 1 }, { 499, "r", 2 }, { 499, "x", 2 }, // nothing begins with "brx": the row stays
+        { 500, "c", 4 }, // the pause started the typed text anew
+        { 600, QStringLiteral("ё"), 3 }, { 100, "\b", 0 }, // nothing left typed: the first row
+        { 100, "b", 1 }, { 100, "r", 2 }, { 100, "\b", 1 }, // back to "b"
+    };
+    for (const TypingStep& step : steps) {
+        now += step.pause;
+        if (step.key == QLatin1String("\b"))
+            QTest::keyClick(form->lbxList, Qt::Key_Backspace);
+        else
+            TypeText(form->lbxList, step.key);
+        EXPECT_EQ(form->lbxList->ItemIndex(), step.expectedRow) << qPrintable(step.key);
+        // Each pick runs the click handler, which fills the fields.
+        EXPECT_EQ(form->ediCaption->text(), Rows()[step.expectedRow]) << qPrintable(step.key);
+    }
+}
+
+TEST_F(Unit1Test, TheSampleCompletesAndChoosesTheRowWithoutFillingTheFields)
+{
+    Load({ "Alpha", "Beta", "Bravo" }, 1);
+    ClickRow(0);
+    QLineEdit* sampleEdit = form->cbxList->lineEdit();
+    form->cbxList->setFocus();
+    sampleEdit->selectAll();
+    TypeText(form->cbxList, QStringLiteral("br"));
+
+    EXPECT_EQ(Sample(), QStringLiteral("Bravo"));
+    EXPECT_EQ(sampleEdit->selectedText(), QStringLiteral("avo")) << "completion stays open";
+    EXPECT_EQ(form->lbxList->ItemIndex(), 2);
+    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(tables->SelectedNo, 1);
+
+    // The next edit of the caption field renames the row the sample chose.
+    form->ediCaption->setText(QStringLiteral("Renamed"));
+    EXPECT_EQ(Rows(), (std::vector<QString> { "Alpha", "Beta", "Renamed" }));
+    ExpectListsMatchTables();
+
+    // Stepping through the entries with the arrow keys follows the list too.
+    QTest::keyClick(form->cbxList, Qt::Key_Up);
+    EXPECT_EQ(form->lbxList->ItemIndex(), 1);
+    EXPECT_EQ(Sample(), QStringLiteral("Beta"));
+
+    // Text that is no entry chooses nothing.
+    sampleEdit->selectAll();
+    TypeText(form->cbxList, QStringLiteral("zz"));
+    EXPECT_EQ(form->lbxList->ItemIndex(), 1);
+}
+
+// --- Files -----------------------------------------------------------------------------
+
+TEST_F(Unit1Test, OpensAFileThroughTheDialog)
+{
+    const QString path = startDir + QStringLiteral("/menu.js");
+    WriteFile(path,
+        "document.writeln('<option value=\"index.htm\">\xC3\xEB\xE0\xE2\xED\xE0\xFF</option>');\r\n"
+        "document.writeln('<option selected "
+        "value=\"news.htm\">\xA0\x20\xA0\x20News</option>');\r\n");
+    Load({ "old" }, 1);
+    ClickRow(0);
+
+    std::optional<AskedDialog> asked;
+    form->OpenDialog1.AnswerNext([&](const FileDialog& dialog) {
+        asked = Asked(dialog);
+        return std::optional<QString>(path);
+    });
+    form->mnuOpen->trigger();
+
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->Title, QStringLiteral("Выбор файла сохранения меню (выпадающего списка)"));
+    EXPECT_EQ(asked->Filter, QStringLiteral("Java Script (*.js)|*.js|Все файлы (*.*)|*.*"));
+    EXPECT_EQ(asked->InitialDir, startDir);
+    EXPECT_EQ(asked->FileName, QString());
+
+    EXPECT_EQ(Rows(), (std::vector<QString> { QStringLiteral("Главная"), Indent + "News" }));
+    ExpectListsMatchTables();
+    EXPECT_EQ(Sample(), Indent + "News");
+    EXPECT_EQ(form->lbxList->ItemIndex(), -1);
+    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("old")) << "fields stay as they were";
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Unit1Test, SavesWhatItOpenedByteForByte)
+{
+    const std::string bytes = "document.writeln('<option value=\"a.htm\">\xC0</option>');\r\n"
+                              "document.writeln('<option selected "
+                              "value=\"\xE1/\xE2.htm\">\xA0\x20\xA0\x20\xC1</option>');\r\n"
+                              "document.writeln('<option value=\"\">\"quoted\"</option>');\r\n";
+    const QString in = startDir + QStringLiteral("/in.js");
+    const QString out = startDir + QStringLiteral("/out");
+    WriteFile(in, bytes);
+    form->OpenDialog1.AnswerNext(in);
+    form->mnuOpen->trigger();
+    ASSERT_EQ(form->lbxList->count(), 3);
+
+    form->SaveDialog1.AnswerNext(out);
+    form->mnuSave->trigger();
+    EXPECT_EQ(ReadFile(out), bytes);
+
+    // The save dialog opens next time with the name confirmed last.
+    std::optional<QString> offered;
+    form->SaveDialog1.AnswerNext([&](const FileDialog& dialog) {
+        offered = dialog.FileName;
+        return std::optional<QString>();
+    });
+    form->mnuSave->trigger();
+    EXPECT_EQ(offered, out);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Unit1Test, AFailedOpenShowsTheErrorAndKeepsTheList)
+{
+    Load({ "A", "B" }, 2);
+    const QString missing = startDir + QStringLiteral("/missing.js");
+    form->OpenDialog1.AnswerNext(missing);
+    form->mnuOpen->trigger();
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Error);
+    EXPECT_EQ(messages[0].title, QStringLiteral("test_unit1"));
+    EXPECT_EQ(messages[0].text, QStringLiteral("File not found."));
+    EXPECT_EQ(messages[0].informativeText, missing);
+    EXPECT_EQ(Rows(), (std::vector<QString> { "A", "B" }));
+    ExpectListsMatchTables();
+    EXPECT_EQ(tables->SelectedNo, 2);
+    EXPECT_EQ(Sample(), QStringLiteral("B"));
+}
+
+TEST_F(Unit1Test, AFileOfMoreThan1000ItemsShowsTheFirst1000AndSaysSo)
+{
+    std::string bytes;
+    for (int i = 0; i < 1003; ++i)
+        bytes += "document.writeln('<option value=\"x\">" + std::to_string(i) + "</option>');\r\n";
+    const QString path = startDir + QStringLiteral("/big.js");
+    WriteFile(path, bytes);
+    form->OpenDialog1.AnswerNext(path);
+    form->mnuOpen->trigger();
+
+    EXPECT_EQ(form->lbxList->count(), 1000);
+    EXPECT_EQ(form->lbxList->item(999)->text(), QStringLiteral("999"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Information);
+    EXPECT_EQ(messages[0].text,
+        QStringLiteral("В файле больше 1000 элементов: показаны первые 1000, не вошло 3."));
+}
+
+TEST_F(Unit1Test, CancelledDialogsChangeNothing)
+{
+    Load({ "A" }, 1);
+    ClickRow(0);
+    form->OpenDialog1.AnswerNext(std::nullopt);
+    form->mnuOpen->trigger();
+    form->OpenDialog1.AnswerNext(std::nullopt);
+    form->sbnSelect->click();
+    form->SaveDialog1.AnswerNext(std::nullopt);
+    form->mnuSave->trigger();
+    EXPECT_EQ(Rows(), std::vector<QString> { "A" });
+    EXPECT_EQ(form->ediLink->text(), QStringLiteral("a.htm"));
+    EXPECT_TRUE(QDir(startDir).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Unit1Test, ThePickerMakesALinkBelowTheSiteFolder)
+{
+    ASSERT_TRUE(QDir(startDir).mkpath(QStringLiteral("site/img")));
+    WriteFile(startDir + QStringLiteral("/site/img/a.gif"), "GIF");
+    form->dlbLocalHomeDir->setDirectory(startDir + QStringLiteral("/site"));
+    Load({ "A" });
+    tables->Links[1] = "img/old.gif";
+    ClickRow(0);
+    ASSERT_EQ(form->Label5->text(), QStringLiteral("Файл не найден!"));
+
+    std::optional<AskedDialog> asked;
+    form->OpenDialog1.AnswerNext([&](const FileDialog& dialog) {
+        asked = Asked(dialog);
+        return std::optional<QString>(startDir + QStringLiteral("/site/img/a.gif"));
+    });
+    QTest::mouseClick(form->sbnSelect, Qt::LeftButton);
+
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->Title, QStringLiteral("Выбор файла для гиперссылки"));
+    EXPECT_EQ(asked->Filter, QStringLiteral("Все файлы (*.*)|*.*"));
+    EXPECT_EQ(asked->InitialDir, startDir + QStringLiteral("/site"));
+    EXPECT_EQ(asked->FileName, startDir + QStringLiteral("/site/img/old.gif"));
+    EXPECT_EQ(form->ediLink->text(), QStringLiteral("img/a.gif"));
+    EXPECT_EQ(tables->Links[1], "img/a.gif");
+    EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл существует"));
+
+    // A file outside the site folder cannot be linked to: the link stays.
+    form->OpenDialog1.AnswerNext(startDir + QStringLiteral("/elsewhere.htm"));
+    QTest::mouseClick(form->sbnSelect, Qt::LeftButton);
+    EXPECT_EQ(tables->Links[1], "img/a.gif");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+        QStringLiteral("Файл лежит вне локального каталога сайта: ссылка не изменена."));
+}
+
+// --- Widening --------------------------------------------------------------------------
+
+TEST_F(Unit1Test, ALongCaptionWidensTheWindowByItsConstants)
+{
+    Load({ QString(10, 'a'), QString(60, 'b'), QString(50, 'c') });
+    EXPECT_EQ(form->lbxList->width(), 360);
+    EXPECT_EQ(form->GroupBox2->x(), 378);
+    EXPECT_EQ(form->GroupBox1->width(), 555);
+    EXPECT_EQ(form->cbxList->width(), 539);
+    EXPECT_EQ(form->OuterWidth(), 580);
+    // The item group now reaches past the client area, which scrolls to show it.
+    QApplication::processEvents();
+    EXPECT_TRUE(form->ClientArea->horizontalScrollBar()->isVisible());
+    EXPECT_GE(form->Canvas->width(), form->GroupBox2->geometry().right() + 1);
+
+    // A new list never narrows it back.
+    form->mnuNew->trigger();
+    Load({ "short" });
+    EXPECT_EQ(form->lbxList->width(), 360);
+    EXPECT_EQ(form->OuterWidth(), 580);
+}
+
+TEST_F(Unit1Test, CaptionsOf44CharactersLeaveTheLayout)
+{
+    Load({ QString(44, 'x'), QString(44, QChar(0x0416)) });
+    EXPECT_EQ(form->lbxList->width(), 265);
+    EXPECT_EQ(form->GroupBox2->x(), 284);
+    EXPECT_EQ(form->OuterWidth(), 565);
+}
+
+// --- Settings --------------------------------------------------------------------------
+
+TEST_F(Unit1Test, ClosingWritesTheSiteFolderIntoTheStartFolder)
+{
+    ASSERT_TRUE(QDir(startDir).mkpath(QStringLiteral("site/sub")));
+    form->dlbLocalHomeDir->setDirectory(startDir + QStringLiteral("/site/sub"));
+    ASSERT_NE(QDir::currentPath(), startDir);
+    form->close();
+    EXPECT_EQ(ReadFile(startDir + QStringLiteral("/Options.ini")),
+        "LocalHomeDir=" + startDir.toStdString() + "/site/sub\r\n");
+    EXPECT_TRUE(messages.empty());
+
+    // The next start goes back to that folder.
+    ASSERT_TRUE(QDir::setCurrent(startDir));
+    CreateForm();
+    EXPECT_EQ(form->dlbLocalHomeDir->directory(), startDir + QStringLiteral("/site/sub"));
+    EXPECT_EQ(form->lblCurDirPrg->text(), startDir);
+}
+
+TEST_F(Unit1Test, SettingsErrorsAreShownAndTheWindowGoesOn)
+{
+    WriteFile(startDir + QStringLiteral("/Options.ini"), "LocalHomeDir=/no/such/folder\r\n");
+    CreateForm();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("File not found."));
+    EXPECT_EQ(form->lblCurDirPrg->text(), startDir);
+    EXPECT_EQ(form->dlbLocalHomeDir->directory(), startDir);
+
+    // A settings file that cannot be written is reported and the window still closes.
+    ASSERT_TRUE(QFile::remove(startDir + QStringLiteral("/Options.ini")));
+    ASSERT_TRUE(QDir(startDir).mkdir(QStringLiteral("Options.ini")));
+    messages.clear();
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Error);
+}
+
+TEST_F(Unit1Test, AFolderThatCannotBeOpenedIsReported)
+{
+    ASSERT_TRUE(QDir(startDir).mkdir(QStringLiteral("gone")));
+    form->dlbLocalHomeDir->setDirectory(startDir);
+    const QList<QListWidgetItem*> rows
+        = form->dlbLocalHomeDir->findItems(QStringLiteral("gone"), Qt::MatchEndsWith);
+    ASSERT_EQ(rows.size(), 1);
+    ASSERT_TRUE(QDir(startDir).rmdir(QStringLiteral("gone")));
+
+    QTest::mouseDClick(form->dlbLocalHomeDir->viewport(), Qt::LeftButton, {},
+        form->dlbLocalHomeDir->visualItemRect(rows[0]).center());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("File not found."));
+    EXPECT_EQ(form->dlbLocalHomeDir->directory(), startDir);
+}
+
+// --- Error display ---------------------------------------------------------------------
+
+TEST(ErrorDisplayTest, AddsAFullStopOnlyAfterACharacterThatSortsAfterIt)
+{
+    const std::pair<QString, QString> cases[] = {
+        { "File not found", "File not found." },
+        { "I/O error 23", "I/O error 23." },
+        { "Done.", "Done." },
+        { "Bad value (x)", "Bad value (x)" },
+        { "Ends with a comma,", "Ends with a comma," },
+        { "Wait/", "Wait/." },
+        { QStringLiteral("Нет файла"), QStringLiteral("Нет файла.") },
+        { "", "" },
+    };
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(ErrorDisplay::WithFullStop(message), shown) << qPrintable(message);
+}
+
+TEST(ErrorDisplayTest, TitleIsTheExecutableNameUpToItsFirstDot)
+{
+    const std::pair<QString, QString> cases[] = {
+        { "zorvik", "zorvik" },
+        { "ZORVIK.EXE", "Zorvik" },
+        { "zOrVik.tar.gz", "zorvik" },
+        { QStringLiteral("ЗОРВИК"), QStringLiteral("Зорвик") },
+    };
+    for (const auto& [file, title] : cases)
+        EXPECT_EQ(ErrorDisplay::ApplicationTitle(file), title) << qPrintable(file);
+}
+
+TEST(ErrorDisplayTest, AGuardedHandlerEndsAtItsExceptionAndTheProgramGoesOn)
+{
+    Messages messages;
+    ErrorDisplay::SetSink([&](const ErrorDisplay::Message& m) { messages.push_back(m); });
+    bool after = false;
+    ErrorDisplay::Guarded([&] {
+        throw zorvik::IoError(5, "/x/y");
+        after = true;
+    });
+    ErrorDisplay::Guarded([] { throw std::runtime_error("I/O error 1234"); });
+    ErrorDisplay::SetSink({});
+
+    EXPECT_FALSE(after);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("File access denied."));
+    EXPECT_EQ(messages[0].informativeText, QStringLiteral("/x/y"));
+    EXPECT_EQ(messages[1].text, QStringLiteral("I/O error 1234."));
+    EXPECT_EQ(messages[1].informativeText, QString());
+}
+
+TEST(FileDialogTest, FiltersKeepTheirDescriptionsAndMatchEveryFileForStarDotStar)
+{
+    EXPECT_EQ(
+        FileDialog::NameFilters(QStringLiteral("Java Script (*.js)|*.js|Все файлы (*.*)|*.*")),
+        (QStringList {
+            QStringLiteral("Java Script (*.js) (*.js)"), QStringLiteral("Все файлы (*.*) (*)") }));
+    EXPECT_EQ(FileDialog::NameFilters(QStringLiteral("Pages|*.htm;*.html")),
+        QStringList { QStringLiteral("Pages (*.htm *.html)") });
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
