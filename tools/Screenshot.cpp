@@ -1,0 +1,104 @@
+// Builds the main window around a small sample site and menu and saves the window as a
+// PNG. Usage: zorvik_screenshot [output.png]; runs without a display.
+
+#include "AnsiText.h"
+#include "ItemTables.h"
+#include "ListBox.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct SampleItem {
+    int depth;
+    const char* caption;
+    const char* link;
+};
+
+const SampleItem SampleMenu[] = {
+    { 0, "Главная страница", "index.htm" },
+    { 0, "Новости", "news/index.htm" },
+    { 1, "Архив новостей", "news/archive.htm" },
+    { 1, "Подписка на рассылку", "news/subscribe.htm" },
+    { 0, "Фотографии", "photo/index.htm" },
+    { 1, "Лето", "photo/summer.htm" },
+    { 2, "Поход на озеро", "photo/lake.htm" },
+    { 1, "Зима", "photo/winter.htm" },
+    { 0, "О сайте", "about.htm" },
+    { 0, "Контакты", "contacts.htm#mail" },
+};
+constexpr int PreselectedNo = 1;
+constexpr int ShownRow = 2;
+
+void MakeSite(const QString& root)
+{
+    QDir dir(root);
+    for (const char* folder : { "news", "photo", "img" })
+        dir.mkpath(QString::fromLatin1(folder));
+    for (const SampleItem& item : SampleMenu) {
+        QString path = QString::fromUtf8(item.link).section(QLatin1Char('#'), 0, 0);
+        if (path == QLatin1String("news/subscribe.htm"))
+            continue; // one link that points nowhere, as real menus have
+        QFile file(dir.filePath(path));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("<html></html>\n");
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QString output
+        = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshot.png");
+    const QString outputPath = QFileInfo(output).absoluteFilePath();
+
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/site-XXXXXX"));
+    if (!temp.isValid()) {
+        std::fprintf(stderr, "cannot create a temporary folder\n");
+        return 1;
+    }
+    const QString site = temp.path();
+    MakeSite(site);
+    // The window starts its site folder at the current directory.
+    QDir::setCurrent(site);
+
+    auto tables = std::make_unique<zorvik::ItemTables>();
+    const int count = int(std::size(SampleMenu));
+    for (int p = 0; p < count; ++p) {
+        std::string caption;
+        for (int step = 0; step < SampleMenu[p].depth; ++step)
+            caption += zorvik::IndentUnit;
+        tables->Captions[p] = caption + ToAnsi(QString::fromUtf8(SampleMenu[p].caption));
+        tables->Links[p + 1] = ToAnsi(QString::fromUtf8(SampleMenu[p].link));
+    }
+    tables->SelectedNo = PreselectedNo;
+
+    TForm1 form(*tables);
+    form.FromArrayToLists(count);
+    form.show();
+    form.lbxList->SetItemIndex(ShownRow);
+    form.lbxListClick();
+    QApplication::processEvents();
+
+    const QImage image = form.grab().toImage();
+    QDir().mkpath(QFileInfo(outputPath).absolutePath());
+    if (!image.save(outputPath, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(outputPath));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(outputPath));
+    return 0;
+}
