@@ -125,7 +125,6 @@ private:
     void RemoveEntry(int entry);
     void ShowPreselectedInSample();
 
-    QString SiteDirectoryText() const;
     std::string LinkPath() const;
     void SwapRows(int p);
 

@@ -8,6 +8,7 @@
 #include "ListBox.h"
 #include "Settings.h"
 #include "SpeedButton.h"
+#include "Unit2.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +225,13 @@ TEST_F(Unit1Test, MenuShortcutsRunTheirCommands)
     QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(form->lbxList->count(), 0);
     EXPECT_EQ(tables->Captions[0], "");
+
+    // The About window opens beside the main window, which stays usable.
+    TfrmAbout about;
+    form->frmAbout = &about;
+    form->mniAbout->trigger();
+    EXPECT_TRUE(about.isVisible());
+    EXPECT_FALSE(about.isModal());
 }
 
 // --- Commands on the list --------------------------------------------------------------
@@ -816,6 +826,33 @@ TEST(ErrorDisplayTest, AGuardedHandlerEndsAtItsExceptionAndTheProgramGoesOn)
     EXPECT_EQ(messages[0].informativeText, QStringLiteral("/x/y"));
     EXPECT_EQ(messages[1].text, QStringLiteral("I/O error 1234."));
     EXPECT_EQ(messages[1].informativeText, QString());
+}
+
+TEST_F(Unit1Test, TheRealDialogOpensAsSetUpAndAcceptsANewName)
+{
+    ASSERT_TRUE(QDir(startDir).mkdir(QStringLiteral("sub")));
+    const QString wanted = startDir + QStringLiteral("/sub/new.js");
+    form->OpenDialog1.Title = QStringLiteral("Title");
+    form->OpenDialog1.Filter = QStringLiteral("Java Script (*.js)|*.js|Все файлы (*.*)|*.*");
+    form->OpenDialog1.InitialDir = startDir;
+    form->OpenDialog1.FileName = wanted;
+
+    QString title, folder;
+    QStringList selected;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        title = dialog->windowTitle();
+        folder = dialog->directory().absolutePath();
+        selected = dialog->selectedFiles();
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ASSERT_TRUE(form->OpenDialog1.Execute());
+    EXPECT_EQ(title, QStringLiteral("Title"));
+    EXPECT_EQ(folder, startDir + QStringLiteral("/sub"));
+    EXPECT_EQ(selected, QStringList { wanted });
+    EXPECT_EQ(form->OpenDialog1.FileName, wanted);
 }
 
 TEST(FileDialogTest, FiltersKeepTheirDescriptionsAndMatchEveryFileForStarDotStar)
