@@ -46,6 +46,10 @@ void ListBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     const int before = ItemIndex();
+    // With no row chosen the arrow keys start from the top, not from a row Qt still
+    // remembers as current.
+    if (before < 0)
+        selectionModel()->clearCurrentIndex();
     QListWidget::keyPressEvent(event);
     if (ItemIndex() != before)
         emit Click();

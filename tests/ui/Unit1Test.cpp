@@ -482,6 +482,10 @@ TEST_F(Unit1Test, EditsAfterDeletingGoNowhere)
     EXPECT_EQ(Rows(), std::vector<QString> { "B" });
     ExpectListsMatchTables();
     EXPECT_EQ(tables->Links[1], "b.htm");
+    // The arrow keys choose again from the top.
+    QTest::keyClick(form->lbxList, Qt::Key_Down);
+    EXPECT_EQ(form->lbxList->ItemIndex(), 0);
+    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("B"));
 }
 
 struct TypingStep {
