@@ -39,7 +39,8 @@ TEST_F(ScriptFile, WritesExactBytes)
         2);
     WriteDropdownScript(path, 2, t);
     EXPECT_EQ(ReadBytes(path),
-        "document.writeln('<option value=\"\xCD\xEE\xE2\xE0\xFF \xE3\xE8\xEF\xE5\xF0\xF1\xF1\xFB\xEB"
+        "document.writeln('<option value=\"\xCD\xEE\xE2\xE0\xFF "
+        "\xE3\xE8\xEF\xE5\xF0\xF1\xF1\xFB\xEB"
         "\xEA\xE0\">\xCD\xEE\xE2\xE0\xFF \xF1\xF2\xF0\xEE\xEA\xE0</option>');\r\n"
         "document.writeln('<option selected value=\"\xCD\xEE\xE2\xE0\xFF \xE3\xE8\xEF\xE5\xF0\xF1"
         "\xF1\xFB\xEB\xEA\xE0\">\xCD\xEE\xE2\xE0\xFF \xF1\xF2\xF0\xEE\xEA\xE0</option>');\r\n");
@@ -123,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(DropdownScript, ReaderRules,
             { { "A", "a.htm>A</option>" } } },
         ReadCase { "NoCloseTagGivesEmptyCaption", "<option value=\"a\">A", 1, 0, { { "", "a" } } },
         ReadCase { "CloseTagBeforeFirstGt", "</x <option value=\"a\">A", 1, 0, { { "", "a" } } },
-        ReadCase { "UnescapedBackslashesOfOldFilesKept", "<option value=\"a\\b.htm\">C:\\dir</option>",
-            1, 0, { { "C:\\dir", "a\\b.htm" } } },
+        ReadCase { "UnescapedBackslashesOfOldFilesKept",
+            "<option value=\"a\\b.htm\">C:\\dir</option>", 1, 0, { { "C:\\dir", "a\\b.htm" } } },
         ReadCase { "EmptyFile", "", 0, 0, {} },
         ReadCase { "EndOfTextByteStops", "<option value=\"a\">A</option>\r\n\x1A<option>\r\n", 1, 0,
             { { "A", "a" } } }),

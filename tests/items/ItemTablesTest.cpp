@@ -52,13 +52,12 @@ TEST_P(TableOps, KeepCaptionsLinksAndMarkTogether)
 }
 
 INSTANTIATE_TEST_SUITE_P(ItemTables, TableOps,
-    testing::Values(
-        TableCase { "InsertIntoEmpty", {}, 0, [](ItemTables& t) { t.InsertItem(1, 0); }, 1,
-            "N sel=0" },
+    testing::Values(TableCase { "InsertIntoEmpty", {}, 0, [](ItemTables& t) { t.InsertItem(1, 0); },
+                        1, "N sel=0" },
         TableCase { "InsertAboveMarkMovesIt", { "A", "B", "C" }, 2,
             [](ItemTables& t) { t.InsertItem(2, 3); }, 4, "A,N,B,C sel=3" },
-        TableCase { "InsertAtEnd", { "A", "B", "C" }, 2,
-            [](ItemTables& t) { t.InsertItem(4, 3); }, 4, "A,B,C,N sel=2" },
+        TableCase { "InsertAtEnd", { "A", "B", "C" }, 2, [](ItemTables& t) { t.InsertItem(4, 3); },
+            4, "A,B,C,N sel=2" },
         TableCase { "InsertKeepsMarkBeyondCount", { "A", "B" }, 3,
             [](ItemTables& t) { t.InsertItem(1, 2); }, 3, "N,A,B sel=4" },
         TableCase { "RemoveMarkedPassesMarkOn", { "A", "B", "C" }, 2,
@@ -69,14 +68,14 @@ INSTANTIATE_TEST_SUITE_P(ItemTables, TableOps,
             [](ItemTables& t) { t.RemoveItem(3, 3); }, 2, "A,B sel=2" },
         TableCase { "RemoveMarkedLastMovesMarkUp", { "A", "B", "C" }, 3,
             [](ItemTables& t) { t.RemoveItem(3, 3); }, 2, "A,B sel=2" },
-        TableCase { "RemoveOnlyItem", { "A" }, 1, [](ItemTables& t) { t.RemoveItem(1, 1); }, 0,
-            " sel=0" },
+        TableCase {
+            "RemoveOnlyItem", { "A" }, 1, [](ItemTables& t) { t.RemoveItem(1, 1); }, 0, " sel=0" },
         TableCase { "SwapMovesMark", { "A", "B" }, 1, [](ItemTables& t) { t.SwapItems(0); }, 2,
             "B,A sel=2" },
-        TableCase { "SwapMovesMarkBack", { "A", "B" }, 2, [](ItemTables& t) { t.SwapItems(0); },
-            2, "B,A sel=1" },
-        TableCase { "SwapWithoutMark", { "A", "B", "C" }, 0,
-            [](ItemTables& t) { t.SwapItems(1); }, 3, "A,C,B sel=0" }),
+        TableCase { "SwapMovesMarkBack", { "A", "B" }, 2, [](ItemTables& t) { t.SwapItems(0); }, 2,
+            "B,A sel=1" },
+        TableCase { "SwapWithoutMark", { "A", "B", "C" }, 0, [](ItemTables& t) { t.SwapItems(1); },
+            3, "A,C,B sel=0" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ItemTables, RemoveLeavesOldLastSlotAsItWas)
