@@ -154,7 +154,7 @@ ScriptReadResult ReadDropdownScript(const std::string& path, ItemTables& tables)
     ScriptParser parser(*fresh);
     LineReader reader(path);
     std::string_view line;
-    while (reader.ReadLine(line))
+    while (reader.ReadLineWith("option", line))
         parser.Line(line);
     tables = std::move(*fresh);
     return parser.Result();

@@ -2,6 +2,7 @@
 
 #include "IoError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,14 +17,70 @@ namespace {
     constexpr char EndOfText = '\x1A';
     constexpr std::size_t BlockSize = 64 * 1024;
 
+    // Finds the first byte at or after from that needs the careful rules below: a 1A, or a
+    // CR that does not stand right before an LF (one at the end counts, as its LF may not
+    // be read yet). Almost no file has one, so the reader looks once over a whole block
+    // instead of once per line; the chunks are branch-free so that the compiler vectorises
+    // them.
+    std::size_t FindOddByte(const char* data, std::size_t from, std::size_t end)
+    {
+        constexpr std::size_t Chunk = 64;
+        std::size_t i = from;
+        for (; i + Chunk < end; i += Chunk) {
+            unsigned odd = 0;
+            for (std::size_t k = i; k < i + Chunk; ++k)
+                odd |= (data[k] == EndOfText) | ((data[k] == '\r') & (data[k + 1] != '\n'));
+            if (odd)
+                break;
+        }
+        for (; i < end; ++i)
+            if (data[i] == EndOfText || (data[i] == '\r' && (i + 1 == end || data[i + 1] != '\n')))
+                return i;
+        return end;
+    }
+
+    // Finds the first place in from..to where word may start, judged by its first two
+    // bytes and its last; data must reach word.size() - 1 bytes beyond to. Branch-free
+    // chunks again, so that the compiler vectorises the search.
+    std::size_t FindWordStart(
+        const char* data, std::size_t from, std::size_t to, std::string_view word)
+    {
+        constexpr std::size_t Chunk = 64;
+        const char first = word.front(), second = word[1], last = word.back();
+        const std::size_t lastAt = word.size() - 1;
+        std::size_t i = from;
+        for (; i + Chunk <= to; i += Chunk) {
+            unsigned hit = 0;
+            for (std::size_t k = i; k < i + Chunk; ++k)
+                hit |= (data[k] == first) & (data[k + 1] == second) & (data[k + lastAt] == last);
+            if (hit)
+                break;
+        }
+        for (; i < to; ++i)
+            if (data[i] == first && data[i + 1] == second && data[i + lastAt] == last)
+                return i;
+        return to;
+    }
+
     // Applies the line rules to one raw line (its LF already taken off).
     // Returns false when the line starts with the end-of-text byte: the input ends there.
-    bool CleanLine(std::string_view raw, std::string_view& line, std::string& scratch)
+    // plain tells that the line holds no byte that FindOddByte finds.
+    bool CleanLine(
+        std::string_view raw, std::string_view& line, std::string& scratch, bool plain = false)
     {
+        if (plain) {
+            if (!raw.empty() && raw.back() == '\r')
+                raw.remove_suffix(1);
+            line = raw;
+            return true;
+        }
         if (!raw.empty() && raw.front() == EndOfText)
             return false;
         if (const void* eot = std::memchr(raw.data(), EndOfText, raw.size()))
             raw = raw.substr(0, static_cast<const char*>(eot) - raw.data());
+        // Trimmed in place, so that only a CR inside the line costs a copy.
+        while (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
         if (!std::memchr(raw.data(), '\r', raw.size())) {
             line = raw;
             return true;
@@ -96,6 +153,7 @@ bool LineReader::Fill()
     if (m_begin > 0) {
         std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
         m_end -= m_begin;
+        m_odd -= m_begin;
         m_begin = 0;
     }
     if (m_end == m_buffer.size())
@@ -108,8 +166,51 @@ bool LineReader::Fill()
         throw IoError::FromErrno(errno, m_path);
     if (got == 0)
         m_eof = true;
+    const std::size_t oldEnd = m_end;
     m_end += static_cast<std::size_t>(got);
+    if (m_odd == oldEnd)
+        m_odd = FindOddByte(m_buffer.data(), oldEnd, m_end);
     return got > 0;
+}
+
+bool LineReader::TakeLine(std::size_t end, std::size_t next, std::string_view& line)
+{
+    const std::string_view raw(m_buffer.data() + m_begin, end - m_begin);
+    const bool plain = m_odd >= end;
+    m_begin = next;
+    if (!CleanLine(raw, line, m_scratch, plain)) {
+        m_stopped = true;
+        return false;
+    }
+    if (!plain)
+        m_odd = FindOddByte(m_buffer.data(), m_begin, m_end);
+    return true;
+}
+
+bool LineReader::ReadLineWith(std::string_view word, std::string_view& line)
+{
+    for (;;) {
+        SkipLinesWithout(word);
+        if (!ReadLine(line))
+            return false;
+        if (line.find(word) != std::string_view::npos)
+            return true;
+    }
+}
+
+// Moves past the whole lines ahead that are plain (see m_odd) and lack word: for them the
+// line rules only drop a CR, which cannot make the word appear. Stops at the line where
+// the word may be, at the first line that is not plain, or where the buffered bytes end;
+// ReadLine goes on from there.
+void LineReader::SkipLinesWithout(std::string_view word)
+{
+    const std::size_t tail = word.size() - 1;
+    if (m_end - m_begin <= tail)
+        return;
+    const std::size_t stop
+        = FindWordStart(m_buffer.data(), m_begin, std::min(m_odd, m_end - tail), word);
+    if (const void* lf = ::memrchr(m_buffer.data() + m_begin, '\n', stop - m_begin))
+        m_begin = static_cast<const char*>(lf) - m_buffer.data() + 1;
 }
 
 bool LineReader::ReadLine(std::string_view& line)
@@ -121,20 +222,12 @@ bool LineReader::ReadLine(std::string_view& line)
         const char* from = m_buffer.data() + searched;
         if (const void* lf = std::memchr(from, '\n', m_end - searched)) {
             const std::size_t at = static_cast<const char*>(lf) - m_buffer.data();
-            const std::string_view raw(m_buffer.data() + m_begin, at - m_begin);
-            m_begin = at + 1;
-            if (!CleanLine(raw, line, m_scratch))
-                m_stopped = true;
-            return !m_stopped;
+            return TakeLine(at, at + 1, line);
         }
         if (m_eof) {
             if (m_begin == m_end)
                 return false;
-            const std::string_view raw(m_buffer.data() + m_begin, m_end - m_begin);
-            m_begin = m_end;
-            if (!CleanLine(raw, line, m_scratch))
-                m_stopped = true;
-            return !m_stopped;
+            return TakeLine(m_end, m_end, line);
         }
         searched = m_end - m_begin;
         Fill();

@@ -31,15 +31,25 @@ public:
 
     // The view stays valid until the next call.
     bool ReadLine(std::string_view& line);
+    // The next line that contains word (at least two bytes, no CR, LF or 1A), as ReadLine
+    // would give it; the lines before it are passed over. Much faster than ReadLine on
+    // files where few lines hold the word, since whole stretches of plain lines without
+    // it are skipped without being split.
+    bool ReadLineWith(std::string_view word, std::string_view& line);
 
 private:
     bool Fill();
+    void SkipLinesWithout(std::string_view word);
+    bool TakeLine(std::size_t end, std::size_t next, std::string_view& line);
 
     std::string m_path;
     int m_fd = -1;
     std::vector<char> m_buffer;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
+    // No byte in m_begin..m_odd needs more of the line rules than dropping the CR of a
+    // CR LF; m_odd is at most m_end.
+    std::size_t m_odd = 0;
     bool m_eof = false;
     bool m_stopped = false;
     std::string m_scratch;

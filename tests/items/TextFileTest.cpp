@@ -3,6 +3,7 @@
 #include "TextFile.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/stat.h>
 
 using namespace zorvik;
@@ -81,6 +82,61 @@ TEST(LineRules, LinesAcrossBlockBoundariesAndLongerThanTheBuffer)
     TempDir dir;
     WriteBytes(dir.file("f.txt"), bytes);
     EXPECT_EQ(ReadFromFile(dir.file("f.txt")), expected);
+}
+
+TEST(LineRules, EndOfTextBytesInLaterBlocks)
+{
+    // The reader looks for 1A once per block: one inside a line must still cut that line in
+    // every block, after stretches of blocks without any, and one at a line start far into
+    // the file must still end the input.
+    const std::string eot(1, '\x1A');
+    std::string bytes;
+    Lines expected;
+    for (int i = 0; i < 4000; ++i) {
+        const std::string kept(static_cast<std::size_t>(1 + (i * 53) % 97), 'k');
+        const bool cut = i % 7 == 3 && (i < 1000 || i > 2500);
+        expected.push_back(kept);
+        bytes += kept + (cut ? eot + "dropped\r" : "") + (i % 2 ? "\r\n" : "\n");
+    }
+    bytes += eot + "after the end\r\nnot read\r\n";
+    TempDir dir;
+    WriteBytes(dir.file("f.txt"), bytes);
+    EXPECT_EQ(ReadFromFile(dir.file("f.txt")), expected);
+    EXPECT_EQ(SplitInMemory(bytes), expected);
+}
+
+TEST(LineReader, ReadLineWithGivesTheLinesReadLineGives)
+{
+    // Pieces of the word, stray CRs that join them and 1A bytes, at random places over
+    // several blocks: the lines passed over without being split must be exactly those that
+    // do not hold the word after the line rules. Every third file has no CR outside CR LF
+    // and no 1A, so that long stretches are skipped whole.
+    const std::string_view pieces[] = { "option", "opt", "ion", "op", "o", "p", "n", "\r\n", "\n",
+        "\n", "\r\n", "document.writeln('<div>');", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "\r",
+        "op\rtion", "opt\r\rion", "option\x1A", "\x1A" };
+    std::mt19937 random(1251);
+    TempDir dir;
+    for (int round = 0; round < 24; ++round) {
+        const std::size_t choices = std::size(pieces) - (round % 3 == 0 ? 5 : 0);
+        const std::size_t size = 1000 + random() % 400000;
+        std::string bytes;
+        while (bytes.size() < size) {
+            const auto& piece = pieces[random() % choices];
+            if (piece != "\x1A" || random() % 200 == 0)
+                bytes += piece;
+        }
+        Lines expected;
+        for (const auto& line : SplitInMemory(bytes))
+            if (line.find("option") != std::string::npos)
+                expected.push_back(line);
+        WriteBytes(dir.file("f.txt"), bytes);
+        Lines got;
+        LineReader reader(dir.file("f.txt"));
+        std::string_view line;
+        while (reader.ReadLineWith("option", line))
+            got.emplace_back(line);
+        EXPECT_EQ(got, expected) << "round " << round;
+    }
 }
 
 TEST(LineReader, OpenFailuresCarryTheirCode)
