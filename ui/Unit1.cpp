@@ -369,9 +369,9 @@ void TForm1::FormCreate()
 {
     // Recorded before reading the settings, which may fail halfway: the start folder is
     // where the settings go back at close in any case.
-    lblCurDirPrg->setText(QString::fromStdString(zorvik::CurrentDirectory()));
-    const std::string programDir = zorvik::LoadSettings(*dlbLocalHomeDir);
+    const std::string programDir = zorvik::CurrentDirectory();
     lblCurDirPrg->setText(QString::fromStdString(programDir));
+    zorvik::LoadSettings(programDir, *dlbLocalHomeDir);
 }
 
 void TForm1::FormClose()
