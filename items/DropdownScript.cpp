@@ -138,7 +138,14 @@ void WriteDropdownScript(const std::string& path, int count, const ItemTables& t
 {
     if (count > MaxItems)
         count = MaxItems;
+    // Sized once up front: a full menu is larger than the allocator keeps on its heap, so
+    // growing it step by step maps, copies and unmaps fresh pages on every save.
+    std::size_t size = 0;
+    for (int n = 1; n <= count; ++n)
+        size += LineStart.size() + SelectedPiece.size() + ValuePiece.size() + LineEnd.size()
+            + tables.Links[n].size() + tables.Captions[n - 1].size() + 4;
     std::string content;
+    content.reserve(size);
     for (int n = 1; n <= count; ++n) {
         content += ScriptLine(tables, n);
         content += "\r\n";
