@@ -25,6 +25,8 @@
 #include <QScrollArea>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QPoint WindowPos(316, 218);
@@ -37,6 +39,10 @@ constexpr int GapAfterList = 10;
 constexpr int SampleGroupExtra = 195;
 constexpr int SampleExtra = 179;
 constexpr int WindowExtra = 220;
+// A caption of some thousand characters would widen the window past what window systems
+// take (X11 coordinates are 16-bit) and past what the raster engine can paint: a caption
+// of a megabyte made it crash. The widening stops at the widest window they all draw.
+constexpr int MaxListWidth = 32767 - WindowExtra;
 
 const QString OpenTitle = QStringLiteral("Выбор файла сохранения меню (выпадающего списка)");
 const QString PickerTitle = QStringLiteral("Выбор файла для гиперссылки");
@@ -345,7 +351,8 @@ void TForm1::FromArrayToLists(int count)
         if (n == Tables.SelectedNo)
             sample = captions.back();
         // A character is a byte in the tables' code page.
-        const int w = CharWidth * int(Tables.Captions[p].size());
+        const int w = int(
+            std::min<qint64>(qint64(CharWidth) * qint64(Tables.Captions[p].size()), MaxListWidth));
         if (w > lbxList->width()) {
             lbxList->resize(w, lbxList->height());
             GroupBox2->move(lbxList->width() + lbxList->x() + GapAfterList, GroupBox2->y());
