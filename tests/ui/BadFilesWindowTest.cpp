@@ -1,0 +1,256 @@
+#include "AnsiText.h"
+#include "BadFiles.h"
+#include "ErrorDisplay.h"
+#include "ItemTables.h"
+#include "ListBox.h"
+#include "TestFiles.h"
+#include "Unit1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+using Messages = std::vector<ErrorDisplay::Message>;
+
+// Texts of a megabyte and more: compare them without printing them.
+testing::AssertionResult SameText(const QString& actual, const QString& expected)
+{
+    if (actual == expected)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+        << "a text of " << actual.size() << " characters where " << expected.size() << " belong";
+}
+
+// A window on a list of two items, the second pre-selected, started in a folder of its own;
+// messages are collected instead of shown.
+class BadFilesWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldDir = QDir::currentPath();
+        startDir = std::filesystem::canonical(m_temp.path()).string();
+        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(startDir)));
+        ErrorDisplay::SetSink([this](const ErrorDisplay::Message& m) { messages.push_back(m); });
+        tables = std::make_unique<zorvik::ItemTables>();
+        form = std::make_unique<TForm1>(*tables);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        tables->Captions[0] = "old A";
+        tables->Links[1] = "a.htm";
+        tables->Captions[1] = "old B";
+        tables->Links[2] = "b.htm";
+        tables->SelectedNo = 2;
+        form->FromArrayToLists(2);
+        messages.clear();
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        ErrorDisplay::SetSink({});
+        QDir::setCurrent(m_oldDir);
+    }
+
+    std::vector<QString> Rows() const
+    {
+        std::vector<QString> rows;
+        for (int i = 0; i < form->lbxList->count(); ++i)
+            rows.push_back(form->lbxList->item(i)->text());
+        return rows;
+    }
+
+    std::vector<QString> Entries() const
+    {
+        std::vector<QString> entries;
+        for (int i = 0; i < form->cbxList->count(); ++i)
+            entries.push_back(form->cbxList->itemText(i));
+        return entries;
+    }
+
+    void ExpectOldListShown() const
+    {
+        const std::vector<QString> old { "old A", "old B" };
+        EXPECT_EQ(Rows(), old);
+        EXPECT_EQ(Entries(), old);
+        EXPECT_EQ(form->cbxList->currentText(), QStringLiteral("old B"));
+        EXPECT_EQ(tables->Captions[0], "old A");
+        EXPECT_EQ(tables->Links[2], "b.htm");
+        EXPECT_EQ(tables->SelectedNo, 2);
+    }
+
+    QString m_oldDir;
+    testfiles::TempDir m_temp;
+    std::string startDir;
+    Messages messages;
+    std::unique_ptr<zorvik::ItemTables> tables;
+    std::unique_ptr<TForm1> form;
+};
+
+class OpenBadFile : public BadFilesWindow, public testing::WithParamInterface<std::size_t> { };
+
+TEST_P(OpenBadFile, ShowsItsResultOrAMessageAndTheOldList)
+{
+    const badfiles::BadFile& c = badfiles::Cases()[GetParam()];
+    const std::string path = c.make(m_temp.path());
+    form->OpenDialog1.AnswerNext([&](const FileDialog&) -> std::optional<QString> {
+        if (c.removedAfterChoice)
+            std::filesystem::remove(path);
+        return QFile::decodeName(QByteArray::fromStdString(path));
+    });
+    form->mnuOpen->trigger();
+
+    if (c.error != 0) {
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Error);
+        EXPECT_EQ(messages[0].text, QString::fromUtf8(c.message) + QStringLiteral("."));
+        EXPECT_EQ(messages[0].informativeText, QString::fromStdString(path));
+        ExpectOldListShown();
+        return;
+    }
+
+    if (c.leftOut > 0) {
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Information);
+        EXPECT_TRUE(messages[0].text.contains(QString::number(c.leftOut)));
+    } else {
+        EXPECT_TRUE(messages.empty());
+    }
+    ASSERT_EQ(form->lbxList->count(), c.count);
+    ASSERT_EQ(form->cbxList->count(), c.count);
+    for (std::size_t p = 0; p < c.items.size(); ++p) {
+        const QString caption = FromAnsi(c.items[p].caption);
+        EXPECT_TRUE(SameText(form->lbxList->item(int(p))->text(), caption)) << "row " << p;
+        EXPECT_TRUE(SameText(form->cbxList->itemText(int(p)), caption)) << "entry " << p;
+    }
+    const QString sample = c.selected > 0 ? FromAnsi(tables->Captions[c.selected - 1]) : QString();
+    EXPECT_TRUE(SameText(form->cbxList->currentText(), sample));
+    EXPECT_EQ(form->lbxList->ItemIndex(), -1);
+    // The window is still there to work with.
+    QTest::qWait(0);
+    EXPECT_TRUE(form->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(BadFiles, OpenBadFile,
+    testing::Range<std::size_t>(0, badfiles::Cases().size()),
+    [](const auto& info) { return std::string(badfiles::Cases()[info.param].name); });
+
+// Lowers the limit on file sizes for this process while it lives. The window cannot run in
+// a child process, so the soft limit is used and put back afterwards.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int);
+};
+
+// Saves of both files that go wrong, as the user meets them: a message, the old bytes still
+// there, no temporary file beside them. The script is saved with "Сохранить как...",
+// Options.ini when the window closes.
+struct WindowSaveFault {
+    const char* name;
+    bool settings;
+    enum class Fault { DiskFull, MissingFolder, FolderInPlace } fault;
+    const char* message;
+};
+
+class SaveFails : public BadFilesWindow, public testing::WithParamInterface<WindowSaveFault> { };
+
+TEST_P(SaveFails, ShowsTheMessageAndKeepsTheOldFile)
+{
+    const WindowSaveFault& c = GetParam();
+    const std::filesystem::path dir = m_temp.path();
+    const std::string fileName = c.settings ? "Options.ini" : "menu.js";
+    std::filesystem::path folder = dir;
+    const std::string old = "old bytes\r\n";
+    switch (c.fault) {
+    case WindowSaveFault::Fault::DiskFull:
+        testfiles::WriteBytes((dir / fileName).string(), old);
+        break;
+    case WindowSaveFault::Fault::MissingFolder:
+        folder = dir / "gone";
+        break;
+    case WindowSaveFault::Fault::FolderInPlace:
+        std::filesystem::create_directory(dir / fileName);
+        break;
+    }
+    if (c.settings)
+        form->lblCurDirPrg->setText(QString::fromStdString(folder.string()));
+
+    {
+        FileSizeLimit limit(c.fault == WindowSaveFault::Fault::DiskFull ? 0 : RLIM_INFINITY);
+        if (c.settings) {
+            EXPECT_TRUE(form->close());
+        } else {
+            form->SaveDialog1.AnswerNext(QString::fromStdString((folder / fileName).string()));
+            form->mnuSave->trigger();
+        }
+    }
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Error);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8(c.message));
+    const std::string listing = testfiles::ListFolder(dir);
+    if (c.fault == WindowSaveFault::Fault::MissingFolder) {
+        EXPECT_EQ(listing, "");
+    } else {
+        EXPECT_EQ(listing, fileName) << "a temporary file stayed behind";
+    }
+    if (c.fault == WindowSaveFault::Fault::DiskFull) {
+        EXPECT_EQ(testfiles::ReadBytes((dir / fileName).string()), old);
+    } else if (c.fault == WindowSaveFault::Fault::FolderInPlace) {
+        EXPECT_TRUE(std::filesystem::is_directory(dir / fileName));
+    }
+    if (!c.settings)
+        ExpectOldListShown();
+}
+
+INSTANTIATE_TEST_SUITE_P(BadFiles, SaveFails,
+    testing::Values(
+        WindowSaveFault { "ScriptDiskFull", false, WindowSaveFault::Fault::DiskFull, "Disk full." },
+        WindowSaveFault { "ScriptMissingFolder", false, WindowSaveFault::Fault::MissingFolder,
+            "Invalid filename." },
+        WindowSaveFault { "ScriptFolderInPlace", false, WindowSaveFault::Fault::FolderInPlace,
+            "File access denied." },
+        WindowSaveFault {
+            "SettingsDiskFull", true, WindowSaveFault::Fault::DiskFull, "Disk full." },
+        WindowSaveFault { "SettingsMissingFolder", true, WindowSaveFault::Fault::MissingFolder,
+            "Invalid filename." },
+        WindowSaveFault { "SettingsFolderInPlace", true, WindowSaveFault::Fault::FolderInPlace,
+            "File access denied." }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
