@@ -26,6 +26,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -135,12 +136,17 @@ void TForm1::CreateControls()
     Label3 = MakeLabel(QStringLiteral("Название"), { 8, 18, 249, 13 }, GroupBox2);
     ediCaption = new QLineEdit(GroupBox2);
     ediCaption->setGeometry(8, 34, 249, 21);
+    // The fields store what they show back into the tables, so they must take a text of any
+    // length: Qt's default limit of 32767 characters cut long captions and links short the
+    // moment their item was chosen.
+    ediCaption->setMaxLength(std::numeric_limits<int>::max());
     Label1 = MakeLabel(QStringLiteral("Локальный каталог сайта"), { 9, 61, 249, 13 }, GroupBox2);
     dlbLocalHomeDir = new DirectoryListBox(GroupBox2);
     dlbLocalHomeDir->setGeometry(8, 77, 249, 103);
     Label4 = MakeLabel(QStringLiteral("Ссылка указывает на:"), { 8, 186, 249, 13 }, GroupBox2);
     ediLink = new QLineEdit(GroupBox2);
     ediLink->setGeometry(8, 202, 227, 21);
+    ediLink->setMaxLength(std::numeric_limits<int>::max());
     sbnSelect = MakeButton(
         SpeedButton::Glyph::None, QStringLiteral("Выбрать файл"), { 235, 202, 21, 21 }, GroupBox2);
     sbnSelect->setText(QStringLiteral("..."));
