@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,18 @@ TEST_P(OpenBadFile, ShowsItsResultOrAMessageAndTheOldList)
     // The window is still there to work with.
     QTest::qWait(0);
     EXPECT_TRUE(form->isVisible());
+
+    // Choosing an item puts its texts into the fields, which store them back: whatever their
+    // length and bytes, they must come back unchanged.
+    for (std::size_t p = 0; p < c.items.size(); ++p) {
+        form->lbxList->SetItemIndex(int(p));
+        form->lbxListClick();
+        EXPECT_TRUE(SameText(form->ediCaption->text(), FromAnsi(c.items[p].caption))) << p;
+        EXPECT_TRUE(SameText(form->ediLink->text(), FromAnsi(c.items[p].link))) << p;
+        EXPECT_TRUE(tables->Captions[p] == c.items[p].caption) << "caption " << p << " changed";
+        EXPECT_TRUE(tables->Links[p + 1] == c.items[p].link) << "link " << p + 1 << " changed";
+    }
+    EXPECT_TRUE(messages.size() <= 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BadFiles, OpenBadFile,
