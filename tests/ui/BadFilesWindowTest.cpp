@@ -135,7 +135,8 @@ TEST_P(OpenBadFile, ShowsItsResultOrAMessageAndTheOldList)
         EXPECT_TRUE(SameText(form->lbxList->item(int(p))->text(), caption)) << "row " << p;
         EXPECT_TRUE(SameText(form->cbxList->itemText(int(p)), caption)) << "entry " << p;
     }
-    const QString sample = c.selected > 0 ? FromAnsi(tables->Captions[c.selected - 1]) : QString();
+    const QString sample
+        = c.selected > 0 ? FromAnsi(c.items.at(c.selected - 1).caption) : QString();
     EXPECT_TRUE(SameText(form->cbxList->currentText(), sample));
     EXPECT_EQ(form->lbxList->ItemIndex(), -1);
     // The window is still there to work with.
@@ -144,6 +145,7 @@ TEST_P(OpenBadFile, ShowsItsResultOrAMessageAndTheOldList)
 
     // Choosing an item puts its texts into the fields, which store them back: whatever their
     // length and bytes, they must come back unchanged.
+    const std::size_t told = messages.size();
     for (std::size_t p = 0; p < c.items.size(); ++p) {
         form->lbxList->SetItemIndex(int(p));
         form->lbxListClick();
@@ -152,7 +154,7 @@ TEST_P(OpenBadFile, ShowsItsResultOrAMessageAndTheOldList)
         EXPECT_TRUE(tables->Captions[p] == c.items[p].caption) << "caption " << p << " changed";
         EXPECT_TRUE(tables->Links[p + 1] == c.items[p].link) << "link " << p + 1 << " changed";
     }
-    EXPECT_TRUE(messages.size() <= 1u);
+    EXPECT_EQ(messages.size(), told);
 }
 
 INSTANTIATE_TEST_SUITE_P(BadFiles, OpenBadFile,
