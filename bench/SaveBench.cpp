@@ -1,0 +1,87 @@
+// Saving a full menu: the safe save (temporary file, flush to disk, rename) against the
+// floor beneath it, the same bytes written in place with the same flush. The folder to
+// save into comes after the benchmark flags; it should be on the disk users save to,
+// since a RAM-backed /tmp makes every flush free.
+#include "BenchFiles.h"
+#include "DropdownScript.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+std::filesystem::path g_folder;
+
+const zorvik::ItemTables& Menu()
+{
+    static const auto tables = [] {
+        auto t = std::make_unique<zorvik::ItemTables>();
+        benchfiles::FillMenu(*t);
+        return t;
+    }();
+    return *tables;
+}
+
+[[noreturn]] void Fail(const char* what)
+{
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+void PlainWrite(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        Fail("open");
+    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        Fail("write");
+    if (::fsync(fd) != 0)
+        Fail("fsync");
+    if (::close(fd) != 0)
+        Fail("close");
+}
+
+void BM_SafeSave(benchmark::State& state)
+{
+    const std::string path = (g_folder / "safe.js").string();
+    for (auto _ : state)
+        zorvik::WriteDropdownScript(path, benchfiles::ItemCount, Menu());
+    state.SetBytesProcessed(
+        state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
+}
+
+void BM_PlainWrite(benchmark::State& state)
+{
+    const std::string path = (g_folder / "plain.js").string();
+    const std::string bytes = benchfiles::MenuScript(Menu());
+    for (auto _ : state)
+        PlainWrite(path, bytes);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+BENCHMARK(BM_SafeSave)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s [benchmark flags] FOLDER\n", argv[0]);
+        return 2;
+    }
+    g_folder = argv[1];
+    std::filesystem::create_directories(g_folder);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,180 @@
+#!/bin/bash
+# Builds the benchmarks (Release) and prints each figure as a ratio against its baseline,
+# both measured in this run: absolute times move from run to run and machine to machine,
+# the ratios far less.
+#
+#   bench/run.sh [BUILD_DIR]      default: build-bench in the repository
+#
+# RUNS (default 30) sets the runs per timed command, JOBS (default 2) the build's
+# parallelism. Needs hyperfine (apt-get install hyperfine); GNU time and strace, when
+# present, add the memory figure and the check of what the directory list box reads.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$(mkdir -p "${1:-$repo/build-bench}" && cd "${1:-$repo/build-bench}" && pwd)
+runs=${RUNS:-30}
+jobs=${JOBS:-2}
+
+command -v hyperfine >/dev/null || {
+    echo "hyperfine is missing: apt-get install hyperfine" >&2
+    exit 1
+}
+
+# Runs a command with its output kept in a log, shown only when it fails.
+log=$build/bench-run.log
+quiet() {
+    "$@" >"$log" 2>&1 || {
+        cat "$log" >&2
+        echo "failed: $*" >&2
+        exit 1
+    }
+}
+
+# --- Build ---------------------------------------------------------------------------------
+generator=()
+if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+    generator=(-G Ninja)
+fi
+quiet cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZORVIK_BENCH=ON
+gui=0
+grep -q '^ZORVIK_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && gui=1
+targets=(bench_makefiles bench_readcount bench_save)
+[ $gui = 1 ] && targets+=(bench_lists bench_startup)
+quiet cmake --build "$build" -j"$jobs" --target "${targets[@]}"
+bin=$build/bench
+
+# Everything the runs write stays in the build folder, on the disk users save to: a
+# RAM-backed /tmp would make every flush to disk free.
+work=$build/bench-run
+mkdir -p "$work/save"
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+if [ ! -f "$work/mixed.js" ] || [ "$bin/bench_makefiles" -nt "$work/mixed.js" ]; then
+    quiet "$bin/bench_makefiles" "$work/items.js" "$work/mixed.js"
+fi
+
+rows=()
+row() { rows+=("$(printf '%s|%s|%s|%s|%s|%s' "$@")"); }
+
+# ratio OURS BASE TARGET -> "ratio|verdict"
+judge() {
+    awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN {
+        r = a / b
+        printf "%.2f|%s", r, (t == "" ? "" : (r <= t ? "ok" : "MISSED"))
+    }'
+}
+
+# A time in ms to three figures or so.
+ms() {
+    awk -v v="$1" 'BEGIN { printf (v >= 100 ? "%.0f ms" : v >= 10 ? "%.1f ms" : "%.2f ms"), v }'
+}
+
+# Median times in ms from hyperfine's CSV, in the order of its commands.
+hyperfine_medians() {
+    awk -F, 'NR > 1 { printf "%.3f ", $4 * 1000 }' "$1"
+}
+
+# Median real time in ms of one benchmark from Google Benchmark's CSV.
+gbench_median() {
+    awk -F, -v name="\"$2_median\"" '
+        $1 == name {
+            t = $3; u = $5; gsub(/"/, "", u)
+            printf "%.3f", t * (u == "ns" ? 1e-6 : u == "us" ? 1e-3 : u == "s" ? 1000 : 1)
+        }' "$1"
+}
+
+# --- 1. Reading --------------------------------------------------------------------------
+# grep's output must go to a pipe: with its output on /dev/null GNU grep stops at the first
+# match, even with -c. LC_ALL=C spares grep checking the bytes as UTF-8: the harder baseline.
+for file in mixed items; do
+    ours=$("$bin/bench_readcount" "$work/$file.js")
+    theirs=$(LC_ALL=C grep -c option "$work/$file.js")
+    if [ "$ours" != "$theirs" ]; then
+        echo "$file.js: we count $ours items, grep $theirs lines" >&2
+        exit 1
+    fi
+    LC_ALL=C quiet hyperfine -N --output=pipe --warmup 3 --runs "$runs" \
+        --export-csv "$work/read-$file.csv" \
+        -n zorvik "'$bin/bench_readcount' '$work/$file.js'" \
+        -n grep "grep -c option '$work/$file.js'"
+    read -r a b <<<"$(hyperfine_medians "$work/read-$file.csv")"
+    if [ $file = mixed ]; then
+        size=$(($(stat -c %s "$work/$file.js") >> 20))
+        row "1. read: $size MiB script, $ours items" "$(ms "$a")" "grep -c: $(ms "$b")" "$(judge "$a" "$b" 1.0)" "<= 1.00"
+    else
+        row "   read: the $ours-item file alone" "$(ms "$a")" "grep -c: $(ms "$b")" "$(judge "$a" "$b" "")" ""
+    fi
+done
+
+# --- 2. Saving ---------------------------------------------------------------------------
+gbench=(--benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true
+    --benchmark_report_aggregates_only=true --benchmark_out_format=csv)
+quiet "$bin/bench_save" "${gbench[@]}" --benchmark_min_time=0.2 \
+    --benchmark_out="$work/save.csv" "$work/save"
+a=$(gbench_median "$work/save.csv" BM_SafeSave/real_time)
+b=$(gbench_median "$work/save.csv" BM_PlainWrite/real_time)
+row "2. save 1000 items, safe save" "$(ms "$a")" "write+fsync: $(ms "$b")" "$(judge "$a" "$b" 1.1)" "<= 1.10"
+
+if [ $gui = 1 ]; then
+    # --- 3. Refilling the lists ----------------------------------------------------------
+    quiet "$bin/bench_lists" "${gbench[@]}" --benchmark_min_time=0.2 \
+        --benchmark_out="$work/lists.csv"
+    a=$(gbench_median "$work/lists.csv" BM_FromArrayToLists)
+    b=$(gbench_median "$work/lists.csv" BM_BareListAndCombo)
+    row "3. FromArrayToLists(1000)" "$(ms "$a")" "bare widgets: $(ms "$b")" "$(judge "$a" "$b" 1.3)" "<= 1.30"
+
+    # --- 4. Start-up ---------------------------------------------------------------------
+    # Started from a folder among others, each with content: the directory list box must
+    # read the folder it shows and no other.
+    start=$work/start/site/current
+    for d in "$start"/sub{1..20}/inner "$work/start/site/sibling"/{a,b,c}; do
+        mkdir -p "$d"
+        touch "$d/page.htm"
+    done
+    export QT_QPA_PLATFORM=offscreen
+    (cd "$start" && quiet hyperfine -N --warmup 3 --runs "$runs" --export-csv "$work/start.csv" \
+        -n zorvik "'$bin/bench_startup' zorvik" -n bare "'$bin/bench_startup' bare" \
+        -n text "'$bin/bench_startup' text")
+    read -r a b c <<<"$(hyperfine_medians "$work/start.csv")"
+    row "4. start-up to exposed window" "$(ms "$a")" "bare QWidget: $(ms "$b")" "$(judge "$a" "$b" 1.25)" "<= 1.25"
+    row "   (a main window with menu and label)" "$(ms "$c")" "bare QWidget: $(ms "$b")" "$(judge "$c" "$b" "")" ""
+
+    if [ -x /usr/bin/time ]; then
+        peak() {
+            for _ in 1 2 3 4 5 6 7; do
+                (cd "$start" && /usr/bin/time -f %M -o "$work/rss" "$bin/bench_startup" "$1" \
+                    >/dev/null 2>&1)
+                cat "$work/rss"
+            done | sort -n | sed -n 4p
+        }
+        a=$(peak zorvik)
+        b=$(peak bare)
+        mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+        verdict=$(awk -v a="$a" -v b="$b" \
+            'BEGIN { d = (a - b) / 1024; printf "%+.1f MiB|%s", d, (d <= 8 ? "ok" : "MISSED") }')
+        row "   peak memory (max RSS)" "$(mib "$a")" "bare QWidget: $(mib "$b")" "$verdict" "<= +8 MiB"
+    else
+        row "   peak memory: GNU time missing (apt-get install time)" "" "" "|" ""
+    fi
+
+    if command -v strace >/dev/null; then
+        (cd "$start" && strace -f -qq -e trace=openat -o "$work/strace.txt" \
+            "$bin/bench_startup" zorvik >/dev/null 2>&1)
+        read_dirs=$(grep O_DIRECTORY "$work/strace.txt" | grep -v ENOENT |
+            grep -oE '"[^"]*"' | tr -d '"' | grep -E "^$work/start|^[^/]" | sort -u || true)
+        count=$(printf '%s' "$read_dirs" | grep -c . || true)
+        if [ "$read_dirs" = "$start" ]; then
+            row "   folders the directory list box reads" "1" "the one it shows" "|ok" "1"
+        else
+            row "   folders the directory list box reads" "$count" "$(echo $read_dirs)" "|MISSED" "1"
+        fi
+    else
+        row "   folder check: strace missing (apt-get install strace)" "" "" "|" ""
+    fi
+fi
+
+# --- Report ------------------------------------------------------------------------------
+echo "Zorvik benchmarks: medians of $runs runs each, Release build in $build"
+printf '%s\n' "${rows[@]}" | awk -F'|' '
+    BEGIN { printf "%-42s %11s  %-26s %8s  %-9s %s\n", "figure", "ours", "baseline", "ratio", "target", "" }
+    { printf "%-42s %11s  %-26s %8s  %-9s %s\n", $1, $2, $3, $4, $6, $5 }'
