@@ -128,14 +128,17 @@ bool LineSplitter::Next(std::string_view data, std::size_t& pos, std::string_vie
 LineReader::LineReader(const std::string& path)
     : m_path(path)
 {
+    // Only a regular file has an end. A pipe would block the open (hence O_NONBLOCK, which
+    // a regular file ignores) and a device such as /dev/zero would fill the memory; both are
+    // refused as a folder is.
     do
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0)
         throw OpenError(errno, path);
     struct stat st { };
-    if (::fstat(m_fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    const int err = ::fstat(m_fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EACCES;
+    if (err != 0) {
         ::close(m_fd);
         throw IoError::FromErrno(err, path);
     }
