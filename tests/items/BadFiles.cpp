@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 
 #include <random>
+#include <sys/stat.h>
 
 namespace badfiles {
 
@@ -125,6 +126,21 @@ const std::vector<BadFile>& Cases()
                     std::filesystem::create_directory(dir / "menu.js");
                     return (dir / "menu.js").string();
                 },
+            .error = 5,
+            .message = "File access denied" });
+        // Neither ever ends: a pipe nobody writes to would block the open, an endless
+        // device would fill the memory.
+        c.push_back({ .name = "Pipe",
+            .make =
+                [](const std::filesystem::path& dir) {
+                    const std::string path = (dir / "menu.js").string();
+                    ::mkfifo(path.c_str(), 0600);
+                    return path;
+                },
+            .error = 5,
+            .message = "File access denied" });
+        c.push_back({ .name = "EndlessDevice",
+            .make = [](const std::filesystem::path&) { return std::string("/dev/zero"); },
             .error = 5,
             .message = "File access denied" });
         c.push_back({ .name = "MissingFile",
