@@ -1,7 +1,8 @@
 // Saving a full menu: the safe save (temporary file, flush to disk, rename) against the
-// floor beneath it, the same bytes written in place with the same flush. The folder to
-// save into comes after the benchmark flags; it should be on the disk users save to,
-// since a RAM-backed /tmp makes every flush free.
+// floor beneath it, the same bytes written in place with the same flush; and, for
+// reference, the safe save's steps done bare. The folder to save into comes after the
+// benchmark flags; it should be on the disk users save to, since a RAM-backed /tmp makes
+// every flush free.
 #include "BenchFiles.h"
 #include "DropdownScript.h"
 
@@ -49,6 +50,29 @@ void PlainWrite(const std::string& path, const std::string& bytes)
         Fail("close");
 }
 
+// The safe save's own steps done bare: temporary file, write, flush, rename, flush of the
+// folder. The floor of the safe save itself; the gap to PlainWrite is the second flush.
+void BareSafeSave(const std::string& folder, const std::string& path, const std::string& bytes)
+{
+    std::string temp = folder;
+    temp += "/.bare.js.XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        Fail("mkostemp");
+    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        Fail("write");
+    if (::fsync(fd) != 0)
+        Fail("fsync");
+    if (::close(fd) != 0)
+        Fail("close");
+    if (::rename(temp.c_str(), path.c_str()) != 0)
+        Fail("rename");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::fsync(dir) != 0)
+        Fail("fsync folder");
+    ::close(dir);
+}
+
 void BM_SafeSave(benchmark::State& state)
 {
     const std::string path = (g_folder / "safe.js").string();
@@ -67,7 +91,17 @@ void BM_PlainWrite(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
+void BM_BareSafeSave(benchmark::State& state)
+{
+    const std::string path = (g_folder / "bare.js").string();
+    const std::string bytes = benchfiles::MenuScript(Menu());
+    for (auto _ : state)
+        BareSafeSave(g_folder.string(), path, bytes);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
 BENCHMARK(BM_SafeSave)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSafeSave)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
