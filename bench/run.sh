@@ -6,8 +6,9 @@
 #   bench/run.sh [BUILD_DIR]      default: build-bench in the repository
 #
 # RUNS (default 30) sets the runs per timed command, JOBS (default 2) the build's
-# parallelism. Needs hyperfine (apt-get install hyperfine); GNU time and strace, when
-# present, add the memory figure and the check of what the directory list box reads.
+# parallelism. Needs hyperfine (apt-get install hyperfine); GNU time, strace and xvfb-run,
+# when present, add the memory figure, the check of what the directory list box reads and
+# start-up on an X server.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -133,6 +134,8 @@ if [ $gui = 1 ]; then
         mkdir -p "$d"
         touch "$d/page.htm"
     done
+    # Qt's offscreen platform: no display needed, and none of a display's fixed costs, so
+    # the window's own share shows in full.
     export QT_QPA_PLATFORM=offscreen
     (cd "$start" && quiet hyperfine -N --warmup 3 --runs "$runs" --export-csv "$work/start.csv" \
         -n zorvik "'$bin/bench_startup' zorvik" -n bare "'$bin/bench_startup' bare" \
@@ -140,6 +143,14 @@ if [ $gui = 1 ]; then
     read -r a b c <<<"$(hyperfine_medians "$work/start.csv")"
     row "4. start-up to exposed window" "$(ms "$a")" "bare QWidget: $(ms "$b")" "$(judge "$a" "$b" 1.25)" "<= 1.25"
     row "   (a main window with menu and label)" "$(ms "$c")" "bare QWidget: $(ms "$b")" "$(judge "$c" "$b" "")" ""
+    # The same on an X server, where a real window is mapped, as on a desktop.
+    if command -v xvfb-run >/dev/null; then
+        (cd "$start" && QT_QPA_PLATFORM=xcb quiet xvfb-run -a -s "-screen 0 1280x1024x24" \
+            hyperfine -N --warmup 3 --runs "$runs" --export-csv "$work/start-x.csv" \
+            -n zorvik "'$bin/bench_startup' zorvik" -n bare "'$bin/bench_startup' bare")
+        read -r a b <<<"$(hyperfine_medians "$work/start-x.csv")"
+        row "   start-up on X (Xvfb)" "$(ms "$a")" "bare QWidget: $(ms "$b")" "$(judge "$a" "$b" 1.25)" "<= 1.25"
+    fi
 
     if [ -x /usr/bin/time ]; then
         peak() {
