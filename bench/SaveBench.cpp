@@ -50,8 +50,8 @@ void PlainWrite(const std::string& path, const std::string& bytes)
         Fail("close");
 }
 
-// The safe save's own steps done bare: temporary file, write, flush, rename, flush of the
-// folder. The floor of the safe save itself; the gap to PlainWrite is the second flush.
+// The safe save's own steps done bare: temporary file, write, flush, rename. The floor of
+// the safe save itself; the gap to PlainWrite is the new file and the rename.
 void BareSafeSave(const std::string& folder, const std::string& path, const std::string& bytes)
 {
     std::string temp = folder;
@@ -67,10 +67,6 @@ void BareSafeSave(const std::string& folder, const std::string& path, const std:
         Fail("close");
     if (::rename(temp.c_str(), path.c_str()) != 0)
         Fail("rename");
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0 || ::fsync(dir) != 0)
-        Fail("fsync folder");
-    ::close(dir);
 }
 
 void BM_SafeSave(benchmark::State& state)

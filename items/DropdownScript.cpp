@@ -8,113 +8,113 @@ namespace zorvik {
 
 namespace {
 
-    constexpr std::string_view LineStart = "document.writeln('<option ";
-    constexpr std::string_view SelectedPiece = "selected ";
-    constexpr std::string_view ValuePiece = "value=\"";
-    constexpr std::string_view LineEnd = "</option>');";
+constexpr std::string_view LineStart = "document.writeln('<option ";
+constexpr std::string_view SelectedPiece = "selected ";
+constexpr std::string_view ValuePiece = "value=\"";
+constexpr std::string_view LineEnd = "</option>');";
 
-    // The texts stand inside a single-quoted JavaScript string: an apostrophe or a
-    // backslash would end it early or swallow the next character and break the whole menu.
-    void AppendEscaped(std::string& out, std::string_view text)
-    {
-        for (char c : text) {
-            if (c == '\'' || c == '\\')
-                out.push_back('\\');
-            out.push_back(c);
-        }
+// The texts stand inside a single-quoted JavaScript string: an apostrophe or a
+// backslash would end it early or swallow the next character and break the whole menu.
+void AppendEscaped(std::string& out, std::string_view text)
+{
+    for (char c : text) {
+        if (c == '\'' || c == '\\')
+            out.push_back('\\');
+        out.push_back(c);
     }
+}
 
-    // Undoes exactly the two escapes above; any other backslash stays, as older files
-    // were written without escaping.
-    std::string Unescape(std::string_view text)
-    {
-        if (text.find('\\') == std::string_view::npos)
-            return std::string(text);
-        std::string out;
-        out.reserve(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '\'' || text[i + 1] == '\\'))
-                ++i;
+// Undoes exactly the two escapes above; any other backslash stays, as older files
+// were written without escaping.
+std::string Unescape(std::string_view text)
+{
+    if (text.find('\\') == std::string_view::npos)
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '\'' || text[i + 1] == '\\'))
+            ++i;
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+bool IsQuotEntity(std::string_view text, std::size_t at)
+{
+    static constexpr std::string_view Entity = "&quot;";
+    if (text.size() - at < Entity.size())
+        return false;
+    for (std::size_t k = 0; k < Entity.size(); ++k) {
+        char c = text[at + k];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != Entity[k])
+            return false;
+    }
+    return true;
+}
+
+std::string ReplaceQuotEntities(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && IsQuotEntity(text, i)) {
+            out.push_back('"');
+            i += 5;
+        } else {
             out.push_back(text[i]);
         }
-        return out;
     }
+    return out;
+}
 
-    bool IsQuotEntity(std::string_view text, std::size_t at)
+// Takes the script apart line by line. It is built for our own output and parses
+// neither JavaScript nor HTML: it looks for a few fixed pieces in each line.
+class ScriptParser {
+public:
+    explicit ScriptParser(ItemTables& tables)
+        : m_tables(tables)
     {
-        static constexpr std::string_view Entity = "&quot;";
-        if (text.size() - at < Entity.size())
-            return false;
-        for (std::size_t k = 0; k < Entity.size(); ++k) {
-            char c = text[at + k];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-            if (c != Entity[k])
-                return false;
-        }
-        return true;
     }
 
-    std::string ReplaceQuotEntities(std::string_view text)
+    void Line(std::string_view line)
     {
-        std::string out;
-        out.reserve(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '&' && IsQuotEntity(text, i)) {
-                out.push_back('"');
-                i += 5;
-            } else {
-                out.push_back(text[i]);
-            }
+        if (line.find("option") == std::string_view::npos)
+            return;
+        if (m_result.count == MaxItems) {
+            ++m_result.leftOut;
+            return;
         }
-        return out;
+        const int n = ++m_result.count;
+        if (line.find("selected") != std::string_view::npos)
+            m_tables.SelectedNo = n;
+        if (const auto value = line.find(ValuePiece); value != std::string_view::npos) {
+            const auto start = value + ValuePiece.size();
+            // A link without its closing quote runs to the end of the line.
+            auto end = line.find('"', start);
+            if (end == std::string_view::npos)
+                end = line.size();
+            m_tables.Links[n] = Unescape(line.substr(start, end - start));
+        }
+        if (const auto gt = line.find('>'); gt != std::string_view::npos) {
+            const auto close = line.find("</");
+            std::string_view caption;
+            if (close != std::string_view::npos && close > gt)
+                caption = line.substr(gt + 1, close - gt - 1);
+            m_tables.Captions[n - 1] = Unescape(caption.find('&') == std::string_view::npos
+                    ? std::string(caption)
+                    : ReplaceQuotEntities(caption));
+        }
     }
 
-    // Takes the script apart line by line. It is built for our own output and parses
-    // neither JavaScript nor HTML: it looks for a few fixed pieces in each line.
-    class ScriptParser {
-    public:
-        explicit ScriptParser(ItemTables& tables)
-            : m_tables(tables)
-        {
-        }
+    ScriptReadResult Result() const { return m_result; }
 
-        void Line(std::string_view line)
-        {
-            if (line.find("option") == std::string_view::npos)
-                return;
-            if (m_result.count == MaxItems) {
-                ++m_result.leftOut;
-                return;
-            }
-            const int n = ++m_result.count;
-            if (line.find("selected") != std::string_view::npos)
-                m_tables.SelectedNo = n;
-            if (const auto value = line.find(ValuePiece); value != std::string_view::npos) {
-                const auto start = value + ValuePiece.size();
-                // A link without its closing quote runs to the end of the line.
-                auto end = line.find('"', start);
-                if (end == std::string_view::npos)
-                    end = line.size();
-                m_tables.Links[n] = Unescape(line.substr(start, end - start));
-            }
-            if (const auto gt = line.find('>'); gt != std::string_view::npos) {
-                const auto close = line.find("</");
-                std::string_view caption;
-                if (close != std::string_view::npos && close > gt)
-                    caption = line.substr(gt + 1, close - gt - 1);
-                m_tables.Captions[n - 1] = Unescape(caption.find('&') == std::string_view::npos
-                        ? std::string(caption)
-                        : ReplaceQuotEntities(caption));
-            }
-        }
-
-        ScriptReadResult Result() const { return m_result; }
-
-    private:
-        ItemTables& m_tables;
-        ScriptReadResult m_result;
-    };
+private:
+    ItemTables& m_tables;
+    ScriptReadResult m_result;
+};
 
 } // namespace
 

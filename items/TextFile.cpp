@@ -14,102 +14,101 @@ namespace zorvik {
 
 namespace {
 
-    constexpr char EndOfText = '\x1A';
-    constexpr std::size_t BlockSize = 64 * 1024;
+constexpr char EndOfText = '\x1A';
+constexpr std::size_t BlockSize = 64 * 1024;
 
-    // Finds the first byte at or after from that needs the careful rules below: a 1A, or a
-    // CR that does not stand right before an LF (one at the end counts, as its LF may not
-    // be read yet). Almost no file has one, so the reader looks once over a whole block
-    // instead of once per line; the chunks are branch-free so that the compiler vectorises
-    // them.
-    std::size_t FindOddByte(const char* data, std::size_t from, std::size_t end)
-    {
-        constexpr std::size_t Chunk = 64;
-        std::size_t i = from;
-        for (; i + Chunk < end; i += Chunk) {
-            unsigned odd = 0;
-            for (std::size_t k = i; k < i + Chunk; ++k)
-                odd |= (data[k] == EndOfText) | ((data[k] == '\r') & (data[k + 1] != '\n'));
-            if (odd)
-                break;
-        }
-        for (; i < end; ++i)
-            if (data[i] == EndOfText || (data[i] == '\r' && (i + 1 == end || data[i + 1] != '\n')))
-                return i;
-        return end;
+// Finds the first byte at or after from that needs the careful rules below: a 1A, or a
+// CR that does not stand right before an LF (one at the end counts, as its LF may not
+// be read yet). Almost no file has one, so the reader looks once over a whole block
+// instead of once per line; the chunks are branch-free so that the compiler vectorises
+// them.
+std::size_t FindOddByte(const char* data, std::size_t from, std::size_t end)
+{
+    constexpr std::size_t Chunk = 64;
+    std::size_t i = from;
+    for (; i + Chunk < end; i += Chunk) {
+        unsigned odd = 0;
+        for (std::size_t k = i; k < i + Chunk; ++k)
+            odd |= (data[k] == EndOfText) | ((data[k] == '\r') & (data[k + 1] != '\n'));
+        if (odd)
+            break;
     }
+    for (; i < end; ++i)
+        if (data[i] == EndOfText || (data[i] == '\r' && (i + 1 == end || data[i + 1] != '\n')))
+            return i;
+    return end;
+}
 
-    // Finds the first place in from..to where word may start, judged by its first two
-    // bytes and its last; data must reach word.size() - 1 bytes beyond to. Branch-free
-    // chunks again, so that the compiler vectorises the search.
-    std::size_t FindWordStart(
-        const char* data, std::size_t from, std::size_t to, std::string_view word)
-    {
-        constexpr std::size_t Chunk = 64;
-        const char first = word.front(), second = word[1], last = word.back();
-        const std::size_t lastAt = word.size() - 1;
-        std::size_t i = from;
-        for (; i + Chunk <= to; i += Chunk) {
-            unsigned hit = 0;
-            for (std::size_t k = i; k < i + Chunk; ++k)
-                hit |= (data[k] == first) & (data[k + 1] == second) & (data[k + lastAt] == last);
-            if (hit)
-                break;
-        }
-        for (; i < to; ++i)
-            if (data[i] == first && data[i + 1] == second && data[i + lastAt] == last)
-                return i;
-        return to;
+// Finds the first place in from..to where word may start, judged by its first two
+// bytes and its last; data must reach word.size() - 1 bytes beyond to. Branch-free
+// chunks again, so that the compiler vectorises the search.
+std::size_t FindWordStart(const char* data, std::size_t from, std::size_t to, std::string_view word)
+{
+    constexpr std::size_t Chunk = 64;
+    const char first = word.front(), second = word[1], last = word.back();
+    const std::size_t lastAt = word.size() - 1;
+    std::size_t i = from;
+    for (; i + Chunk <= to; i += Chunk) {
+        unsigned hit = 0;
+        for (std::size_t k = i; k < i + Chunk; ++k)
+            hit |= (data[k] == first) & (data[k + 1] == second) & (data[k + lastAt] == last);
+        if (hit)
+            break;
     }
+    for (; i < to; ++i)
+        if (data[i] == first && data[i + 1] == second && data[i + lastAt] == last)
+            return i;
+    return to;
+}
 
-    // Applies the line rules to one raw line (its LF already taken off).
-    // Returns false when the line starts with the end-of-text byte: the input ends there.
-    // plain tells that the line holds no byte that FindOddByte finds.
-    bool CleanLine(
-        std::string_view raw, std::string_view& line, std::string& scratch, bool plain = false)
-    {
-        if (plain) {
-            if (!raw.empty() && raw.back() == '\r')
-                raw.remove_suffix(1);
-            line = raw;
-            return true;
-        }
-        if (!raw.empty() && raw.front() == EndOfText)
-            return false;
-        if (const void* eot = std::memchr(raw.data(), EndOfText, raw.size()))
-            raw = raw.substr(0, static_cast<const char*>(eot) - raw.data());
-        // Trimmed in place, so that only a CR inside the line costs a copy.
-        while (!raw.empty() && raw.back() == '\r')
+// Applies the line rules to one raw line (its LF already taken off).
+// Returns false when the line starts with the end-of-text byte: the input ends there.
+// plain tells that the line holds no byte that FindOddByte finds.
+bool CleanLine(
+    std::string_view raw, std::string_view& line, std::string& scratch, bool plain = false)
+{
+    if (plain) {
+        if (!raw.empty() && raw.back() == '\r')
             raw.remove_suffix(1);
-        if (!std::memchr(raw.data(), '\r', raw.size())) {
-            line = raw;
-            return true;
-        }
-        scratch.clear();
-        for (char c : raw)
-            if (c != '\r')
-                scratch.push_back(c);
-        line = scratch;
+        line = raw;
         return true;
     }
-
-    // A missing file in an existing folder is "file not found"; when the folder itself is
-    // missing the name as a whole is wrong, as the classic run-time error codes have it.
-    IoError OpenError(int err, const std::string& path)
-    {
-        if (err == ENOENT) {
-            std::error_code ec;
-            const auto parent = std::filesystem::path(path).parent_path();
-            if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
-                return IoError(3, path);
-        }
-        return IoError::FromErrno(err, path);
+    if (!raw.empty() && raw.front() == EndOfText)
+        return false;
+    if (const void* eot = std::memchr(raw.data(), EndOfText, raw.size()))
+        raw = raw.substr(0, static_cast<const char*>(eot) - raw.data());
+    // Trimmed in place, so that only a CR inside the line costs a copy.
+    while (!raw.empty() && raw.back() == '\r')
+        raw.remove_suffix(1);
+    if (!std::memchr(raw.data(), '\r', raw.size())) {
+        line = raw;
+        return true;
     }
+    scratch.clear();
+    for (char c : raw)
+        if (c != '\r')
+            scratch.push_back(c);
+    line = scratch;
+    return true;
+}
+
+// A missing file in an existing folder is "file not found"; when the folder itself is
+// missing the name as a whole is wrong, as the classic run-time error codes have it.
+IoError OpenError(int err, const std::string& path)
+{
+    if (err == ENOENT) {
+        std::error_code ec;
+        const auto parent = std::filesystem::path(path).parent_path();
+        if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
+            return IoError(3, path);
+    }
+    return IoError::FromErrno(err, path);
+}
 
 } // namespace
 
-bool LineSplitter::Next(std::string_view data, std::size_t& pos, std::string_view& line,
-                        std::string& scratch)
+bool LineSplitter::Next(
+    std::string_view data, std::size_t& pos, std::string_view& line, std::string& scratch)
 {
     if (pos >= data.size())
         return false;
@@ -240,26 +239,26 @@ bool LineReader::ReadLine(std::string_view& line)
 
 namespace {
 
-    // Removes the temporary file unless the save went through.
-    struct TempFile {
-        std::string path;
-        int fd = -1;
-        bool keep = false;
-        ~TempFile()
-        {
-            if (fd >= 0)
-                ::close(fd);
-            if (!keep && !path.empty())
-                ::unlink(path.c_str());
-        }
-    };
-
-    mode_t NewFileMode()
+// Removes the temporary file unless the save went through.
+struct TempFile {
+    std::string path;
+    int fd = -1;
+    bool keep = false;
+    ~TempFile()
     {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return 0666 & ~mask;
+        if (fd >= 0)
+            ::close(fd);
+        if (!keep && !path.empty())
+            ::unlink(path.c_str());
     }
+};
+
+mode_t NewFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
 
 } // namespace
 
@@ -281,7 +280,10 @@ void SafeSave(const std::string& path, std::string_view content)
     if (folder.empty())
         folder = ".";
     TempFile temp;
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string pattern = (folder / name).string();
     temp.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (temp.fd < 0)
         throw OpenError(errno, path);
@@ -308,16 +310,12 @@ void SafeSave(const std::string& path, std::string_view content)
     temp.fd = -1;
     if (::close(fd) != 0)
         fail(errno);
+    // The folder is not flushed after the rename: a power cut right after a save may bring
+    // back the previous version, but never a broken file, and the extra flush would nearly
+    // double the time of every save.
     if (::rename(temp.path.c_str(), target.c_str()) != 0)
         fail(errno);
     temp.keep = true;
-
-    // Make the rename itself durable; the data is already safe, so a failure here is moot.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
 }
 
 } // namespace zorvik

@@ -16,8 +16,8 @@ class LineSplitter {
 public:
     // Takes the next line out of data[pos..]. Returns false at the end of the input.
     // The view points either into data or into scratch.
-    static bool Next(std::string_view data, std::size_t& pos, std::string_view& line,
-                     std::string& scratch);
+    static bool Next(
+        std::string_view data, std::size_t& pos, std::string_view& line, std::string& scratch);
 };
 
 // Reads a file line by line through LineSplitter. The file is closed by the destructor,

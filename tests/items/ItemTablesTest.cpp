@@ -27,7 +27,15 @@ std::string Describe(const ItemTables& t, int count)
     for (int p = 0; p < count; ++p) {
         const bool fresh = t.Captions[p] == NewCaption && t.Links[p + 1] == NewLink;
         const bool paired = t.Links[p + 1] == t.Captions[p] + ".htm";
-        out += (p ? "," : "") + (fresh ? std::string("N") : t.Captions[p] + (paired ? "" : "!"));
+        if (p)
+            out += ',';
+        if (fresh) {
+            out += 'N';
+        } else {
+            out += t.Captions[p];
+            if (!paired)
+                out += '!';
+        }
     }
     return out + " sel=" + std::to_string(t.SelectedNo);
 }

@@ -1,6 +1,6 @@
+#include "TextFile.h"
 #include "IoError.h"
 #include "TestFiles.h"
-#include "TextFile.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -53,8 +53,12 @@ TEST(LineRules, SplitLinesInMemoryAndFromFile)
         { "a\r", { "a" } },
         { "a\r\r\n", { "a" } },
         { "\x1Arest\r\nmore\r\n", {} },
-        { "a\r\n\x1A" "b\r\nc\r\n", { "a" } },
-        { "ab\x1A" "cd\r\nef\r\n", { "ab", "ef" } },
+        { "a\r\n\x1A"
+          "b\r\nc\r\n",
+            { "a" } },
+        { "ab\x1A"
+          "cd\r\nef\r\n",
+            { "ab", "ef" } },
         { "ab\r\x1A\r\nef", { "ab", "ef" } },
         { "a\r\nb\x1A", { "a", "b" } },
     };
