@@ -14,7 +14,7 @@ build=$here/build-fuzz
 seconds=${FUZZ_SECONDS:-30}
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_CXX_COMPILER=clang++ \
     -DZORVIK_FUZZ=ON -DZORVIK_WERROR=ON -DZORVIK_BUILD_GUI=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target script_fuzz settings_fuzz
 
