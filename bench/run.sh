@@ -116,7 +116,7 @@ a=$(gbench_median "$work/save.csv" BM_SafeSave/real_time)
 b=$(gbench_median "$work/save.csv" BM_PlainWrite/real_time)
 c=$(gbench_median "$work/save.csv" BM_BareSafeSave/real_time)
 row "2. save 1000 items, safe save" "$(ms "$a")" "write+fsync: $(ms "$b")" "$(judge "$a" "$b" 1.1)" "<= 1.10"
-row "   (its steps done bare, two flushes)" "$(ms "$c")" "write+fsync: $(ms "$b")" "$(judge "$c" "$b" "")" ""
+row "   (its steps done bare)" "$(ms "$c")" "write+fsync: $(ms "$b")" "$(judge "$c" "$b" "")" ""
 
 if [ $gui = 1 ]; then
     # --- 3. Refilling the lists ----------------------------------------------------------
