@@ -56,10 +56,17 @@ std::optional<QString> FileDialog::Show()
         dialog.setDirectory(InitialDir);
     if (!FileName.isEmpty()) {
         const QFileInfo name(FileName);
-        // A name with a folder opens in that folder, as the classic dialogs do.
-        if (name.isAbsolute())
+        // A name with a folder opens in that folder, as the classic dialogs do. When that
+        // folder does not exist the dialog would drop it and keep only the bare name, so
+        // the name stays whole, relative to the starting folder.
+        if (name.isAbsolute() && QFileInfo(name.absolutePath()).isDir()) {
             dialog.setDirectory(name.absolutePath());
-        dialog.selectFile(name.isAbsolute() ? name.fileName() : FileName);
+            dialog.selectFile(name.fileName());
+        } else if (name.isAbsolute()) {
+            dialog.selectFile(dialog.directory().relativeFilePath(FileName));
+        } else {
+            dialog.selectFile(FileName);
+        }
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

@@ -32,6 +32,17 @@ void ListBox::SetItemIndex(int row)
     scrollTo(index);
 }
 
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(
+    const QModelIndex& index, const QEvent* event) const
+{
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    const auto flags = QListWidget::selectionCommand(index, event);
+    if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+        return QItemSelectionModel::ClearAndSelect;
+    return flags;
+}
+
 void ListBox::keyPressEvent(QKeyEvent* event)
 {
     const bool commandKey

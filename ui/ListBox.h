@@ -48,6 +48,11 @@ signals:
     void Click();
 
 protected:
+    // As in a classic list box, the user moves the choice but never takes it away: a
+    // click below the rows, Ctrl+click or Ctrl+Space on the chosen row keep it. Only the
+    // program leaves the list without a chosen row.
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event = nullptr) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -84,6 +84,9 @@ TForm1::TForm1(zorvik::ItemTables& tables, QWidget* parent)
     , Tables(tables)
 {
     setWindowTitle(QStringLiteral("Зорвик v1.01"));
+    // The save dialog offers the same file types as the open dialog; its title and name
+    // are left to the dialog.
+    SaveDialog1.Filter = ScriptFilter;
     // The layout is in pixels, so the font must be too: a point size would grow with the
     // screen's resolution while the controls stay put.
     QFont font(QStringLiteral("MS Sans Serif"));

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -519,6 +521,32 @@ TEST_F(Unit1Test, TypingInTheListPicksTheFirstRowBeginningWithTheTypedLetters)
     }
 }
 
+TEST_F(Unit1Test, TheUserCannotLeaveTheListWithoutAChosenRow)
+{
+    // Without a chosen row the fields would still show the item while edits went nowhere
+    // and the tick box took the mark off every item.
+    const std::function<void()> actions[] = {
+        [this] {
+            QTest::mouseClick(form->lbxList->viewport(), Qt::LeftButton, {}, QPoint(20, 300));
+        },
+        [this] {
+            QTest::mouseClick(form->lbxList->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                form->lbxList->visualItemRect(form->lbxList->item(1)).center());
+        },
+        [this] { QTest::keyClick(form->lbxList, Qt::Key_Space, Qt::ControlModifier); },
+    };
+    Load({ "A", "B", "C" }, 2);
+    for (const auto& action : actions) {
+        ClickRow(1);
+        action();
+        EXPECT_EQ(form->lbxList->ItemIndex(), 1);
+        TypeText(form->ediCaption, QStringLiteral("z"));
+        EXPECT_EQ(Rows()[1], QStringLiteral("Bz"));
+        form->ediCaption->setText(QStringLiteral("B"));
+        EXPECT_EQ(tables->SelectedNo, 2);
+    }
+}
+
 TEST_F(Unit1Test, TheSampleCompletesAndChoosesTheRowWithoutFillingTheFields)
 {
     Load({ "Alpha", "Beta", "Bravo" }, 1);
@@ -835,28 +863,52 @@ TEST(ErrorDisplayTest, AGuardedHandlerEndsAtItsExceptionAndTheProgramGoesOn)
 TEST_F(Unit1Test, TheRealDialogOpensAsSetUpAndAcceptsANewName)
 {
     ASSERT_TRUE(QDir(startDir).mkdir(QStringLiteral("sub")));
-    const QString wanted = startDir + QStringLiteral("/sub/new.js");
-    form->OpenDialog1.Title = QStringLiteral("Title");
-    form->OpenDialog1.Filter = QStringLiteral("Java Script (*.js)|*.js|Все файлы (*.*)|*.*");
-    form->OpenDialog1.InitialDir = startDir;
-    form->OpenDialog1.FileName = wanted;
+    const struct {
+        QString fileName;
+        QString folder;
+    } cases[] = {
+        { startDir + QStringLiteral("/sub/new.js"), startDir + QStringLiteral("/sub") },
+        // A link into a folder that does not exist yet keeps its folder.
+        { startDir + QStringLiteral("/nodir/a.htm"), startDir },
+    };
+    for (const auto& c : cases) {
+        form->OpenDialog1.Title = QStringLiteral("Title");
+        form->OpenDialog1.Filter = QStringLiteral("Java Script (*.js)|*.js|Все файлы (*.*)|*.*");
+        form->OpenDialog1.InitialDir = startDir;
+        form->OpenDialog1.FileName = c.fileName;
 
-    QString title, folder;
-    QStringList selected;
+        QString title, folder;
+        QStringList selected;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            folder = dialog->directory().absolutePath();
+            selected = dialog->selectedFiles();
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        ASSERT_TRUE(form->OpenDialog1.Execute()) << c.fileName.toStdString();
+        EXPECT_EQ(title, QStringLiteral("Title"));
+        EXPECT_EQ(folder, c.folder);
+        EXPECT_EQ(selected, QStringList { c.fileName });
+        EXPECT_EQ(form->OpenDialog1.FileName, c.fileName);
+    }
+}
+
+TEST_F(Unit1Test, TheSaveDialogOffersTheScriptFilter)
+{
+    QStringList filters;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
-        title = dialog->windowTitle();
-        folder = dialog->directory().absolutePath();
-        selected = dialog->selectedFiles();
-        static_cast<QDialog*>(dialog)->accept();
+        filters = dialog->nameFilters();
+        dialog->reject();
     });
-    ASSERT_TRUE(form->OpenDialog1.Execute());
-    EXPECT_EQ(title, QStringLiteral("Title"));
-    EXPECT_EQ(folder, startDir + QStringLiteral("/sub"));
-    EXPECT_EQ(selected, QStringList { wanted });
-    EXPECT_EQ(form->OpenDialog1.FileName, wanted);
+    EXPECT_FALSE(form->SaveDialog1.Execute());
+    EXPECT_EQ(filters,
+        FileDialog::NameFilters(QStringLiteral("Java Script (*.js)|*.js|Все файлы (*.*)|*.*")));
 }
 
 TEST(FileDialogTest, FiltersKeepTheirDescriptionsAndMatchEveryFileForStarDotStar)
