@@ -63,11 +63,12 @@ test)
     check_format
     configure_and_build build -DZORVIK_WERROR=ON
     ctest --test-dir build --output-on-failure -j"$(nproc)"
+    # Short fuzzing runs of both readers.
+    fuzz/run.sh
     # The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
     configure_and_build build-asan -DZORVIK_WERROR=ON -DZORVIK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" \
-        ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -LE nosan
-    fuzz/run.sh
+        ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
     ;;
 *)
     echo "usage: $0 run|test" >&2
