@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 namespace zorvik {
 
@@ -41,9 +42,14 @@ IoError IoError::FromErrno(int err, std::string path)
 {
     int code;
     switch (err) {
-    case ENOENT:
-        code = 2;
+    case ENOENT: {
+        // A missing file in an existing folder is "file not found"; when the folder itself
+        // is missing the name as a whole is wrong, as the classic run-time codes have it.
+        std::error_code ec;
+        const auto parent = std::filesystem::path(path).parent_path();
+        code = !parent.empty() && !std::filesystem::is_directory(parent, ec) ? 3 : 2;
         break;
+    }
     case ENOTDIR:
     case ENAMETOOLONG:
     case EINVAL:
@@ -68,7 +74,9 @@ IoError IoError::FromErrno(int err, std::string path)
         code = 101;
         break;
     default:
-        code = err;
+        // Kept clear of the named codes above, so that, say, EIO (5) is not shown as
+        // "File access denied".
+        code = UnnamedErrnoBase + err;
         break;
     }
     return IoError(code, std::move(path));

@@ -13,8 +13,10 @@ class IoError : public std::exception {
 public:
     IoError(int code, std::string path = {});
 
-    // Maps an errno value from a failed call on path to the run-time code.
+    // Maps an errno value from a failed call on path to the run-time code. A system error
+    // without a code of its own becomes UnnamedErrnoBase + errno ("I/O error 1005").
     static IoError FromErrno(int err, std::string path = {});
+    static constexpr int UnnamedErrnoBase = 1000;
 
     int code() const noexcept { return m_code; }
     const std::string& path() const noexcept { return m_path; }

@@ -60,8 +60,11 @@ std::string EnterDirectory(const std::string& current, const std::string& value)
     std::string target = NormalForm(path);
 
     // A file, or a pattern as typed into a file dialog, stands for the folder it is in.
+    // A real folder is entered whatever its name: here '*' and '?' are ordinary letters.
+    std::error_code ec;
     const std::string last = fs::path(target).filename().string();
-    if (last.find_first_of("*?") != std::string::npos || NamesNonFolder(target))
+    if (!fs::is_directory(target, ec)
+        && (last.find_first_of("*?") != std::string::npos || NamesNonFolder(target)))
         target = NormalForm(fs::path(target).parent_path());
 
     if (target == NormalForm(current))

@@ -92,19 +92,6 @@ bool CleanLine(
     return true;
 }
 
-// A missing file in an existing folder is "file not found"; when the folder itself is
-// missing the name as a whole is wrong, as the classic run-time error codes have it.
-IoError OpenError(int err, const std::string& path)
-{
-    if (err == ENOENT) {
-        std::error_code ec;
-        const auto parent = std::filesystem::path(path).parent_path();
-        if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
-            return IoError(3, path);
-    }
-    return IoError::FromErrno(err, path);
-}
-
 } // namespace
 
 bool LineSplitter::Next(
@@ -134,7 +121,7 @@ LineReader::LineReader(const std::string& path)
         m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0)
-        throw OpenError(errno, path);
+        throw IoError::FromErrno(errno, path);
     struct stat st { };
     const int err = ::fstat(m_fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EACCES;
     if (err != 0) {
@@ -275,18 +262,20 @@ void SafeSave(const std::string& path, std::string_view content)
 
     struct stat old { };
     const bool replacing = ::stat(target.c_str(), &old) == 0;
+    // The rename below needs only the folder's permission; a file the user may not write
+    // must refuse the save as it would refuse writing in place.
+    if (replacing && ::access(target.c_str(), W_OK) != 0)
+        throw IoError::FromErrno(errno, path);
 
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
     TempFile temp;
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".XXXXXX";
-    std::string pattern = (folder / name).string();
+    // A short fixed name, so that a file name near the system's length limit still saves.
+    std::string pattern = (folder / ".zorvik-XXXXXX").string();
     temp.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (temp.fd < 0)
-        throw OpenError(errno, path);
+        throw IoError::FromErrno(errno, path);
     temp.path = pattern;
 
     const auto fail = [&](int err) { throw IoError::FromErrno(err, path); };

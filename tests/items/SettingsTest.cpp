@@ -206,7 +206,12 @@ TEST_F(Settings, EnterDirectoryGivesTheNormalForm)
         { root, At("b") + "//sub/..", At("b") },
         { At("b"), "/", "/" },
         { At("b"), "..", root },
+        // Real folders are entered whatever letters their names hold.
+        { root, "what?", At("what?") },
+        { root, At("a*b"), At("a*b") },
     };
+    fs::create_directory(At("what?"));
+    fs::create_directory(At("a*b"));
     for (const auto& c : cases) {
         fs::current_path(c.current);
         EXPECT_EQ(EnterDirectory(c.current, c.value), c.expected) << c.value;
@@ -227,4 +232,22 @@ TEST_F(Settings, EnterDirectoryLeavesTheCurrentDirectoryAloneWhenNothingChanges)
     EXPECT_THROW(EnterDirectory(At("a"), At("a/page.htm/x")), IoError);
     EXPECT_THROW(EnterDirectory(At("a"), At("nowhere/*.htm")), IoError);
     EXPECT_EQ(CurrentDirectory(), At("b"));
+}
+
+TEST_F(Settings, AMissingFolderIsNamedLikeAMissingFile)
+{
+    // The same codes as opening a file: the last part missing is "File not found", a
+    // folder above it missing makes the name as a whole invalid.
+    const struct {
+        const char* value;
+        int code;
+    } cases[] = { { "nowhere", 2 }, { "nowhere/deeper", 3 } };
+    for (const auto& c : cases) {
+        try {
+            EnterDirectory(root, At(c.value));
+            ADD_FAILURE() << c.value;
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.code(), c.code) << c.value;
+        }
+    }
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zorvik;
 using testfiles::ReadBytes;
@@ -176,6 +178,12 @@ TEST(IoError, MessagesByCode)
     EXPECT_EQ(IoError::MessageFor(32), "I/O error 32");
     EXPECT_EQ(IoError::FromErrno(EFBIG).code(), 101);
     EXPECT_EQ(IoError::FromErrno(EACCES).code(), 5);
+    // System errors without a code of their own never pose as one that has.
+    for (int err : { EIO, ENETDOWN, ENETUNREACH, EISCONN }) {
+        EXPECT_EQ(IoError::FromErrno(err).code(), IoError::UnnamedErrnoBase + err);
+        EXPECT_EQ(IoError::FromErrno(err).what(),
+            "I/O error " + std::to_string(IoError::UnnamedErrnoBase + err));
+    }
 }
 
 class SafeSaveTest : public testing::Test {
@@ -222,6 +230,42 @@ TEST_F(SafeSaveTest, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(code, 101) << "Disk full";
     EXPECT_EQ(ReadBytes(target), old);
     EXPECT_EQ(testfiles::ListFolder(dir.path()), "menu.js");
+}
+
+TEST_F(SafeSaveTest, AFileTheUserMayNotWriteIsNotReplaced)
+{
+    // Tests run as root, who may write anything: the save runs as an ordinary user in a
+    // child process, in a folder that user may write to.
+    chmod(dir.path().c_str(), 0777);
+    WriteBytes(target, "read-only");
+    chmod(target.c_str(), 0444);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int code = 99;
+        if (setgid(65534) == 0 && setuid(65534) == 0) {
+            try {
+                SafeSave(target, "replaced");
+                code = 0;
+            } catch (const IoError& e) {
+                code = e.code();
+            }
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5) << "File access denied";
+    EXPECT_EQ(ReadBytes(target), "read-only");
+    EXPECT_EQ(testfiles::ListFolder(dir.path()), "menu.js");
+}
+
+TEST_F(SafeSaveTest, ANameNearTheLengthLimitSaves)
+{
+    const std::string longName = dir.file(std::string(250, 'n') + ".js");
+    SafeSave(longName, "x");
+    EXPECT_EQ(ReadBytes(longName), "x");
 }
 
 TEST_F(SafeSaveTest, BadTargetsRaiseTheirCode)

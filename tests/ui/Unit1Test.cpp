@@ -777,7 +777,7 @@ TEST_F(Unit1Test, ClosingWritesTheSiteFolderIntoTheStartFolder)
 
 TEST_F(Unit1Test, SettingsErrorsAreShownAndTheWindowGoesOn)
 {
-    WriteFile(startDir + QStringLiteral("/Options.ini"), "LocalHomeDir=/no/such/folder\r\n");
+    WriteFile(startDir + QStringLiteral("/Options.ini"), "LocalHomeDir=nowhere\r\n");
     CreateForm();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("File not found."));

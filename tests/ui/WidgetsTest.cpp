@@ -183,13 +183,17 @@ TEST_F(DirectoryListBoxTest, FolderThatCannotBeEnteredChangesNothing)
 {
     const QStringList before = rowTexts(*box);
     QSignalSpy changed(box.get(), &DirectoryListBox::directoryChanged);
-    for (const QString& bad : { sub("missing"), QStringLiteral("missing/deeper") }) {
+    const std::pair<QString, int> cases[] = {
+        { sub("missing"), 2 }, // File not found
+        { QStringLiteral("missing/deeper"), 3 }, // Invalid filename: a folder above is missing
+    };
+    for (const auto& [bad, code] : cases) {
         SCOPED_TRACE(bad.toStdString());
         try {
             box->setDirectory(bad);
             ADD_FAILURE() << "no IoError";
         } catch (const zorvik::IoError& e) {
-            EXPECT_EQ(e.code(), 2);
+            EXPECT_EQ(e.code(), code);
         }
         EXPECT_EQ(box->directory(), m_root);
         EXPECT_EQ(cwd(), m_root);
