@@ -21,8 +21,6 @@ int main(int argc, char* argv[])
 
     TForm1 Form1(*tables);
     TfrmAbout frmAbout;
-    // The About window may be left open; closing the main window still ends the program.
-    frmAbout.setAttribute(Qt::WA_QuitOnClose, false);
     Form1.frmAbout = &frmAbout;
 
     Form1.show();

@@ -79,12 +79,7 @@ void FillMenu(zorvik::ItemTables& tables)
 
 std::string MenuScript(const zorvik::ItemTables& tables)
 {
-    std::string out;
-    for (int n = 1; n <= ItemCount; ++n) {
-        out += zorvik::ScriptLine(tables, n);
-        out += "\r\n";
-    }
-    return out;
+    return zorvik::DropdownScriptText(tables, ItemCount);
 }
 
 std::string MixedScript(const std::string& script, std::size_t size)

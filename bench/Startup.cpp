@@ -78,7 +78,6 @@ int main(int argc, char** argv)
         tables = std::make_unique<zorvik::ItemTables>();
         form = std::make_unique<TForm1>(*tables);
         about = std::make_unique<TfrmAbout>();
-        about->setAttribute(Qt::WA_QuitOnClose, false);
         form->frmAbout = about.get();
         window = form.get();
     }

@@ -2,6 +2,7 @@
 
 #include "TextFile.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace zorvik {
@@ -134,10 +135,9 @@ std::string ScriptLine(const ItemTables& tables, int n)
     return line;
 }
 
-void WriteDropdownScript(const std::string& path, int count, const ItemTables& tables)
+std::string DropdownScriptText(const ItemTables& tables, int count)
 {
-    if (count > MaxItems)
-        count = MaxItems;
+    count = std::clamp(count, 0, MaxItems);
     // Sized once up front: a full menu is larger than the allocator keeps on its heap, so
     // growing it step by step maps, copies and unmaps fresh pages on every save.
     std::size_t size = 0;
@@ -150,7 +150,12 @@ void WriteDropdownScript(const std::string& path, int count, const ItemTables& t
         content += ScriptLine(tables, n);
         content += "\r\n";
     }
-    SafeSave(path, content);
+    return content;
+}
+
+void WriteDropdownScript(const std::string& path, int count, const ItemTables& tables)
+{
+    SafeSave(path, DropdownScriptText(tables, count));
 }
 
 ScriptReadResult ReadDropdownScript(const std::string& path, ItemTables& tables)

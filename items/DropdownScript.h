@@ -15,6 +15,9 @@ struct ScriptReadResult {
 // One line of the script for item number n, without its line end.
 std::string ScriptLine(const ItemTables& tables, int n);
 
+// The whole script for the first count items, every line ending in CR LF.
+std::string DropdownScriptText(const ItemTables& tables, int count);
+
 // Writes the first count items as a script file, replacing the file safely (SafeSave).
 void WriteDropdownScript(const std::string& path, int count, const ItemTables& tables);
 

@@ -137,7 +137,7 @@ LineReader::~LineReader()
         ::close(m_fd);
 }
 
-bool LineReader::Fill()
+void LineReader::Fill()
 {
     if (m_begin > 0) {
         std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
@@ -159,7 +159,6 @@ bool LineReader::Fill()
     m_end += static_cast<std::size_t>(got);
     if (m_odd == oldEnd)
         m_odd = FindOddByte(m_buffer.data(), oldEnd, m_end);
-    return got > 0;
 }
 
 bool LineReader::TakeLine(std::size_t end, std::size_t next, std::string_view& line)
@@ -218,9 +217,9 @@ bool LineReader::ReadLine(std::string_view& line)
                 return false;
             return TakeLine(m_end, m_end, line);
         }
+        // Fill moves the unread bytes to the front, so what was searched ends there.
         searched = m_end - m_begin;
         Fill();
-        searched += m_begin; // Fill moved the unread bytes to the front
     }
 }
 

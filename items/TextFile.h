@@ -38,7 +38,7 @@ public:
     bool ReadLineWith(std::string_view word, std::string_view& line);
 
 private:
-    bool Fill();
+    void Fill();
     void SkipLinesWithout(std::string_view word);
     bool TakeLine(std::size_t end, std::size_t next, std::string_view& line);
 

@@ -64,7 +64,6 @@ QPainterPath turned(const QPainterPath& path, qreal degrees)
 
 SpeedButton::SpeedButton(Glyph glyph, const QString& hint, QWidget* parent)
     : QToolButton(parent)
-    , m_glyph(glyph)
 {
     setFocusPolicy(Qt::NoFocus);
     setAutoRaise(false);

@@ -22,11 +22,6 @@ public:
 
     // A button with Glyph::None shows its text (setText) instead of a picture.
     SpeedButton(Glyph glyph, const QString& hint, QWidget* parent = nullptr);
-
-    Glyph glyph() const { return m_glyph; }
-
-private:
-    Glyph m_glyph;
 };
 
 // Paints a glyph as vectors at whatever size is asked for, so the pictures stay sharp on

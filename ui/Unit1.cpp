@@ -318,12 +318,16 @@ void TForm1::ShowPreselectedInSample()
 
 // --- Helpers ---------------------------------------------------------------------------
 
-std::string TForm1::LinkPath() const
+std::string TForm1::LinkText() const
 {
     // The link as it will be saved, so the check is about the same file a page will ask
     // for.
-    const std::string link = zorvik::Cp1251ToUtf8(ToAnsi(ediLink->text()));
-    return zorvik::JoinSitePath(dlbLocalHomeDir->Directory(), link);
+    return zorvik::Cp1251ToUtf8(ToAnsi(ediLink->text()));
+}
+
+std::string TForm1::LinkPath() const
+{
+    return zorvik::JoinSitePath(dlbLocalHomeDir->Directory(), LinkText());
 }
 
 void TForm1::SwapRows(int p)
@@ -520,6 +524,9 @@ void TForm1::sbnAddUpClick()
         SetSampleText(caption);
         return;
     }
+    // Above the current row only while that row is at most at position 998, below it only
+    // while it is at most at 997: the buttons keep their long-standing limits, and the
+    // tables refuse anything past their last slot besides.
     const int k = lbxList->ItemIndex() + 1;
     if (k < 1 || k > zorvik::MaxItems - 1)
         return;
@@ -586,7 +593,7 @@ void TForm1::sbnFrwClick()
 void TForm1::sbnSelectClick()
 {
     const std::string site = dlbLocalHomeDir->Directory();
-    const std::string link = zorvik::Cp1251ToUtf8(ToAnsi(ediLink->text()));
+    const std::string link = LinkText();
     OpenDialog1.Title = PickerTitle;
     OpenDialog1.Filter = AllFilesFilter;
     OpenDialog1.InitialDir = QString::fromStdString(site);

@@ -125,6 +125,8 @@ private:
     void RemoveEntry(int entry);
     void ShowPreselectedInSample();
 
+    // The link field's text in the file system's encoding, and as a path under the site.
+    std::string LinkText() const;
     std::string LinkPath() const;
     void SwapRows(int p);
 

@@ -142,14 +142,7 @@ std::unique_ptr<ItemTables> Menu()
 }
 
 const SavedFile SavedFiles[] = {
-    { "Script", "menu.js",
-        [] {
-            const auto t = Menu();
-            std::string bytes;
-            for (int n = 1; n <= 100; ++n)
-                bytes += ScriptLine(*t, n) + "\r\n";
-            return bytes;
-        },
+    { "Script", "menu.js", [] { return DropdownScriptText(*Menu(), 100); },
         [](const std::filesystem::path& folder) {
             WriteDropdownScript((folder / "menu.js").string(), 100, *Menu());
         } },

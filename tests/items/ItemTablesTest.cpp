@@ -1,4 +1,5 @@
 #include "ItemTables.h"
+#include "Win1251.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -133,9 +134,8 @@ TEST(ItemTables, ClearEmptiesEverySlot)
 
 TEST(ItemTables, PlaceholdersAreTheRussianTexts)
 {
-    // Windows-1251 bytes of "Новая строка" and "Новая гиперссылка".
-    EXPECT_EQ(NewCaption, "\xCD\xEE\xE2\xE0\xFF \xF1\xF2\xF0\xEE\xEA\xE0");
-    EXPECT_EQ(NewLink, "\xCD\xEE\xE2\xE0\xFF \xE3\xE8\xEF\xE5\xF0\xF1\xF1\xFB\xEB\xEA\xE0");
+    EXPECT_EQ(Cp1251ToUtf8(NewCaption), "Новая строка");
+    EXPECT_EQ(Cp1251ToUtf8(NewLink), "Новая гиперссылка");
 }
 
 TEST(Indent, AddAndRemoveOneStep)

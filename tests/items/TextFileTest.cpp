@@ -234,8 +234,8 @@ TEST_F(SafeSaveTest, FailedWriteKeepsTheOldFile)
 
 TEST_F(SafeSaveTest, AFileTheUserMayNotWriteIsNotReplaced)
 {
-    // Tests run as root, who may write anything: the save runs as an ordinary user in a
-    // child process, in a folder that user may write to.
+    // Root may write anything: then the save runs as an ordinary user in a child process,
+    // in a folder that user may write to.
     chmod(dir.path().c_str(), 0777);
     WriteBytes(target, "read-only");
     chmod(target.c_str(), 0444);
@@ -243,7 +243,7 @@ TEST_F(SafeSaveTest, AFileTheUserMayNotWriteIsNotReplaced)
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         int code = 99;
-        if (setgid(65534) == 0 && setuid(65534) == 0) {
+        if (geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0)) {
             try {
                 SafeSave(target, "replaced");
                 code = 0;
