@@ -46,7 +46,8 @@ configure_and_build() { # build-dir, extra cmake arguments...
 
 check_format() {
     local files
-    files=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find items ui app tests tools -name '*.cpp' -o -name '*.h')
+    files=$(git ls-files '*.cpp' '*.h' 2>/dev/null ||
+        find items ui app tests tools fuzz bench \( -name '*.cpp' -o -name '*.h' \))
     # shellcheck disable=SC2086
     clang-format --dry-run --Werror $files
     echo "Formatting: clean"

@@ -37,17 +37,23 @@ const zorvik::ItemTables& Menu()
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-void PlainWrite(const std::string& path, const std::string& bytes)
+// Writes, flushes to disk and closes: the part both ways of saving share.
+void WriteFlushClose(int fd, const std::string& bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        Fail("open");
     if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
         Fail("write");
     if (::fsync(fd) != 0)
         Fail("fsync");
     if (::close(fd) != 0)
         Fail("close");
+}
+
+void PlainWrite(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        Fail("open");
+    WriteFlushClose(fd, bytes);
 }
 
 // The safe save's own steps done bare: temporary file, write, flush, rename. The floor of
@@ -59,12 +65,7 @@ void BareSafeSave(const std::string& folder, const std::string& path, const std:
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         Fail("mkostemp");
-    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-        Fail("write");
-    if (::fsync(fd) != 0)
-        Fail("fsync");
-    if (::close(fd) != 0)
-        Fail("close");
+    WriteFlushClose(fd, bytes);
     if (::rename(temp.c_str(), path.c_str()) != 0)
         Fail("rename");
 }

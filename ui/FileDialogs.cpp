@@ -10,11 +10,11 @@ QStringList FileDialog::NameFilters(const QString& filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QString& pattern : patterns) {
+            pattern = pattern.trimmed();
             // "*.*" means every file; taken literally here it would hide the names
             // without a dot.
-            if (pattern.trimmed() == QLatin1String("*.*"))
+            if (pattern == QLatin1String("*.*"))
                 pattern = QStringLiteral("*");
-            pattern = pattern.trimmed();
         }
         // The patterns go in brackets for Qt to read; HideNameFilterDetails keeps them
         // out of sight, so the user sees the description as written.

@@ -178,14 +178,7 @@ TEST_P(SaveFaultTest, OldBytesSurviveAndNothingIsLeftBehind)
         break;
     }
 
-    const auto attempt = [&] {
-        try {
-            file->save(folder);
-        } catch (const IoError& e) {
-            return e.code();
-        }
-        return 0;
-    };
+    const auto attempt = [&] { return testfiles::ErrorCodeOf([&] { file->save(folder); }); };
     const int error = fault->limit
         ? testfiles::RunWithFileSizeLimit(fault->limit(long(content.size())), attempt)
         : attempt();

@@ -180,14 +180,8 @@ TEST_F(ScriptFile, FailedSaveKeepsTheOldFile)
         t.Captions[p] = std::string(100, 'c');
         t.Links[p + 1] = "x.htm";
     }
-    const int code = testfiles::RunWithFileSizeLimit(4096, [&] {
-        try {
-            WriteDropdownScript(path, 200, t);
-        } catch (const IoError& e) {
-            return e.code();
-        }
-        return 0;
-    });
+    const int code = testfiles::RunWithFileSizeLimit(
+        4096, [&] { return testfiles::ErrorCodeOf([&] { WriteDropdownScript(path, 200, t); }); });
     EXPECT_EQ(code, 101);
     EXPECT_EQ(ReadBytes(path), "old bytes\r\n");
     EXPECT_EQ(testfiles::ListFolder(dir.path()), "menu.js");

@@ -182,14 +182,8 @@ TEST_F(Settings, SaveOnAFullDiskKeepsTheOldFile)
 {
     WriteBytes(Ini(), "LocalHomeDir=/\r\n");
     FakeSite site(At("b/sub"));
-    const int code = testfiles::RunWithFileSizeLimit(10, [&] {
-        try {
-            SaveSettings(root, site);
-        } catch (const IoError& e) {
-            return e.code();
-        }
-        return 0;
-    });
+    const int code = testfiles::RunWithFileSizeLimit(
+        10, [&] { return testfiles::ErrorCodeOf([&] { SaveSettings(root, site); }); });
     EXPECT_EQ(code, 101);
     EXPECT_EQ(ReadBytes(Ini()), "LocalHomeDir=/\r\n");
     EXPECT_EQ(ListFolder(root), "LocalHomeDir Options.ini a b x=y папка");
@@ -242,12 +236,7 @@ TEST_F(Settings, AMissingFolderIsNamedLikeAMissingFile)
         const char* value;
         int code;
     } cases[] = { { "nowhere", 2 }, { "nowhere/deeper", 3 } };
-    for (const auto& c : cases) {
-        try {
-            EnterDirectory(root, At(c.value));
-            ADD_FAILURE() << c.value;
-        } catch (const IoError& e) {
-            EXPECT_EQ(e.code(), c.code) << c.value;
-        }
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(testfiles::ErrorCodeOf([&] { EnterDirectory(root, At(c.value)); }), c.code)
+            << c.value;
 }

@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include "IoError.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -62,6 +64,16 @@ int RunWithFileSizeLimit(long limit, const std::function<int()>& body)
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int ErrorCodeOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const zorvik::IoError& e) {
+        return e.code();
+    }
+    return 0;
 }
 
 std::string ListFolder(const std::filesystem::path& dir)

@@ -29,6 +29,9 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 // code; body's return value becomes it.
 int RunWithFileSizeLimit(long limit, const std::function<int()>& body);
 
+// The code of the IoError that action throws, or 0 when it throws none.
+int ErrorCodeOf(const std::function<void()>& action);
+
 // Names of the entries in a folder, sorted.
 std::string ListFolder(const std::filesystem::path& dir);
 

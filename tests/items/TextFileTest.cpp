@@ -219,14 +219,8 @@ TEST_F(SafeSaveTest, FailedWriteKeepsTheOldFile)
     const std::string old(4096, 'o');
     WriteBytes(target, old);
     // The limit lets the temporary file start but not finish.
-    const int code = testfiles::RunWithFileSizeLimit(1000, [&] {
-        try {
-            SafeSave(target, std::string(5000, 'n'));
-        } catch (const IoError& e) {
-            return e.code();
-        }
-        return 0;
-    });
+    const int code = testfiles::RunWithFileSizeLimit(1000,
+        [&] { return testfiles::ErrorCodeOf([&] { SafeSave(target, std::string(5000, 'n')); }); });
     EXPECT_EQ(code, 101) << "Disk full";
     EXPECT_EQ(ReadBytes(target), old);
     EXPECT_EQ(testfiles::ListFolder(dir.path()), "menu.js");
@@ -243,14 +237,8 @@ TEST_F(SafeSaveTest, AFileTheUserMayNotWriteIsNotReplaced)
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         int code = 99;
-        if (geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0)) {
-            try {
-                SafeSave(target, "replaced");
-                code = 0;
-            } catch (const IoError& e) {
-                code = e.code();
-            }
-        }
+        if (geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0))
+            code = testfiles::ErrorCodeOf([&] { SafeSave(target, "replaced"); });
         _exit(code);
     }
     int status = 0;
@@ -278,14 +266,8 @@ TEST_F(SafeSaveTest, BadTargetsRaiseTheirCode)
         { dir.file("folder.js"), 5 },
         { dir.file("missing/menu.js"), 3 },
     };
-    for (const auto& c : cases) {
-        try {
-            SafeSave(c.path, "x");
-            ADD_FAILURE() << "saved " << c.path;
-        } catch (const IoError& e) {
-            EXPECT_EQ(e.code(), c.code) << c.path;
-        }
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(testfiles::ErrorCodeOf([&] { SafeSave(c.path, "x"); }), c.code) << c.path;
     EXPECT_EQ(testfiles::ListFolder(dir.path()), "folder.js");
 }
 
