@@ -1,16 +1,55 @@
+#include "CommandLine.h"
 #include "ItemTables.h"
+#include "QtTranslations.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
 #include <memory>
+
+namespace {
+
+QStringList RawArguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void SetUpApplication(QCoreApplication& application)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZORVIK_VERSION));
+    InstallQtTranslations(application);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    // The arguments go to Qt for its own options; the program itself reads none.
+    const QStringList rawArguments = RawArguments(argc, argv);
+    // Help and version must answer where there is no display, so they get no window system.
+    if (zorvik::CommandLine::RunsWithoutWindow(rawArguments)) {
+        QCoreApplication application(argc, argv);
+        SetUpApplication(application);
+        zorvik::CommandLine commandLine;
+        commandLine.Process(application);
+        return commandLine.RunWithoutWindow();
+    }
+    if (!zorvik::CommandLine::WindowSystemNamed(rawArguments)) {
+        std::fprintf(stderr, "%s\n", qPrintable(zorvik::CommandLine::NoDisplayMessage()));
+        return 1;
+    }
+
+    // QApplication takes Qt's own options (-platform, -style, ...) out of the arguments;
+    // the rest are the program's.
     QApplication application(argc, argv);
+    SetUpApplication(application);
+    zorvik::CommandLine commandLine;
+    commandLine.Process(application);
     // The desktop entry, the icon and the metainfo share this id; the title of message
     // boxes still comes from the executable's name, so no application name is set.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zorvik.Zorvik"));
@@ -23,6 +62,6 @@ int main(int argc, char* argv[])
     TfrmAbout frmAbout;
     Form1.frmAbout = &frmAbout;
 
-    Form1.show();
+    zorvik::StartWindow(Form1, commandLine);
     return application.exec();
 }

@@ -630,10 +630,15 @@ void TForm1::mnuOpenClick()
     OpenDialog1.FileName.clear();
     if (!OpenDialog1.Execute())
         return;
+    OpenScript(OpenDialog1.FileName);
+}
+
+void TForm1::OpenScript(const QString& fileName)
+{
     // The lists are refilled only after the whole file was read: a file that fails
     // halfway leaves the list on screen as it was.
     const zorvik::ScriptReadResult read
-        = zorvik::ReadDropdownScript(QFile::encodeName(OpenDialog1.FileName).toStdString(), Tables);
+        = zorvik::ReadDropdownScript(QFile::encodeName(fileName).toStdString(), Tables);
     FromArrayToLists(read.count);
     if (read.leftOut > 0)
         ErrorDisplay::ShowInformation(

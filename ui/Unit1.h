@@ -95,6 +95,10 @@ public:
     void mnuSaveClick();
     void mniAboutClick();
 
+    // Reads the menu in fileName into the lists, as the open command does once its dialog
+    // was confirmed; the command line and a file dropped onto the window come here too.
+    // Throws when the file cannot be read, leaving the lists as they were.
+    void OpenScript(const QString& fileName);
     // Refills both lists with the first count items and widens the window for long
     // captions.
     void FromArrayToLists(int count);

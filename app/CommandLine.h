@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+class QCoreApplication;
+class TForm1;
+
+namespace zorvik {
+
+// The program's own command line, in Russian:
+//   zorvik [ФАЙЛ]                 the window, with the menu in ФАЙЛ opened as the open command
+//   would zorvik --help | --version     answered without any window
+//
+// main must know from the raw arguments whether a request is answered without a window,
+// before it starts the window system: where there is no display, that start ends the
+// program. An option of that kind is declared in the constructor, its names are listed
+// in WindowlessNames (CommandLine.cpp) and its work goes into RunWithoutWindow.
+class CommandLine {
+public:
+    // The texts of Qt's own options are translated as they are declared: install the
+    // translations first.
+    CommandLine();
+
+    // Whether the arguments (program name first, Qt's own options still in) ask for
+    // something done without a window.
+    static bool RunsWithoutWindow(const QStringList& arguments);
+    // Whether a window system is there to start: a display, or a platform named
+    // explicitly. Where none is, Qt would abort with a message that points the wrong way.
+    static bool WindowSystemNamed(const QStringList& arguments);
+    // The one line, Russian and English, for a start without a graphical session.
+    static QString NoDisplayMessage();
+
+    // Reads the application's arguments (Qt's own options already taken out). Help,
+    // version and mistakes are printed and end the process, as QCommandLineParser does:
+    // 0 after help and version, 1 after a mistake.
+    void Process(const QCoreApplication& application);
+    // The same reading, without printing or ending: false on a mistake, told by ErrorText.
+    bool Parse(const QStringList& arguments);
+    QString ErrorText() const { return m_error; }
+
+    // The work of a request for which RunsWithoutWindow holds, once Process has read it.
+    // Returns the exit code.
+    int RunWithoutWindow();
+
+    // The menu named on the command line, as an absolute path: the window moves to the
+    // site's folder before it opens the file. Empty when none was named.
+    QString FileName() const { return m_fileName; }
+
+private:
+    // What the parser leaves to the program: the positional arguments.
+    bool ReadParsed();
+
+    QCommandLineParser m_parser;
+    QString m_fileName;
+    QString m_error;
+};
+
+// Shows the window and then opens the menu named on the command line, as the open command
+// would: a file that cannot be read gives its message, and the window stays.
+void StartWindow(TForm1& form, const CommandLine& commandLine);
+
+} // namespace zorvik
