@@ -153,6 +153,17 @@ const SavedFile SavedFiles[] = {
         } },
 };
 
+// The cases travel as pointers into the tables above; they print by name, not address.
+void PrintTo(const SavedFile* f, std::ostream* os)
+{
+    *os << f->name;
+}
+
+void PrintTo(const SaveFault* f, std::ostream* os)
+{
+    *os << f->name;
+}
+
 class SaveFaultTest
     : public testing::TestWithParam<std::tuple<const SavedFile*, const SaveFault*>> { };
 

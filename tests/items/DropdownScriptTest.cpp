@@ -92,6 +92,11 @@ struct ReadCase {
     std::vector<Item> items;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ReaderRules : public testing::TestWithParam<ReadCase> { };
 
 TEST_P(ReaderRules, TakeTheLineApart)
@@ -124,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(DropdownScript, ReaderRules,
             { { "A", "a.htm>A</option>" } } },
         ReadCase { "NoCloseTagGivesEmptyCaption", "<option value=\"a\">A", 1, 0, { { "", "a" } } },
         ReadCase { "CloseTagBeforeFirstGt", "</x <option value=\"a\">A", 1, 0, { { "", "a" } } },
-        ReadCase { "UnescapedBackslashesOfOldFilesKept",
-            "<option value=\"a\\b.htm\">C:\\dir</option>", 1, 0, { { "C:\\dir", "a\\b.htm" } } },
+        ReadCase { "LoneBackslashesKept", "<option value=\"a\\b.htm\">C:\\dir</option>", 1, 0,
+            { { "C:\\dir", "a\\b.htm" } } },
         ReadCase { "EmptyFile", "", 0, 0, {} },
         ReadCase { "EndOfTextByteStops", "<option value=\"a\">A</option>\r\n\x1A<option>\r\n", 1, 0,
             { { "A", "a" } } }),

@@ -50,6 +50,12 @@ struct TableCase {
     const char* expected;
 };
 
+// Failure messages and test listings show the case by its name, not its bytes.
+void PrintTo(const TableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TableOps : public testing::TestWithParam<TableCase> { };
 
 TEST_P(TableOps, KeepCaptionsLinksAndMarkTogether)

@@ -194,6 +194,11 @@ struct WindowSaveFault {
     const char* message;
 };
 
+void PrintTo(const WindowSaveFault& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SaveFails : public BadFilesWindow, public testing::WithParamInterface<WindowSaveFault> { };
 
 TEST_P(SaveFails, ShowsTheMessageAndKeepsTheOldFile)
