@@ -25,8 +25,9 @@ void AppendEscaped(std::string& out, std::string_view text)
     }
 }
 
-// Undoes exactly the two escapes above; any other backslash stays, as older files
-// were written without escaping.
+// Undoes exactly the two escapes above; any other backslash stays: a file edited by hand
+// may hold a lone backslash (a Windows path in a caption, say), and that text must come
+// back as the author wrote it.
 std::string Unescape(std::string_view text)
 {
     if (text.find('\\') == std::string_view::npos)

@@ -44,7 +44,8 @@ IoError IoError::FromErrno(int err, std::string path)
     switch (err) {
     case ENOENT: {
         // A missing file in an existing folder is "file not found"; when the folder itself
-        // is missing the name as a whole is wrong, as the classic run-time codes have it.
+        // is missing no such file can exist, so the user is told the name as a whole is
+        // wrong and looks at the path, not for the file.
         std::error_code ec;
         const auto parent = std::filesystem::path(path).parent_path();
         code = !parent.empty() && !std::filesystem::is_directory(parent, ec) ? 3 : 2;

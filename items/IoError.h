@@ -5,10 +5,12 @@
 
 namespace zorvik {
 
-// The one error of file input and output. It carries the classic run-time error code
+// The one error of file input and output. It carries a code from one fixed list
 // (2 file not found, 3 invalid filename, 4 too many open files, 5 access denied,
-// 100 read beyond end of file, 101 disk full, 106 invalid numeric input) and its message;
-// the path is kept apart so that the window can name the file without changing the message.
+// 100 read beyond end of file, 101 disk full, 106 invalid numeric input) and its message.
+// Those few codes are what the user is told; any other failure is shown by its number alone
+// ("I/O error N"), so the numbers stay fixed. The path is kept apart so that the window can
+// name the file without changing the message.
 class IoError : public std::exception {
 public:
     IoError(int code, std::string path = {});

@@ -56,9 +56,10 @@ std::optional<QString> FileDialog::Show()
         dialog.setDirectory(InitialDir);
     if (!FileName.isEmpty()) {
         const QFileInfo name(FileName);
-        // A name with a folder opens in that folder, as the classic dialogs do. When that
-        // folder does not exist the dialog would drop it and keep only the bare name, so
-        // the name stays whole, relative to the starting folder.
+        // A name with a folder opens in that folder: the link picker passes the file the
+        // current link names, and the user starts beside it. When that folder does not
+        // exist the dialog would drop it and keep only the bare name, so the name stays
+        // whole, relative to the starting folder.
         if (name.isAbsolute() && QFileInfo(name.absolutePath()).isDir()) {
             dialog.setDirectory(name.absolutePath());
             dialog.selectFile(name.fileName());

@@ -48,9 +48,10 @@ signals:
     void Click();
 
 protected:
-    // As in a classic list box, the user moves the choice but never takes it away: a
-    // click below the rows, Ctrl+click or Ctrl+Space on the chosen row keep it. Only the
-    // program leaves the list without a chosen row.
+    // The item fields edit the chosen row, so the user moves the choice but never takes
+    // it away: a click below the rows, Ctrl+click or Ctrl+Space on the chosen row keep it.
+    // Without a chosen row the fields would still show an item while edits went nowhere.
+    // Only the program leaves the list without a chosen row.
     QItemSelectionModel::SelectionFlags selectionCommand(
         const QModelIndex& index, const QEvent* event = nullptr) const override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -525,8 +525,9 @@ void TForm1::sbnAddUpClick()
         return;
     }
     // Above the current row only while that row is at most at position 998, below it only
-    // while it is at most at 997: the buttons keep their long-standing limits, and the
-    // tables refuse anything past their last slot besides.
+    // while it is at most at 997: one rule for both buttons, the new item itself lands at
+    // row 998 at most and never in the last slot; the tables refuse anything past their
+    // last slot besides.
     const int k = lbxList->ItemIndex() + 1;
     if (k < 1 || k > zorvik::MaxItems - 1)
         return;

@@ -23,9 +23,8 @@ class QLineEdit;
 class QMenu;
 class QScrollArea;
 
-// The editor's main window. Its controls and event handlers are public, as a form
-// designer lays them out, so that the handlers can be driven and the controls read
-// exactly as the user meets them.
+// The editor's main window. Its controls and event handlers are public so that tests
+// drive the handlers and read the controls exactly as the user meets them.
 //
 // The tables are the menu; lbxList and the entries of cbxList show their captions in the
 // same order, and the number of rows of lbxList is the item count.
