@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 
 namespace zorvik {
 
@@ -159,16 +160,35 @@ void WriteDropdownScript(const std::string& path, int count, const ItemTables& t
     SafeSave(path, DropdownScriptText(tables, count));
 }
 
-ScriptReadResult ReadDropdownScript(const std::string& path, ItemTables& tables)
+const char* ReadCancelled::what() const noexcept
+{
+    return "Read cancelled";
+}
+
+ScriptReadResult ReadDropdownScript(
+    const std::string& path, ItemTables& tables, const ReadProgress& progress)
 {
     // Read into fresh tables: a file that fails halfway must not leave the list half
     // replaced, and nothing of the list shown before may leak into the new one.
     auto fresh = std::make_unique<ItemTables>();
     ScriptParser parser(*fresh);
     LineReader reader(path);
+    const auto tell = [&](std::uint64_t done, std::uint64_t size) {
+        if (!progress(done, size))
+            throw ReadCancelled();
+    };
+    if (progress)
+        reader.SetProgress(tell);
     std::string_view line;
     while (reader.ReadLineWith("option", line))
         parser.Line(line);
+    if (progress) {
+        // A file that grew while it was read, or ended early at byte 1A, still ends full.
+        const std::uint64_t size = std::max(reader.FileSize(), reader.BytesRead());
+        tell(size, size);
+    }
+    // Moving strings cannot fail, so the list is replaced whole or not at all.
+    static_assert(std::is_nothrow_move_assignable_v<ItemTables>);
     tables = std::move(*fresh);
     return parser.Result();
 }

@@ -2,6 +2,9 @@
 
 #include "ItemTables.h"
 
+#include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,9 +24,20 @@ std::string DropdownScriptText(const ItemTables& tables, int count);
 // Writes the first count items as a script file, replacing the file safely (SafeSave).
 void WriteDropdownScript(const std::string& path, int count, const ItemTables& tables);
 
-// Reads a script file. The tables are replaced only when the whole file was read:
-// on IoError they are left exactly as they were.
-ScriptReadResult ReadDropdownScript(const std::string& path, ItemTables& tables);
+// Told how far a read has come; returns false to stop it. Called at least every few
+// megabytes of the file (so a few hundredths of a second apart at most), also while long
+// stretches without items are passed over, and once at the end with bytesRead == fileSize.
+using ReadProgress = std::function<bool(std::uint64_t bytesRead, std::uint64_t fileSize)>;
+
+// The read was stopped by its progress callback. It is a failed read like any other.
+struct ReadCancelled : std::exception {
+    const char* what() const noexcept override;
+};
+
+// Reads a script file. The tables are replaced only when the whole file was read: on
+// IoError, ReadCancelled or std::bad_alloc they are left exactly as they were.
+ScriptReadResult ReadDropdownScript(
+    const std::string& path, ItemTables& tables, const ReadProgress& progress = {});
 
 // The same reading over bytes already in memory; tables are reset first.
 ScriptReadResult ParseDropdownScript(std::string_view bytes, ItemTables& tables);

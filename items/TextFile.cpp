@@ -16,6 +16,7 @@ namespace {
 
 constexpr char EndOfText = '\x1A';
 constexpr std::size_t BlockSize = 64 * 1024;
+constexpr std::size_t MaxReadSize = 4 << 20;
 
 // Finds the first byte at or after from that needs the careful rules below: a 1A, or a
 // CR that does not stand right before an LF (one at the end counts, as its LF may not
@@ -128,6 +129,7 @@ LineReader::LineReader(const std::string& path)
         ::close(m_fd);
         throw IoError::FromErrno(err, path);
     }
+    m_size = static_cast<std::uint64_t>(st.st_size);
     m_buffer.resize(BlockSize);
 }
 
@@ -147,14 +149,22 @@ void LineReader::Fill()
     }
     if (m_end == m_buffer.size())
         m_buffer.resize(m_buffer.size() * 2);
+    // One read at a time stays small, so that progress is told between reads even while a
+    // long line fills a large buffer.
+    const std::size_t want = std::min(m_buffer.size() - m_end, MaxReadSize);
     ssize_t got;
     do
-        got = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+        got = ::read(m_fd, m_buffer.data() + m_end, want);
     while (got < 0 && errno == EINTR);
     if (got < 0)
         throw IoError::FromErrno(errno, m_path);
     if (got == 0)
         m_eof = true;
+    m_read += static_cast<std::uint64_t>(got);
+    if (m_progress && m_read - m_reported >= ProgressStep) {
+        m_reported = m_read;
+        m_progress(m_read, m_size);
+    }
     const std::size_t oldEnd = m_end;
     m_end += static_cast<std::size_t>(got);
     if (m_odd == oldEnd)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,14 @@ public:
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
+    // Called as the file is read, at least once per ProgressStep bytes, with the bytes read
+    // so far and the file's size when it was opened; it may throw to stop the reading.
+    using Progress = std::function<void(std::uint64_t bytesRead, std::uint64_t fileSize)>;
+    static constexpr std::uint64_t ProgressStep = 1 << 20;
+    void SetProgress(Progress progress) { m_progress = std::move(progress); }
+    std::uint64_t BytesRead() const { return m_read; }
+    std::uint64_t FileSize() const { return m_size; }
+
     // The view stays valid until the next call.
     bool ReadLine(std::string_view& line);
     // The next line that contains word (at least two bytes, no CR, LF or 1A), as ReadLine
@@ -53,6 +63,10 @@ private:
     bool m_eof = false;
     bool m_stopped = false;
     std::string m_scratch;
+    Progress m_progress;
+    std::uint64_t m_read = 0;
+    std::uint64_t m_reported = 0;
+    std::uint64_t m_size = 0;
 };
 
 // Replaces the file at path with content so that the old file survives any failure:

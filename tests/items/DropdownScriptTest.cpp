@@ -161,6 +161,50 @@ TEST_F(ScriptFile, FailedReadLeavesTablesAsTheyWere)
     }
 }
 
+TEST_F(ScriptFile, ProgressReachesTheFileSizeAndCancelLeavesTablesAsTheyWere)
+{
+    // Items with long captions after a long stretch without any: progress is told through
+    // both, in order, and ends at the file's size.
+    std::string bytes(3 << 20, 'x');
+    bytes += "\r\n";
+    for (int i = 1; i <= 600; ++i)
+        bytes += "<option value=\"l" + std::to_string(i) + "\">" + std::string(5000, 'c')
+            + "</option>\r\n";
+    WriteBytes(path, bytes);
+    const std::uint64_t size = bytes.size();
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+    ItemTables t;
+    const auto result = ReadDropdownScript(path, t, [&](std::uint64_t done, std::uint64_t total) {
+        calls.emplace_back(done, total);
+        return true;
+    });
+    EXPECT_EQ(result.count, 600);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.back(), std::make_pair(size, size));
+    std::uint64_t last = 0;
+    for (const auto& [done, total] : calls) {
+        EXPECT_LE(last, done);
+        EXPECT_LE(done - last, 4u << 20) << "told at least every few megabytes";
+        EXPECT_EQ(total, size);
+        last = done;
+    }
+
+    // Stopped at the first call, in the middle, and at the very end: a failed read each time.
+    const ItemTables before = Make({ { "A", "a" }, { "B", "b" } }, 2);
+    for (std::size_t stopAt : { std::size_t { 0 }, calls.size() / 2, calls.size() - 1 }) {
+        ItemTables kept = before;
+        std::size_t n = 0;
+        EXPECT_THROW(ReadDropdownScript(path, kept, [&](auto, auto) { return n++ != stopAt; }),
+            ReadCancelled)
+            << stopAt;
+        EXPECT_EQ(n, stopAt + 1) << "no call after the one that stopped";
+        EXPECT_EQ(kept.Captions, before.Captions);
+        EXPECT_EQ(kept.Links, before.Links);
+        EXPECT_EQ(kept.SelectedNo, 2);
+    }
+}
+
 TEST_F(ScriptFile, MoreItemsThanFitAreCountedNotStored)
 {
     std::string bytes;
