@@ -1,0 +1,302 @@
+// What a save does to the file it replaces: the file stays what it was (owner, mode, links,
+// a special file refused), nothing is left behind, and a save killed at any moment leaves
+// the old or the new bytes.
+#include "IoError.h"
+#include "TestFiles.h"
+#include "TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zorvik;
+using testfiles::ErrorCodeOf;
+using testfiles::ListFolder;
+using testfiles::ReadBytes;
+using testfiles::TempDir;
+using testfiles::WriteBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+const std::string OldBytes = "document.writeln('<option value=\"old.htm\">old</option>');\r\n";
+const std::string NewBytes = [] {
+    std::string bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes += "document.writeln('<option value=\"new" + std::to_string(i)
+            + ".htm\">new</option>');\r\n";
+    return bytes;
+}();
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat info { };
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+struct Child {
+    bool asNobody = false;
+    // RLIMIT_FSIZE of the save, SIGXFSZ ignored; none when negative.
+    long fileSizeLimit = -1;
+    mode_t umask = 022;
+};
+
+// Runs body in a child process set up as asked; returns its exit code.
+int RunInChild(const Child& how, const std::function<int()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        ::umask(how.umask);
+        if (how.fileSizeLimit >= 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit { static_cast<rlim_t>(how.fileSizeLimit),
+                static_cast<rlim_t>(how.fileSizeLimit) };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (how.asNobody && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            ::_exit(98);
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct TargetCase {
+    const char* name;
+    // Makes the target in dir (a folder the other user may enter) and returns the path saved to.
+    std::function<std::string(const fs::path& dir)> make;
+    Child child;
+    // The IoError code of the save; 0 when it succeeds.
+    int code;
+    // What dir must hold afterwards, beyond the listing.
+    std::function<void(const fs::path& dir)> check;
+    std::string listing = "menu.js";
+};
+
+std::string Path(const fs::path& dir, const char* name)
+{
+    return (dir / name).string();
+}
+
+std::string OldFile(const fs::path& dir, uid_t owner, mode_t mode)
+{
+    const std::string path = Path(dir, "menu.js");
+    WriteBytes(path, OldBytes);
+    EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+    return path;
+}
+
+void ExpectFile(const fs::path& dir, const std::string& bytes, uid_t owner, mode_t mode)
+{
+    const std::string path = Path(dir, "menu.js");
+    EXPECT_EQ(ReadBytes(path), bytes);
+    const struct stat info = StatOf(path);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_gid, owner);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+}
+
+// The null device's numbers: a device node the save must never replace or write into.
+std::string NullDevice(const fs::path& dir, const char* name)
+{
+    const std::string path = Path(dir, name);
+    EXPECT_EQ(::mknod(path.c_str(), S_IFCHR | 0666, StatOf("/dev/null").st_rdev), 0);
+    return path;
+}
+
+void ExpectNullDevice(const fs::path& dir, const char* name)
+{
+    const struct stat info = StatOf(Path(dir, name));
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_EQ(info.st_rdev, StatOf("/dev/null").st_rdev);
+}
+
+const TargetCase TargetCases[] = {
+    { "RootKeepsAnotherOwnerAndMode",
+        [](const fs::path& dir) { return OldFile(dir, Nobody, 0600); }, {}, 0,
+        [](const fs::path& dir) { ExpectFile(dir, NewBytes, Nobody, 0600); } },
+    { "NewFileGetsTheModeUnderTheUmask", [](const fs::path& dir) { return Path(dir, "menu.js"); },
+        { .umask = 027 }, 0, [](const fs::path& dir) { ExpectFile(dir, NewBytes, 0, 0640); } },
+    { "HardLinkStaysOneFile",
+        [](const fs::path& dir) {
+            const std::string path = OldFile(dir, 0, 0644);
+            fs::create_hard_link(path, dir / "other.js");
+            return path;
+        },
+        {}, 0,
+        [](const fs::path& dir) {
+            EXPECT_EQ(ReadBytes(Path(dir, "other.js")), NewBytes);
+            EXPECT_EQ(StatOf(Path(dir, "menu.js")).st_ino, StatOf(Path(dir, "other.js")).st_ino);
+        },
+        "menu.js other.js" },
+    { "PipeIsRefused",
+        [](const fs::path& dir) {
+            const std::string path = Path(dir, "menu.js");
+            EXPECT_EQ(::mkfifo(path.c_str(), 0666), 0);
+            return path;
+        },
+        {}, 5, [](const fs::path& dir) { EXPECT_TRUE(fs::is_fifo(dir / "menu.js")); } },
+    { "DeviceIsRefused", [](const fs::path& dir) { return NullDevice(dir, "menu.js"); }, {}, 5,
+        [](const fs::path& dir) { ExpectNullDevice(dir, "menu.js"); } },
+    { "LinkToADeviceIsRefused",
+        [](const fs::path& dir) {
+            NullDevice(dir, "null");
+            fs::create_symlink("null", dir / "menu.js");
+            return Path(dir, "menu.js");
+        },
+        {}, 5,
+        [](const fs::path& dir) {
+            ExpectNullDevice(dir, "null");
+            EXPECT_TRUE(fs::is_symlink(dir / "menu.js"));
+        },
+        "menu.js null" },
+    { "DanglingLinkCreatesItsTarget",
+        [](const fs::path& dir) {
+            fs::create_directory(dir / "site");
+            fs::create_symlink("site/real.js", dir / "menu.js");
+            return Path(dir, "menu.js");
+        },
+        {}, 0,
+        [](const fs::path& dir) {
+            EXPECT_TRUE(fs::is_symlink(dir / "menu.js"));
+            EXPECT_EQ(ReadBytes(Path(dir, "site/real.js")), NewBytes);
+            EXPECT_EQ(ListFolder(dir / "site"), "real.js");
+        },
+        "menu.js site" },
+    { "LinkLoopIsAnInvalidName",
+        [](const fs::path& dir) {
+            fs::create_symlink("loop.js", dir / "menu.js");
+            fs::create_symlink("menu.js", dir / "loop.js");
+            return Path(dir, "menu.js");
+        },
+        {}, 3,
+        [](const fs::path& dir) {
+            // One cause, one code: opening says the same.
+            EXPECT_EQ(ErrorCodeOf([&] { LineReader reader(Path(dir, "menu.js")); }), 3);
+        },
+        "loop.js menu.js" },
+    // The other user may write the file but not the folder: no new file can be made there.
+    { "FolderTakesNoNewFileWriteInPlace", [](const fs::path& dir) { return OldFile(dir, 0, 0666); },
+        { .asNobody = true }, 0, [](const fs::path& dir) { ExpectFile(dir, NewBytes, 0, 0666); } },
+    { "FullDiskInPlaceKeepsTheOldBytes", [](const fs::path& dir) { return OldFile(dir, 0, 0666); },
+        { .asNobody = true, .fileSizeLimit = 1000 }, 101,
+        [](const fs::path& dir) { ExpectFile(dir, OldBytes, 0, 0666); } },
+    // The folder takes new files, but the other user could not give one the owner.
+    { "OwnerTheUserCannotGiveWriteInPlace",
+        [](const fs::path& dir) {
+            ::chmod(dir.c_str(), 0777);
+            return OldFile(dir, 0, 0666);
+        },
+        { .asNobody = true }, 0, [](const fs::path& dir) { ExpectFile(dir, NewBytes, 0, 0666); } },
+};
+
+void PrintTo(const TargetCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SaveTarget : public testing::TestWithParam<TargetCase> { };
+
+TEST_P(SaveTarget, KeepsWhatTheFileIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: owners, device nodes and a second user";
+    const TargetCase& c = GetParam();
+    TempDir temp;
+    const fs::path dir = temp.path() / "site-folder";
+    fs::create_directory(dir);
+    ::chmod(temp.path().c_str(), 0755);
+    ::chmod(dir.c_str(), 0755);
+    const std::string path = c.make(dir);
+    const int code
+        = RunInChild(c.child, [&] { return ErrorCodeOf([&] { SafeSave(path, NewBytes); }); });
+    EXPECT_EQ(code, c.code);
+    c.check(dir);
+    EXPECT_EQ(ListFolder(dir), c.listing) << "nothing added, nothing removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(SafeSave, SaveTarget, testing::ValuesIn(TargetCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::size_t CountTemporaries(const fs::path& dir)
+{
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+        count += entry.path().filename().string().starts_with(".zorvik-");
+    return count;
+}
+
+TEST(SafeSave, RemovesOrphanedTemporariesButNotOneBeingWritten)
+{
+    TempDir dir;
+    const std::string orphan = dir.file(".zorvik-Ab3xQ9");
+    const std::string writing = dir.file(".zorvik-busy42");
+    WriteBytes(orphan, "left by a killed save");
+    WriteBytes(writing, "a save under way");
+    WriteBytes(dir.file(".zorvik-notes.txt"), "not ours");
+    // A save under way holds the lock on its file.
+    const int busy = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    SafeSave(dir.file("menu.js"), NewBytes);
+    EXPECT_EQ(ListFolder(dir.path()), ".zorvik-busy42 .zorvik-notes.txt menu.js");
+    ::close(busy);
+    SafeSave(dir.file("menu.js"), OldBytes);
+    EXPECT_EQ(ListFolder(dir.path()), ".zorvik-notes.txt menu.js");
+}
+
+// A child saves two large menus in turn, over and over, and is killed at a random moment;
+// the target must then hold one of them whole, and at most the killed save's temporary
+// file may be there, removed by the next save.
+TEST(SafeSave, KilledAtRandomMomentsLeavesOldOrNewBytes)
+{
+    TempDir dir;
+    const std::string target = dir.file("menu.js");
+    std::string menus[2];
+    for (int n = 0; n < 2; ++n)
+        for (int i = 0; menus[n].size() < 1u << 20; ++i)
+            menus[n] += "document.writeln('<option value=\"page" + std::to_string(i) + ".htm\">"
+                + std::string(1 + (i + n) % 40, 'a' + n) + "</option>');\r\n";
+    SafeSave(target, menus[0]);
+    std::mt19937 random(1251);
+    for (int kill = 0; kill < 30; ++kill) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int n = 1;; n ^= 1)
+                SafeSave(target, menus[n]);
+        }
+        ::usleep(static_cast<useconds_t>(random() % 20000));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        const std::string bytes = ReadBytes(target);
+        ASSERT_TRUE(bytes == menus[0] || bytes == menus[1])
+            << "kill " << kill << ": " << bytes.size() << " bytes of neither menu";
+        ASSERT_LE(CountTemporaries(dir.path()), 1u) << "kill " << kill;
+    }
+    SafeSave(target, menus[0]);
+    EXPECT_EQ(ListFolder(dir.path()), "menu.js");
+}
+
+} // namespace
