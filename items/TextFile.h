@@ -69,10 +69,15 @@ private:
     std::uint64_t m_size = 0;
 };
 
-// Replaces the file at path with content so that the old file survives any failure:
-// the bytes go to a temporary file in the same folder, are flushed to disk, and only
-// then is the temporary file renamed over the target. On failure the temporary file is
-// removed and IoError is thrown.
+// Replaces the bytes of the file at path with content so that the old file survives any
+// failure and stays what it was. Symbolic links are followed to the file they name (a
+// dangling one gets that file created); anything but a regular file is refused. The bytes
+// go to a temporary file in the same folder that has no name until it is complete, are
+// flushed to disk, and the file then takes the target's place with the old owner, group
+// and mode. Where that would change the file (a second hard link, an owner or group the
+// user cannot give, a folder that takes no new file) the bytes are written in place
+// instead, after room for them is reserved, and the old bytes are put back on failure.
+// Failures throw IoError and leave no file behind.
 void SafeSave(const std::string& path, std::string_view content);
 
 } // namespace zorvik
