@@ -20,6 +20,8 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -190,7 +192,7 @@ private:
 struct WindowSaveFault {
     const char* name;
     bool settings;
-    enum class Fault { DiskFull, MissingFolder, FolderInPlace } fault;
+    enum class Fault { DiskFull, MissingFolder, FolderInPlace, PipeInPlace } fault;
     const char* message;
 };
 
@@ -217,6 +219,9 @@ TEST_P(SaveFails, ShowsTheMessageAndKeepsTheOldFile)
         break;
     case WindowSaveFault::Fault::FolderInPlace:
         std::filesystem::create_directory(dir / fileName);
+        break;
+    case WindowSaveFault::Fault::PipeInPlace:
+        ASSERT_EQ(::mkfifo((dir / fileName).c_str(), 0666), 0);
         break;
     }
     if (c.settings)
@@ -245,6 +250,8 @@ TEST_P(SaveFails, ShowsTheMessageAndKeepsTheOldFile)
         EXPECT_EQ(testfiles::ReadBytes((dir / fileName).string()), old);
     } else if (c.fault == WindowSaveFault::Fault::FolderInPlace) {
         EXPECT_TRUE(std::filesystem::is_directory(dir / fileName));
+    } else if (c.fault == WindowSaveFault::Fault::PipeInPlace) {
+        EXPECT_TRUE(std::filesystem::is_fifo(dir / fileName));
     }
     if (!c.settings)
         ExpectOldListShown();
@@ -257,13 +264,41 @@ INSTANTIATE_TEST_SUITE_P(BadFiles, SaveFails,
             "Invalid filename." },
         WindowSaveFault { "ScriptFolderInPlace", false, WindowSaveFault::Fault::FolderInPlace,
             "File access denied." },
+        WindowSaveFault { "ScriptPipeInPlace", false, WindowSaveFault::Fault::PipeInPlace,
+            "File access denied." },
         WindowSaveFault {
             "SettingsDiskFull", true, WindowSaveFault::Fault::DiskFull, "Disk full." },
         WindowSaveFault { "SettingsMissingFolder", true, WindowSaveFault::Fault::MissingFolder,
             "Invalid filename." },
         WindowSaveFault { "SettingsFolderInPlace", true, WindowSaveFault::Fault::FolderInPlace,
+            "File access denied." },
+        WindowSaveFault { "SettingsPipeInPlace", true, WindowSaveFault::Fault::PipeInPlace,
             "File access denied." }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An administrator saves the site's menu, owned by the web server's account and private to
+// it: the menu must stay that account's, or the site can no longer read it.
+TEST_F(BadFilesWindow, SavingAsRootKeepsTheOwnerAndMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to save another account's file";
+    const std::string path = (m_temp.path() / "menu.js").string();
+    testfiles::WriteBytes(path, "old bytes\r\n");
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    form->SaveDialog1.AnswerNext(QString::fromStdString(path));
+    form->mnuSave->trigger();
+
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(testfiles::ReadBytes(path),
+        badfiles::ScriptLine("a.htm", "old A") + badfiles::ScriptLine("b.htm", "old B", true));
+    struct stat info { };
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(testfiles::ListFolder(m_temp.path()), "menu.js");
+}
 
 } // namespace
 
