@@ -39,7 +39,7 @@ fi
 quiet cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZORVIK_BENCH=ON
 gui=0
 grep -q '^ZORVIK_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && gui=1
-targets=(bench_makefiles bench_readcount bench_save)
+targets=(bench_makefiles bench_readcount bench_save bench_linkcheck)
 [ $gui = 1 ] && targets+=(bench_lists bench_startup)
 quiet cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 bin=$build/bench
@@ -185,6 +185,16 @@ if [ $gui = 1 ]; then
         row "   folder check: strace missing (apt-get install strace)" "" "" "|" ""
     fi
 fi
+
+# --- 5. Checking every link ----------------------------------------------------------------
+# Warm: the site's folders are in the cache after the first of many runs. The goal is a
+# time, not a ratio; the bare stat calls show how much of it is the file system's.
+quiet "$bin/bench_linkcheck" "${gbench[@]}" --benchmark_min_time=0.2 \
+    --benchmark_out="$work/links.csv" "$work/links"
+a=$(gbench_median "$work/links.csv" BM_CheckAllLinks/real_time)
+b=$(gbench_median "$work/links.csv" BM_BareStat/real_time)
+verdict=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f|%s", a / b, (a <= 50 ? "ok" : "MISSED") }')
+row "5. check all links of 1000 items, warm" "$(ms "$a")" "bare stat x1000: $(ms "$b")" "$verdict" "<= 50 ms"
 
 # --- Report ------------------------------------------------------------------------------
 echo "Zorvik benchmarks: medians of $runs runs each, Release build in $build"

@@ -83,4 +83,12 @@ IoError IoError::FromErrno(int err, std::string path)
     return IoError(code, std::move(path));
 }
 
+std::string WithFullStop(std::string_view message)
+{
+    std::string out(message);
+    if (!out.empty() && static_cast<unsigned char>(out.back()) > '.')
+        out += '.';
+    return out;
+}
+
 } // namespace zorvik

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace zorvik {
 
@@ -31,5 +32,10 @@ private:
     std::string m_path;
     std::string m_message;
 };
+
+// A message as the user is shown it: followed by a full stop when its last character sorts
+// after "." (so "File not found." but "I/O error (5)" and "Done." as they come). Byte-wise,
+// which for UTF-8 text gives the same answer as comparing characters.
+std::string WithFullStop(std::string_view message);
 
 } // namespace zorvik

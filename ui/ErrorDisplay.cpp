@@ -47,9 +47,7 @@ QString ApplicationTitle()
 
 QString WithFullStop(const QString& message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    return QString::fromStdString(zorvik::WithFullStop(message.toStdString()));
 }
 
 void ShowError(const std::exception& error)

@@ -1,0 +1,92 @@
+// Checking every link of a full menu against a site folder on disk, warm, against the
+// floor beneath it: one stat of each prepared target path. The site folder is made under
+// the folder given after the benchmark flags, with every tenth target left out so that
+// the report has something in it.
+#include "BenchFiles.h"
+#include "LinkReport.h"
+#include "Win1251.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path g_site;
+
+const zorvik::ItemTables& Menu()
+{
+    static const auto tables = [] {
+        auto t = std::make_unique<zorvik::ItemTables>();
+        benchfiles::FillMenu(*t);
+        return t;
+    }();
+    return *tables;
+}
+
+void MakeSite()
+{
+    fs::remove_all(g_site);
+    for (int n = 1; n <= benchfiles::ItemCount; ++n) {
+        if (n % 10 == 0)
+            continue;
+        const fs::path target = g_site / zorvik::Cp1251ToUtf8(Menu().Links[n]);
+        fs::create_directories(target.parent_path());
+        std::ofstream(target) << "<html></html>\n";
+    }
+}
+
+void BM_CheckAllLinks(benchmark::State& state)
+{
+    const std::string site = g_site.string();
+    std::size_t missing = 0;
+    for (auto _ : state) {
+        missing = zorvik::CheckAllLinks(Menu(), benchfiles::ItemCount, site).size();
+        benchmark::DoNotOptimize(missing);
+    }
+    state.counters["missing"] = double(missing);
+}
+
+// The same files asked about with the paths built beforehand: what the file system
+// costs, with none of the link rules.
+void BM_BareStat(benchmark::State& state)
+{
+    std::vector<std::string> paths;
+    for (int n = 1; n <= benchfiles::ItemCount; ++n)
+        paths.push_back((g_site / Menu().Links[n]).string());
+    for (auto _ : state) {
+        int found = 0;
+        for (const std::string& path : paths) {
+            struct stat info { };
+            found += ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+BENCHMARK(BM_CheckAllLinks)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStat)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s [benchmark flags] FOLDER\n", argv[0]);
+        return 2;
+    }
+    g_site = fs::path(argv[1]) / "site";
+    MakeSite();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
