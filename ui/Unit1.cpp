@@ -6,6 +6,8 @@
 #include "ErrorDisplay.h"
 #include "ItemTables.h"
 #include "LinkPaths.h"
+#include "LinkReport.h"
+#include "LinkReportWindow.h"
 #include "ListBox.h"
 #include "Settings.h"
 #include "SpeedButton.h"
@@ -194,6 +196,9 @@ void TForm1::CreateMenu()
     mnuOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuSave = mnuFile->addAction(QStringLiteral("Сохранить как..."));
     mnuSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuService = menuBar()->addMenu(QStringLiteral("Сервис"));
+    mniCheckLinks = mnuService->addAction(QStringLiteral("Проверить все ссылки"));
+    mniCheckLinks->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     mnuHelp = menuBar()->addMenu(QStringLiteral("?"));
     mniAbout = mnuHelp->addAction(QStringLiteral("О программе"));
 }
@@ -224,6 +229,7 @@ void TForm1::ConnectEvents()
     On(this, mnuOpen, &QAction::triggered, &TForm1::mnuOpenClick);
     On(this, mnuSave, &QAction::triggered, &TForm1::mnuSaveClick);
     On(this, mniAbout, &QAction::triggered, &TForm1::mniAboutClick);
+    On(this, mniCheckLinks, &QAction::triggered, &TForm1::mniCheckLinksClick);
     // Opening a folder can fail; the control leaves that to us.
     connect(dlbLocalHomeDir, &DirectoryListBox::openRequested, this,
         [this](int row) { ErrorDisplay::Guarded([this, row] { dlbLocalHomeDir->openRow(row); }); });
@@ -660,4 +666,30 @@ void TForm1::mniAboutClick()
 {
     if (frmAbout)
         frmAbout->ShowAbout();
+}
+
+void TForm1::mniCheckLinksClick()
+{
+    const std::vector<zorvik::MissingLink> missing
+        = zorvik::CheckAllLinks(Tables, lbxList->count(), dlbLocalHomeDir->Directory());
+    if (missing.empty()) {
+        // A report still open from an earlier check no longer tells the truth.
+        if (frmLinkReport)
+            frmLinkReport->hide();
+        ErrorDisplay::ShowInformation(
+            QStringLiteral("Все ссылки указывают на существующие файлы."));
+        return;
+    }
+    if (!frmLinkReport) {
+        frmLinkReport = new TfrmLinkReport(this);
+        // Choosing a reported item is a click on its row. The report may be older than
+        // the list: an item number past its end is no longer there to choose.
+        connect(frmLinkReport, &TfrmLinkReport::ItemChosen, this, [this](int number) {
+            if (number < 1 || number > lbxList->count())
+                return;
+            lbxList->SetItemIndex(number - 1);
+            ErrorDisplay::Guarded([this] { lbxListClick(); });
+        });
+    }
+    frmLinkReport->ShowReport(missing);
 }

@@ -14,6 +14,7 @@ class DirectoryListBox;
 class ListBox;
 class SpeedButton;
 class TfrmAbout;
+class TfrmLinkReport;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -65,6 +66,8 @@ public:
     QAction* mnuNew;
     QAction* mnuOpen;
     QAction* mnuSave;
+    QMenu* mnuService;
+    QAction* mniCheckLinks;
     QMenu* mnuHelp;
     QAction* mniAbout;
 
@@ -73,6 +76,8 @@ public:
 
     // Shown by mniAboutClick; set by whoever creates the About window.
     TfrmAbout* frmAbout = nullptr;
+    // The report of mniCheckLinksClick, made on its first use.
+    TfrmLinkReport* frmLinkReport = nullptr;
 
     void FormCreate();
     void FormClose();
@@ -93,6 +98,7 @@ public:
     void mnuOpenClick();
     void mnuSaveClick();
     void mniAboutClick();
+    void mniCheckLinksClick();
 
     // Reads the menu in fileName into the lists, as the open command does once its dialog
     // was confirmed; the command line and a file dropped onto the window come here too.

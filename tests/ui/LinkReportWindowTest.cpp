@@ -1,0 +1,185 @@
+#include "LinkReportWindow.h"
+#include "AnsiText.h"
+#include "DirectoryListBox.h"
+#include "ErrorDisplay.h"
+#include "ItemTables.h"
+#include "ListBox.h"
+#include "Unit1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A fresh window started in a fresh folder, which is the site folder; messages are
+// collected instead of shown.
+class LinkReportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldDir = QDir::currentPath();
+        ASSERT_TRUE(m_temp.isValid());
+        site = QFileInfo(m_temp.path()).canonicalFilePath();
+        ASSERT_TRUE(QDir::setCurrent(site));
+        ErrorDisplay::SetSink([this](const ErrorDisplay::Message& m) { messages.push_back(m); });
+        tables = std::make_unique<zorvik::ItemTables>();
+        form = std::make_unique<TForm1>(*tables);
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        ErrorDisplay::SetSink({});
+        QDir::setCurrent(m_oldDir);
+    }
+
+    void Touch(const QString& name)
+    {
+        QFile file(site + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    // Items "caption -> link", shown as opening a file would show them.
+    void Load(const std::vector<std::pair<QString, QString>>& items, int selectedNo)
+    {
+        for (std::size_t p = 0; p < items.size(); ++p) {
+            tables->Captions[p] = ToAnsi(items[p].first);
+            tables->Links[p + 1] = ToAnsi(items[p].second);
+        }
+        tables->SelectedNo = selectedNo;
+        form->FromArrayToLists(int(items.size()));
+    }
+
+    std::vector<QStringList> ReportRows() const
+    {
+        std::vector<QStringList> rows;
+        const QTreeWidget* list = form->frmLinkReport->lvwMissing;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = list->topLevelItem(i);
+            rows.push_back({ item->text(0), item->text(1), item->text(2) });
+        }
+        return rows;
+    }
+
+    void ClickReportRow(int row)
+    {
+        QTreeWidget* list = form->frmLinkReport->lvwMissing;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+            list->visualItemRect(list->topLevelItem(row)).center());
+    }
+
+    QString m_oldDir;
+    QTemporaryDir m_temp;
+    QString site;
+    std::vector<ErrorDisplay::Message> messages;
+    std::unique_ptr<zorvik::ItemTables> tables;
+    std::unique_ptr<TForm1> form;
+};
+
+} // namespace
+
+TEST_F(LinkReportTest, TheServiceMenuStandsBetweenFileAndHelp)
+{
+    QStringList titles;
+    for (const QAction* action : form->menuBar()->actions())
+        titles << action->text();
+    EXPECT_EQ(titles,
+        (QStringList { QStringLiteral("Файл"), QStringLiteral("Сервис"), QStringLiteral("?") }));
+    EXPECT_EQ(form->mniCheckLinks->text(), QStringLiteral("Проверить все ссылки"));
+}
+
+TEST_F(LinkReportTest, ListsTheBrokenLinksAndChoosingOneIsAClickOnItsRow)
+{
+    ASSERT_TRUE(QDir(site).mkdir(QStringLiteral("новости")));
+    Touch(QStringLiteral("index.htm"));
+    Touch(QStringLiteral("новости/a.htm"));
+    Load({ { QStringLiteral("Главная"), QStringLiteral("index.htm") },
+             { QStringLiteral("Старое"), QStringLiteral("old.htm") },
+             { QStringLiteral("Новости"), QStringLiteral("новости/a.htm#top") },
+             { QStringLiteral("Архив"), QStringLiteral("новости/") } },
+        4);
+
+    QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_NE(form->frmLinkReport, nullptr);
+    EXPECT_TRUE(form->frmLinkReport->isVisible());
+    EXPECT_FALSE(form->frmLinkReport->isModal());
+    EXPECT_EQ(
+        form->frmLinkReport->windowTitle(), QStringLiteral("Ссылки на несуществующие файлы: 2"));
+    const std::vector<QStringList> expected = {
+        { QStringLiteral("2"), QStringLiteral("Старое"), QStringLiteral("old.htm") },
+        { QStringLiteral("4"), QStringLiteral("Архив"), QStringLiteral("новости/") },
+    };
+    EXPECT_EQ(ReportRows(), expected);
+    // Showing the report chooses nothing in the main window.
+    EXPECT_EQ(form->lbxList->ItemIndex(), -1);
+    EXPECT_EQ(form->ediCaption->text(), QString());
+
+    ClickReportRow(1);
+    EXPECT_EQ(form->lbxList->ItemIndex(), 3);
+    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("Архив"));
+    EXPECT_EQ(form->ediLink->text(), QStringLiteral("новости/"));
+    EXPECT_TRUE(form->CheckBox1->isChecked());
+    EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл не найден!"));
+
+    // The keyboard steps through the report the same way.
+    QTest::keyClick(form->frmLinkReport->lvwMissing, Qt::Key_Up);
+    EXPECT_EQ(form->lbxList->ItemIndex(), 1);
+    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("Старое"));
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+
+    // After moving elsewhere in the main window, a click on the chosen row goes back.
+    form->lbxList->SetItemIndex(0);
+    ClickReportRow(0);
+    EXPECT_EQ(form->lbxList->ItemIndex(), 1);
+
+    // Fixed links: checking again says so and puts the stale report away.
+    Touch(QStringLiteral("old.htm"));
+    tables->Links[4] = ToAnsi(QStringLiteral("новости/a.htm"));
+    form->mniCheckLinks->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Information);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Все ссылки указывают на существующие файлы."));
+    EXPECT_FALSE(form->frmLinkReport->isVisible());
+}
+
+TEST_F(LinkReportTest, ASiteFolderThatIsGoneIsReportedAndTheReportStays)
+{
+    ASSERT_TRUE(QDir(site).mkdir(QStringLiteral("site")));
+    form->dlbLocalHomeDir->setDirectory(site + QStringLiteral("/site"));
+    Load({ { QStringLiteral("A"), QStringLiteral("a.htm") } }, 1);
+    form->mniCheckLinks->trigger();
+    ASSERT_NE(form->frmLinkReport, nullptr);
+    ASSERT_EQ(ReportRows().size(), 1u);
+
+    ASSERT_TRUE(QDir(site).rmdir(QStringLiteral("site")));
+    form->mniCheckLinks->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Error);
+    EXPECT_EQ(messages[0].text, QStringLiteral("File not found."));
+    EXPECT_TRUE(form->frmLinkReport->isVisible());
+    EXPECT_EQ(ReportRows().size(), 1u);
+}
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

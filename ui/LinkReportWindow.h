@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <vector>
+
+namespace zorvik {
+struct MissingLink;
+}
+
+// The items of a report as rows of number, caption and link. Like the item list it tells
+// the user's choices apart from the program's: Chosen is emitted when the user clicks a
+// row or moves to one with the keyboard, never when the program fills the list, and not
+// when the list merely takes the focus.
+class LinkReportList : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit LinkReportList(QWidget* parent = nullptr);
+
+    // The item number of the chosen row, or 0.
+    int ChosenNumber() const;
+
+signals:
+    void Chosen(int number);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// A small window, never modal, listing the items whose link names no file, with their
+// count in the title. Choosing a row asks the main window to make that item current.
+// The report is a snapshot: it is brought up to date by checking again.
+class TfrmLinkReport : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmLinkReport(QWidget* parent = nullptr);
+
+    // Fills the list and the title from missing and shows the window in front.
+    void ShowReport(const std::vector<zorvik::MissingLink>& missing);
+
+    LinkReportList* lvwMissing;
+
+signals:
+    // Item number, from 1.
+    void ItemChosen(int number);
+};
