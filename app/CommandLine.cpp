@@ -4,6 +4,7 @@
 #include "Unit1.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -21,6 +22,16 @@ const QStringList WindowlessNames = {
     QStringLiteral("help-all"),
     QStringLiteral("v"),
     QStringLiteral("version"),
+    QStringLiteral("check"),
+    QStringLiteral("list"),
+    QStringLiteral("site"),
+};
+
+// The options of the commands that read a menu without a window.
+const QStringList MenuCommandNames = {
+    QStringLiteral("check"),
+    QStringLiteral("list"),
+    QStringLiteral("site"),
 };
 
 // "--name=value", "--name" or "-n" as the bare name; an empty string for what is no option.
@@ -43,6 +54,19 @@ CommandLine::CommandLine()
     m_parser.addPositionalArgument(QStringLiteral("ФАЙЛ"),
         QStringLiteral("Файл меню (.js), который открыть после запуска."),
         QStringLiteral("[ФАЙЛ]"));
+    m_parser.addOption({ QStringLiteral("check"),
+        QStringLiteral("Проверить ссылки меню: вывести элементы, чьи ссылки указывают на "
+                       "несуществующие файлы (номер, ссылка, название). Код выхода: 0 — все "
+                       "файлы есть, 1 — некоторых нет, 2 — меню или каталог не прочитать либо "
+                       "команда задана с ошибкой."),
+        QStringLiteral("МЕНЮ") });
+    m_parser.addOption({ QStringLiteral("site"),
+        QStringLiteral("Локальный каталог сайта для --check (по умолчанию текущий)."),
+        QStringLiteral("КАТАЛОГ") });
+    m_parser.addOption({ QStringLiteral("list"),
+        QStringLiteral("Вывести все элементы меню: номер, отметка (* у выбранного, - у "
+                       "остальных), ссылка, название."),
+        QStringLiteral("МЕНЮ") });
 }
 
 bool CommandLine::RunsWithoutWindow(const QStringList& arguments)
@@ -75,14 +99,25 @@ QString CommandLine::NoDisplayMessage()
                           "(X11 or Wayland); to try it without one: xvfb-run -a zorvik.");
 }
 
+bool CommandLine::NamesMenuCommand(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size() && arguments[i] != QLatin1String("--"); ++i)
+        if (MenuCommandNames.contains(OptionName(arguments[i])))
+            return true;
+    return false;
+}
+
 void CommandLine::Process(const QCoreApplication& application)
 {
-    m_parser.process(application);
-    if (!ReadParsed()) {
+    if (!Parse(application.arguments())) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
             qPrintable(m_error));
-        std::exit(EXIT_FAILURE);
+        // A site's build tells a broken link by status 1; a mistyped command must not pass
+        // for one.
+        std::exit(NamesMenuCommand(application.arguments()) ? CannotRead : EXIT_FAILURE);
     }
+    // Help and version, answered as QCommandLineParser answers them.
+    m_parser.process(application);
 }
 
 bool CommandLine::Parse(const QStringList& arguments)
@@ -97,6 +132,25 @@ bool CommandLine::Parse(const QStringList& arguments)
 bool CommandLine::ReadParsed()
 {
     const QStringList files = m_parser.positionalArguments();
+    m_check = m_parser.value(QStringLiteral("check"));
+    m_list = m_parser.value(QStringLiteral("list"));
+    m_site = m_parser.value(QStringLiteral("site"));
+    const bool check = m_parser.isSet(QStringLiteral("check"));
+    const bool list = m_parser.isSet(QStringLiteral("list"));
+    if (check && list) {
+        m_error = QStringLiteral("--check и --list не задаются вместе.");
+        return false;
+    }
+    if (m_parser.isSet(QStringLiteral("site")) && !check) {
+        m_error = QStringLiteral("--site задаёт каталог сайта для --check.");
+        return false;
+    }
+    if ((check || list) && !files.isEmpty()) {
+        m_error = QStringLiteral("Лишний аргумент «%1»: меню задаётся после %2.")
+                      .arg(files[0], check ? QStringLiteral("--check") : QStringLiteral("--list"));
+        return false;
+    }
+    m_command = check ? MenuCommand::Check : list ? MenuCommand::List : MenuCommand::None;
     if (files.size() > 1) {
         m_error
             = QStringLiteral("Лишний аргумент «%1»: открыть можно только один файл.").arg(files[1]);
@@ -106,10 +160,28 @@ bool CommandLine::ReadParsed()
     return true;
 }
 
+CommandResult CommandLine::RunMenuCommand() const
+{
+    const auto bytes = [](const QString& name) { return QFile::encodeName(name).toStdString(); };
+    switch (m_command) {
+    case MenuCommand::Check:
+        return CheckCommand(bytes(m_check), m_site.isEmpty() ? std::string(".") : bytes(m_site));
+    case MenuCommand::List:
+        return ListCommand(bytes(m_list));
+    case MenuCommand::None:
+        break;
+    }
+    return {};
+}
+
 int CommandLine::RunWithoutWindow()
 {
     // Help and version have been answered by Process, which ended the program.
-    return EXIT_SUCCESS;
+    const CommandResult result = RunMenuCommand();
+    std::fwrite(result.out.data(), 1, result.out.size(), stdout);
+    std::fflush(stdout);
+    std::fwrite(result.err.data(), 1, result.err.size(), stderr);
+    return result.status;
 }
 
 void StartWindow(TForm1& form, const CommandLine& commandLine)

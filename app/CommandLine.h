@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MenuCommands.h"
+
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
@@ -10,8 +12,12 @@ class TForm1;
 namespace zorvik {
 
 // The program's own command line, in Russian:
-//   zorvik [ФАЙЛ]                 the window, with the menu in ФАЙЛ opened as the open command
-//   would zorvik --help | --version     answered without any window
+//   zorvik [ФАЙЛ]                     the window, with the menu in ФАЙЛ opened as the open
+//                                     command would
+//   zorvik --help | --version         answered without any window
+//   zorvik --check МЕНЮ [--site КАТАЛОГ], zorvik --list МЕНЮ
+//                                     a menu read and printed without any window, for shell
+//                                     scripts and a site's build (MenuCommands.h)
 //
 // main must know from the raw arguments whether a request is answered without a window,
 // before it starts the window system: where there is no display, that start ends the
@@ -26,6 +32,9 @@ public:
     // Whether the arguments (program name first, Qt's own options still in) ask for
     // something done without a window.
     static bool RunsWithoutWindow(const QStringList& arguments);
+    // Whether the arguments name an option of --check or --list, so that a mistake in them
+    // ends with CannotRead.
+    static bool NamesMenuCommand(const QStringList& arguments);
     // Whether a window system is there to start: a display, or a platform named
     // explicitly. Where none is, Qt would abort with a message that points the wrong way.
     static bool WindowSystemNamed(const QStringList& arguments);
@@ -40,9 +49,12 @@ public:
     bool Parse(const QStringList& arguments);
     QString ErrorText() const { return m_error; }
 
-    // The work of a request for which RunsWithoutWindow holds, once Process has read it.
-    // Returns the exit code.
+    // The work of a request for which RunsWithoutWindow holds, once Process has read it:
+    // prints what RunMenuCommand gives and returns its exit code.
     int RunWithoutWindow();
+    // What --check or --list prints and its status; an empty result with status 0 when
+    // neither was given.
+    CommandResult RunMenuCommand() const;
 
     // The menu named on the command line, as an absolute path: the window moves to the
     // site's folder before it opens the file. Empty when none was named.
@@ -52,7 +64,11 @@ private:
     // What the parser leaves to the program: the positional arguments.
     bool ReadParsed();
 
+    enum class MenuCommand { None, Check, List };
+
     QCommandLineParser m_parser;
+    MenuCommand m_command = MenuCommand::None;
+    QString m_check, m_list, m_site;
     QString m_fileName;
     QString m_error;
 };

@@ -170,6 +170,65 @@ TEST(ExecutableTest, AStartWithoutADisplaySaysWhatItNeeds)
     EXPECT_EQ(run.err, zorvik::CommandLine::NoDisplayMessage() + QLatin1Char('\n'));
 }
 
+// The commands for a site's build, run in a site folder beside a menu whose second item
+// names a missing file, and beside one whose every file exists.
+TEST(ExecutableTest, CheckAndListAnswerWithoutADisplay)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString dir = QFileInfo(temp.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("site")));
+    WriteFile(dir + QStringLiteral("/site/index.htm"), "");
+    const QByteArray good = "document.writeln('<option value=\"index.htm#top\">\xC3\xEB\xE0\xE2"
+                            "\xED\xE0\xFF</option>');\r\n";
+    WriteFile(dir + QStringLiteral("/good.js"), good);
+    WriteFile(dir + QStringLiteral("/broken.js"),
+        good
+            + "document.writeln('<option selected value=\"old.htm\">\xD1\xF2\xE0\xF0\xEE\xE5"
+              "</option>');\r\n");
+    const QString site = dir + QStringLiteral("/site");
+    const QString gone = dir + QStringLiteral("/gone.js");
+
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QString out, err;
+    } cases[] = {
+        { { "--check", dir + "/good.js", "--site", site }, 0, "",
+            "Проверено элементов: 1; все ссылки указывают на существующие файлы.\n" },
+        { { "--site", site, "--check", dir + "/broken.js" }, 1, "2\told.htm\tСтарое\n",
+            "Проверено элементов: 2; ссылок на несуществующие файлы: 1.\n" },
+        { { "--check", gone, "--site", site }, 2, "", gone + ": File not found.\n" },
+        { { "--check", dir + "/good.js", "--site", dir + "/nowhere" }, 2, "",
+            dir + "/nowhere: File not found.\n" },
+        { { "--list", dir + "/broken.js" }, 0,
+            "1\t-\tindex.htm#top\tГлавная\n2\t*\told.htm\tСтарое\n", "" },
+        { { "--list", gone }, 2, "", gone + ": File not found.\n" },
+        // Mistyped commands of a build must not pass for a broken link.
+        { { "--list", dir + "/good.js", "--site", site }, 2, "",
+            "zorvik: --site задаёт каталог сайта для --check.\n" },
+        { { "--check", dir + "/good.js", "extra.js" }, 2, "",
+            "zorvik: Лишний аргумент «extra.js»: меню задаётся после --check.\n" },
+    };
+    for (const auto& c : cases) {
+        const ProcessRun run = RunWithoutDisplay(c.arguments);
+        const std::string name = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << name << "\n" << run.err.toStdString();
+        EXPECT_EQ(run.out, c.out) << name;
+        EXPECT_EQ(run.err, c.err) << name;
+    }
+
+    // The site folder defaults to the current one.
+    QProcess process;
+    process.setWorkingDirectory(site);
+    process.start(QStringLiteral(ZORVIK_EXECUTABLE),
+        { QStringLiteral("--check"), dir + QStringLiteral("/broken.js") });
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(
+        QString::fromUtf8(process.readAllStandardOutput()), QStringLiteral("2\told.htm\tСтарое\n"));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
