@@ -5,8 +5,8 @@
 #
 #   bench/run.sh [BUILD_DIR]      default: build-bench in the repository
 #
-# RUNS (default 30) sets the runs per timed command, JOBS (default 2) the build's
-# parallelism. Needs hyperfine (apt-get install hyperfine); GNU time, strace and xvfb-run,
+# RUNS (default 30) sets the runs per timed command, KILLS (default 300) the saves killed
+# at random, JOBS (default 2) the build's parallelism. Needs hyperfine (apt-get install hyperfine); GNU time, strace and xvfb-run,
 # when present, add the memory figure, the check of what the directory list box reads and
 # start-up on an X server.
 set -euo pipefail
@@ -39,7 +39,7 @@ fi
 quiet cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZORVIK_BENCH=ON
 gui=0
 grep -q '^ZORVIK_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && gui=1
-targets=(bench_makefiles bench_readcount bench_save bench_linkcheck)
+targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_killsave)
 [ $gui = 1 ] && targets+=(bench_lists bench_startup)
 quiet cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 bin=$build/bench
@@ -117,6 +117,19 @@ b=$(gbench_median "$work/save.csv" BM_PlainWrite/real_time)
 c=$(gbench_median "$work/save.csv" BM_BareSafeSave/real_time)
 row "2. save 1000 items, safe save" "$(ms "$a")" "write+fsync: $(ms "$b")" "$(judge "$a" "$b" 1.1)" "<= 1.10"
 row "   (its steps done bare)" "$(ms "$c")" "write+fsync: $(ms "$b")" "$(judge "$c" "$b" "")" ""
+
+# Saves killed at random moments: the file must always be the old or the new menu, and
+# temporary files must never pile up. KILLS (default 300) sets their number.
+kills=${KILLS:-300}
+"$bin/bench_killsave" "$work" "$kills" >"$work/killed.txt" || {
+    cat "$work/killed.txt" >&2
+    echo "failed: a killed save broke the file or left temporary files" >&2
+    exit 1
+}
+field() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$work/killed.txt"; }
+row "   saves killed at random: torn files" "$(field 'torn files')" "of $kills kills" "|ok" "0"
+row "   kills that left a temporary file" "$(field 'kills that left a temporary file')" \
+    "removed by the next save" "|ok" "<= 1 at once"
 
 if [ $gui = 1 ]; then
     # --- 3. Refilling the lists ----------------------------------------------------------
