@@ -143,6 +143,16 @@ const std::vector<BadFile>& Cases()
             .make = [](const std::filesystem::path&) { return std::string("/dev/zero"); },
             .error = 5,
             .message = "File access denied" });
+        // The same cause gives the same message when saving.
+        c.push_back({ .name = "LinkLoop",
+            .make =
+                [](const std::filesystem::path& dir) {
+                    std::filesystem::create_symlink("loop.js", dir / "menu.js");
+                    std::filesystem::create_symlink("menu.js", dir / "loop.js");
+                    return (dir / "menu.js").string();
+                },
+            .error = 3,
+            .message = "Invalid filename" });
         c.push_back({ .name = "MissingFile",
             .make = [](const std::filesystem::path& dir) { return (dir / "menu.js").string(); },
             .error = 2,

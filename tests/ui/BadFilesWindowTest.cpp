@@ -192,7 +192,7 @@ private:
 struct WindowSaveFault {
     const char* name;
     bool settings;
-    enum class Fault { DiskFull, MissingFolder, FolderInPlace, PipeInPlace } fault;
+    enum class Fault { DiskFull, MissingFolder, FolderInPlace, PipeInPlace, LinkLoop } fault;
     const char* message;
 };
 
@@ -223,6 +223,10 @@ TEST_P(SaveFails, ShowsTheMessageAndKeepsTheOldFile)
     case WindowSaveFault::Fault::PipeInPlace:
         ASSERT_EQ(::mkfifo((dir / fileName).c_str(), 0666), 0);
         break;
+    case WindowSaveFault::Fault::LinkLoop:
+        std::filesystem::create_symlink(fileName, dir / "loop");
+        std::filesystem::create_symlink("loop", dir / fileName);
+        break;
     }
     if (c.settings)
         form->lblCurDirPrg->setText(QString::fromStdString(folder.string()));
@@ -243,6 +247,8 @@ TEST_P(SaveFails, ShowsTheMessageAndKeepsTheOldFile)
     const std::string listing = testfiles::ListFolder(dir);
     if (c.fault == WindowSaveFault::Fault::MissingFolder) {
         EXPECT_EQ(listing, "");
+    } else if (c.fault == WindowSaveFault::Fault::LinkLoop) {
+        EXPECT_EQ(listing, "loop " + fileName) << "a temporary file stayed behind";
     } else {
         EXPECT_EQ(listing, fileName) << "a temporary file stayed behind";
     }
@@ -266,6 +272,8 @@ INSTANTIATE_TEST_SUITE_P(BadFiles, SaveFails,
             "File access denied." },
         WindowSaveFault { "ScriptPipeInPlace", false, WindowSaveFault::Fault::PipeInPlace,
             "File access denied." },
+        WindowSaveFault {
+            "ScriptLinkLoop", false, WindowSaveFault::Fault::LinkLoop, "Invalid filename." },
         WindowSaveFault {
             "SettingsDiskFull", true, WindowSaveFault::Fault::DiskFull, "Disk full." },
         WindowSaveFault { "SettingsMissingFolder", true, WindowSaveFault::Fault::MissingFolder,
