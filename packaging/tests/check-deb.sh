@@ -6,8 +6,9 @@
 set -eu
 cpack=$1 config=$2 work=$3 id=$4
 
+# 77: skipped (ctest SKIP_RETURN_CODE), for want of a tool rather than for a fault.
 for tool in dpkg-deb dpkg-shlibdeps appstreamcli; do
-    command -v "$tool" >/dev/null || { echo "$tool not found"; exit 1; }
+    command -v "$tool" >/dev/null || { echo "skipped: $tool not found (Debian packages dpkg-dev, appstream)"; exit 77; }
 done
 rm -rf "$work"
 mkdir -p "$work"

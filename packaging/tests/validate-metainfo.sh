@@ -3,7 +3,7 @@
 # that the id carries on purpose) are let through.
 set -u
 if ! command -v appstreamcli >/dev/null; then
-    echo "appstreamcli not found (Debian package appstream)"
-    exit 1
+    echo "skipped: appstreamcli not found (Debian package appstream)"
+    exit 77
 fi
 exec appstreamcli validate --no-net --strict --explain "$1"

@@ -4,10 +4,14 @@
 #include "TestFiles.h"
 #include "Win1251.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string_view>
+#include <unistd.h>
 
 using namespace zorvik;
 
@@ -43,6 +47,20 @@ std::string PercentDecode(const std::string& text)
     return out;
 }
 
+bool OnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+        const std::size_t colon = std::min(rest.find(':'), rest.size());
+        const std::string dir(rest.substr(0, colon));
+        if (!dir.empty() && ::access((dir + '/' + program).c_str(), X_OK) == 0)
+            return true;
+        rest.remove_prefix(std::min(colon + 1, rest.size()));
+    }
+    return false;
+}
+
 std::string RunBrowser(const std::string& folder)
 {
     const std::string profile = folder + "/profile";
@@ -63,6 +81,8 @@ std::string RunBrowser(const std::string& folder)
 
 TEST(Browser, ShowsTheMenuAsWritten)
 {
+    if (!OnPath("chromium"))
+        GTEST_SKIP() << "chromium not found (Debian package chromium)";
     ItemTables t;
     const std::vector<std::pair<std::string, std::string>> items = {
         { "\xC3\xEB\xE0\xE2\xED\xE0\xFF", "index.htm" }, // Главная
