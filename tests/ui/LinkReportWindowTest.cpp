@@ -175,11 +175,3 @@ TEST_F(LinkReportTest, ASiteFolderThatIsGoneIsReportedAndTheReportStays)
     EXPECT_TRUE(form->frmLinkReport->isVisible());
     EXPECT_EQ(ReportRows().size(), 1u);
 }
-
-int main(int argc, char* argv[])
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
