@@ -139,10 +139,15 @@ DirectoryListBox::DirectoryListBox(QWidget* parent)
     fill();
 }
 
-void DirectoryListBox::setDirectory(const QString& value)
+std::string DirectoryListBox::Directory() const
 {
-    const QString entered = QString::fromStdString(
-        zorvik::EnterDirectory(m_directory.toStdString(), value.toStdString()));
+    return m_directory.toStdString();
+}
+
+void DirectoryListBox::SetDirectory(const std::string& value)
+{
+    const QString entered
+        = QString::fromStdString(zorvik::EnterDirectory(m_directory.toStdString(), value));
     const bool moved = entered != m_directory;
     m_directory = entered;
     // Re-read even when staying: opening the folder shown is how the user refreshes it.
@@ -154,17 +159,7 @@ void DirectoryListBox::setDirectory(const QString& value)
 void DirectoryListBox::openRow(int row)
 {
     if (const QListWidgetItem* it = item(row))
-        setDirectory(it->data(PathRole).toString());
-}
-
-std::string DirectoryListBox::Directory() const
-{
-    return m_directory.toStdString();
-}
-
-void DirectoryListBox::SetDirectory(const std::string& value)
-{
-    setDirectory(QString::fromStdString(value));
+        SetDirectory(it->data(PathRole).toString().toStdString());
 }
 
 void DirectoryListBox::mouseDoubleClickEvent(QMouseEvent* event)

@@ -31,17 +31,15 @@ public:
     // Starts at the process's current directory.
     explicit DirectoryListBox(QWidget* parent = nullptr);
 
-    QString directory() const { return m_directory; }
+    // The folder shown, in the file system's encoding (UTF-8).
+    std::string Directory() const override;
     // Makes value (absolute, or relative to the process's current directory; a file or a
     // wildcard name means its folder) the folder shown and the process's current directory.
     // Throws zorvik::IoError, changing nothing, when it cannot be entered.
-    void setDirectory(const QString& value);
-
-    // Opens the folder of that row as setDirectory does; a row out of range does nothing.
-    void openRow(int row);
-
-    std::string Directory() const override;
     void SetDirectory(const std::string& value) override;
+
+    // Opens the folder of that row as SetDirectory does; a row out of range does nothing.
+    void openRow(int row);
 
 signals:
     void directoryChanged(const QString& directory);

@@ -161,7 +161,7 @@ TEST_F(LinkReportTest, ListsTheBrokenLinksAndChoosingOneIsAClickOnItsRow)
 TEST_F(LinkReportTest, ASiteFolderThatIsGoneIsReportedAndTheReportStays)
 {
     ASSERT_TRUE(QDir(site).mkdir(QStringLiteral("site")));
-    form->dlbLocalHomeDir->setDirectory(site + QStringLiteral("/site"));
+    form->dlbLocalHomeDir->SetDirectory((site + QStringLiteral("/site")).toStdString());
     Load({ { QStringLiteral("A"), QStringLiteral("a.htm") } }, 1);
     form->mniCheckLinks->trigger();
     ASSERT_NE(form->frmLinkReport, nullptr);

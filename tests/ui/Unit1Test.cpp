@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -69,6 +71,37 @@ AskedDialog Asked(const FileDialog& dialog)
     return { dialog.Title, dialog.Filter, dialog.InitialDir, dialog.FileName };
 }
 
+// Answers the file dialog that the next Execute shows, once it is up. The dialog comes up only
+// after Execute has started its own event loop, so this polls for it; a dialog that never comes
+// is a failure instead of a wait for ever, and another modal window in its place is closed. The
+// poll belongs to context, so it ends with the test at the latest.
+void WhenDialogUp(QObject* context, std::function<void(QFileDialog&)> answer)
+{
+    auto* poll = new QTimer(context);
+    poll->setInterval(10);
+    const QDeadlineTimer limit(10'000);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, limit, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && !limit.hasExpired())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            ADD_FAILURE() << (modal ? "another modal window came up" : "no file dialog came up");
+            if (modal)
+                modal->close();
+            return;
+        }
+        answer(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the answer left the dialog open";
+            dialog->reject();
+        }
+    });
+    poll->start();
+}
+
 // Keys with any character, Cyrillic included, as a keyboard would send them.
 void TypeText(QWidget* widget, const QString& text)
 {
@@ -87,7 +120,7 @@ protected:
         startDir = QFileInfo(m_temp.path()).canonicalFilePath();
         ASSERT_TRUE(QDir::setCurrent(startDir));
         ErrorDisplay::SetSink([this](const ErrorDisplay::Message& m) { messages.push_back(m); });
-        CreateForm();
+        ASSERT_NO_FATAL_FAILURE(CreateForm());
     }
 
     void TearDown() override
@@ -136,10 +169,15 @@ protected:
 
     void Press(Button button) { QTest::mouseClick(form.get()->*button, Qt::LeftButton); }
 
+    // On the box itself, where the style draws it.
     void ClickCheckBox()
     {
-        QTest::mouseClick(
-            form->CheckBox1, Qt::LeftButton, {}, QPoint(6, form->CheckBox1->height() / 2));
+        QStyleOptionButton option;
+        option.initFrom(form->CheckBox1);
+        option.text = form->CheckBox1->text();
+        const QRect box = form->CheckBox1->style()->subElementRect(
+            QStyle::SE_CheckBoxIndicator, &option, form->CheckBox1);
+        QTest::mouseClick(form->CheckBox1, Qt::LeftButton, {}, box.center());
     }
 
     std::vector<QString> Rows() const
@@ -154,7 +192,9 @@ protected:
     void ExpectListsMatchTables() const
     {
         const std::vector<QString> rows = Rows();
-        ASSERT_EQ(form->cbxList->count(), int(rows.size()));
+        EXPECT_EQ(form->cbxList->count(), int(rows.size()));
+        if (form->cbxList->count() != int(rows.size()))
+            return;
         for (int p = 0; p < int(rows.size()); ++p) {
             EXPECT_EQ(form->cbxList->itemText(p), rows[p]) << "entry " << p;
             EXPECT_EQ(FromAnsi(tables->Captions[p]), rows[p]) << "caption " << p;
@@ -186,7 +226,7 @@ TEST_F(Unit1Test, StartsEmptyAtItsPlaceWithTheStartFolder)
     EXPECT_EQ(Sample(), QString());
     EXPECT_EQ(form->lblCurDirPrg->text(), startDir);
     EXPECT_FALSE(form->lblCurDirPrg->isVisible());
-    EXPECT_EQ(form->dlbLocalHomeDir->directory(), startDir);
+    EXPECT_EQ(QString::fromStdString(form->dlbLocalHomeDir->Directory()), startDir);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -382,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(Unit1, FullListTest, ::testing::ValuesIn(FullListCases)
 TEST_F(Unit1Test, ClickingARowFillsTheFieldsAndChecksTheLink)
 {
     ASSERT_TRUE(QDir(startDir).mkpath(QStringLiteral("news")));
-    WriteFile(startDir + QStringLiteral("/news/a.htm"), "x");
+    ASSERT_NO_FATAL_FAILURE(WriteFile(startDir + QStringLiteral("/news/a.htm"), "x"));
     Load({ "A", "B" }, 2);
     tables->Links[1] = "news/a.htm#top";
     tables->Links[2] = "news/";
@@ -525,17 +565,18 @@ TEST_F(Unit1Test, TheUserCannotLeaveTheListWithoutAChosenRow)
 {
     // Without a chosen row the fields would still show the item while edits went nowhere
     // and the tick box took the mark off every item.
+    Load({ "A", "B", "C" }, 2);
+    const QRect last = form->lbxList->visualItemRect(form->lbxList->item(2));
+    const QPoint belowTheRows(last.center().x(), last.bottom() + last.height());
+    ASSERT_TRUE(form->lbxList->viewport()->rect().contains(belowTheRows));
     const std::function<void()> actions[] = {
-        [this] {
-            QTest::mouseClick(form->lbxList->viewport(), Qt::LeftButton, {}, QPoint(20, 300));
-        },
+        [&] { QTest::mouseClick(form->lbxList->viewport(), Qt::LeftButton, {}, belowTheRows); },
         [this] {
             QTest::mouseClick(form->lbxList->viewport(), Qt::LeftButton, Qt::ControlModifier,
                 form->lbxList->visualItemRect(form->lbxList->item(1)).center());
         },
         [this] { QTest::keyClick(form->lbxList, Qt::Key_Space, Qt::ControlModifier); },
     };
-    Load({ "A", "B", "C" }, 2);
     for (const auto& action : actions) {
         ClickRow(1);
         action();
@@ -583,10 +624,10 @@ TEST_F(Unit1Test, TheSampleCompletesAndChoosesTheRowWithoutFillingTheFields)
 TEST_F(Unit1Test, OpensAFileThroughTheDialog)
 {
     const QString path = startDir + QStringLiteral("/menu.js");
-    WriteFile(path,
+    ASSERT_NO_FATAL_FAILURE(WriteFile(path,
         "document.writeln('<option value=\"index.htm\">\xC3\xEB\xE0\xE2\xED\xE0\xFF</option>');\r\n"
         "document.writeln('<option selected "
-        "value=\"news.htm\">\xA0\x20\xA0\x20News</option>');\r\n");
+        "value=\"news.htm\">\xA0\x20\xA0\x20News</option>');\r\n"));
     Load({ "old" }, 1);
     ClickRow(0);
 
@@ -619,7 +660,7 @@ TEST_F(Unit1Test, SavesWhatItOpenedByteForByte)
                               "document.writeln('<option value=\"\">\"quoted\"</option>');\r\n";
     const QString in = startDir + QStringLiteral("/in.js");
     const QString out = startDir + QStringLiteral("/out");
-    WriteFile(in, bytes);
+    ASSERT_NO_FATAL_FAILURE(WriteFile(in, bytes));
     form->OpenDialog1.AnswerNext(in);
     form->mnuOpen->trigger();
     ASSERT_EQ(form->lbxList->count(), 3);
@@ -663,7 +704,7 @@ TEST_F(Unit1Test, AFileOfMoreThan1000ItemsShowsTheFirst1000AndSaysSo)
     for (int i = 0; i < 1003; ++i)
         bytes += "document.writeln('<option value=\"x\">" + std::to_string(i) + "</option>');\r\n";
     const QString path = startDir + QStringLiteral("/big.js");
-    WriteFile(path, bytes);
+    ASSERT_NO_FATAL_FAILURE(WriteFile(path, bytes));
     form->OpenDialog1.AnswerNext(path);
     form->mnuOpen->trigger();
 
@@ -694,8 +735,8 @@ TEST_F(Unit1Test, CancelledDialogsChangeNothing)
 TEST_F(Unit1Test, ThePickerMakesALinkBelowTheSiteFolder)
 {
     ASSERT_TRUE(QDir(startDir).mkpath(QStringLiteral("site/img")));
-    WriteFile(startDir + QStringLiteral("/site/img/a.gif"), "GIF");
-    form->dlbLocalHomeDir->setDirectory(startDir + QStringLiteral("/site"));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(startDir + QStringLiteral("/site/img/a.gif"), "GIF"));
+    form->dlbLocalHomeDir->SetDirectory((startDir + QStringLiteral("/site")).toStdString());
     Load({ "A" });
     tables->Links[1] = "img/old.gif";
     ClickRow(0);
@@ -761,7 +802,7 @@ TEST_F(Unit1Test, CaptionsOf44CharactersLeaveTheLayout)
 TEST_F(Unit1Test, ClosingWritesTheSiteFolderIntoTheStartFolder)
 {
     ASSERT_TRUE(QDir(startDir).mkpath(QStringLiteral("site/sub")));
-    form->dlbLocalHomeDir->setDirectory(startDir + QStringLiteral("/site/sub"));
+    form->dlbLocalHomeDir->SetDirectory((startDir + QStringLiteral("/site/sub")).toStdString());
     ASSERT_NE(QDir::currentPath(), startDir);
     form->close();
     EXPECT_EQ(ReadFile(startDir + QStringLiteral("/Options.ini")),
@@ -770,19 +811,21 @@ TEST_F(Unit1Test, ClosingWritesTheSiteFolderIntoTheStartFolder)
 
     // The next start goes back to that folder.
     ASSERT_TRUE(QDir::setCurrent(startDir));
-    CreateForm();
-    EXPECT_EQ(form->dlbLocalHomeDir->directory(), startDir + QStringLiteral("/site/sub"));
+    ASSERT_NO_FATAL_FAILURE(CreateForm());
+    EXPECT_EQ(QString::fromStdString(form->dlbLocalHomeDir->Directory()),
+        startDir + QStringLiteral("/site/sub"));
     EXPECT_EQ(form->lblCurDirPrg->text(), startDir);
 }
 
 TEST_F(Unit1Test, SettingsErrorsAreShownAndTheWindowGoesOn)
 {
-    WriteFile(startDir + QStringLiteral("/Options.ini"), "LocalHomeDir=nowhere\r\n");
-    CreateForm();
+    ASSERT_NO_FATAL_FAILURE(
+        WriteFile(startDir + QStringLiteral("/Options.ini"), "LocalHomeDir=nowhere\r\n"));
+    ASSERT_NO_FATAL_FAILURE(CreateForm());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("File not found."));
     EXPECT_EQ(form->lblCurDirPrg->text(), startDir);
-    EXPECT_EQ(form->dlbLocalHomeDir->directory(), startDir);
+    EXPECT_EQ(QString::fromStdString(form->dlbLocalHomeDir->Directory()), startDir);
 
     // A settings file that cannot be written is reported and the window still closes.
     ASSERT_TRUE(QFile::remove(startDir + QStringLiteral("/Options.ini")));
@@ -797,7 +840,7 @@ TEST_F(Unit1Test, SettingsErrorsAreShownAndTheWindowGoesOn)
 TEST_F(Unit1Test, AFolderThatCannotBeOpenedIsReported)
 {
     ASSERT_TRUE(QDir(startDir).mkdir(QStringLiteral("gone")));
-    form->dlbLocalHomeDir->setDirectory(startDir);
+    form->dlbLocalHomeDir->SetDirectory(startDir.toStdString());
     const QList<QListWidgetItem*> rows
         = form->dlbLocalHomeDir->findItems(QStringLiteral("gone"), Qt::MatchEndsWith);
     ASSERT_EQ(rows.size(), 1);
@@ -807,7 +850,7 @@ TEST_F(Unit1Test, AFolderThatCannotBeOpenedIsReported)
         form->dlbLocalHomeDir->visualItemRect(rows[0]).center());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("File not found."));
-    EXPECT_EQ(form->dlbLocalHomeDir->directory(), startDir);
+    EXPECT_EQ(QString::fromStdString(form->dlbLocalHomeDir->Directory()), startDir);
 }
 
 // --- Error display ---------------------------------------------------------------------
@@ -879,14 +922,11 @@ TEST_F(Unit1Test, TheRealDialogOpensAsSetUpAndAcceptsANewName)
 
         QString title, folder;
         QStringList selected;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            title = dialog->windowTitle();
-            folder = dialog->directory().absolutePath();
-            selected = dialog->selectedFiles();
-            static_cast<QDialog*>(dialog)->accept();
+        WhenDialogUp(form.get(), [&](QFileDialog& dialog) {
+            title = dialog.windowTitle();
+            folder = dialog.directory().absolutePath();
+            selected = dialog.selectedFiles();
+            static_cast<QDialog&>(dialog).accept();
         });
         ASSERT_TRUE(form->OpenDialog1.Execute()) << c.fileName.toStdString();
         EXPECT_EQ(title, QStringLiteral("Title"));
@@ -898,17 +938,17 @@ TEST_F(Unit1Test, TheRealDialogOpensAsSetUpAndAcceptsANewName)
 
 TEST_F(Unit1Test, TheSaveDialogOffersTheScriptFilter)
 {
-    QStringList filters;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        filters = dialog->nameFilters();
-        dialog->reject();
+    // What the user reads in the dialog's list of file types.
+    QStringList types;
+    WhenDialogUp(form.get(), [&](QFileDialog& dialog) {
+        if (const auto* list = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+            for (int i = 0; i < list->count(); ++i)
+                types << list->itemText(i);
+        dialog.reject();
     });
     EXPECT_FALSE(form->SaveDialog1.Execute());
-    EXPECT_EQ(filters,
-        FileDialog::NameFilters(QStringLiteral("Java Script (*.js)|*.js|Все файлы (*.*)|*.*")));
+    EXPECT_EQ(types,
+        (QStringList { QStringLiteral("Java Script (*.js)"), QStringLiteral("Все файлы (*.*)") }));
 }
 
 TEST(FileDialogTest, FiltersKeepTheirDescriptionsAndMatchEveryFileForStarDotStar)

@@ -53,7 +53,7 @@ protected:
         QFile file(root.filePath(QStringLiteral("notes.txt")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         box = std::make_unique<DirectoryListBox>();
-        box->setDirectory(m_root);
+        box->SetDirectory(m_root.toStdString());
     }
 
     void TearDown() override
@@ -104,8 +104,8 @@ TEST_F(DirectoryListBoxTest, ShowsPathLevelsThenSortedVisibleSubfolders)
 
 TEST_F(DirectoryListBoxTest, RootShowsOnlyItselfAsLevel)
 {
-    box->setDirectory(QStringLiteral("/"));
-    EXPECT_EQ(box->directory(), "/");
+    box->SetDirectory("/");
+    EXPECT_EQ(box->Directory(), "/");
     EXPECT_EQ(box->item(0)->text(), "/");
     EXPECT_EQ(box->item(0)->data(DirectoryListBox::KindRole).toInt(),
         static_cast<int>(DirectoryListBox::Kind::Current));
@@ -154,7 +154,7 @@ TEST_P(DirectoryListBoxOpenTest, OpensRowByMouseOrKeyboard)
         QTest::keyClick(box.get(), c.gesture == Gesture::Return ? Qt::Key_Return : Qt::Key_Enter);
     }
 
-    EXPECT_EQ(box->directory(), expected);
+    EXPECT_EQ(QString::fromStdString(box->Directory()), expected);
     EXPECT_EQ(cwd(), expected);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toString(), expected);
@@ -175,7 +175,10 @@ TEST_F(DirectoryListBoxTest, DoubleClickBelowTheRowsOpensNothing)
     box->resize(200, 1000);
     box->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
-    QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, QPoint(20, 990));
+    const QRect last = box->visualItemRect(box->item(box->count() - 1));
+    const QPoint below(last.center().x(), last.bottom() + last.height());
+    ASSERT_TRUE(box->viewport()->rect().contains(below));
+    QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, below);
     EXPECT_EQ(requested.count(), 0);
 }
 
@@ -190,12 +193,12 @@ TEST_F(DirectoryListBoxTest, FolderThatCannotBeEnteredChangesNothing)
     for (const auto& [bad, code] : cases) {
         SCOPED_TRACE(bad.toStdString());
         try {
-            box->setDirectory(bad);
+            box->SetDirectory(bad.toStdString());
             ADD_FAILURE() << "no IoError";
         } catch (const zorvik::IoError& e) {
             EXPECT_EQ(e.code(), code);
         }
-        EXPECT_EQ(box->directory(), m_root);
+        EXPECT_EQ(QString::fromStdString(box->Directory()), m_root);
         EXPECT_EQ(cwd(), m_root);
         EXPECT_EQ(rowTexts(*box), before);
     }
@@ -203,7 +206,7 @@ TEST_F(DirectoryListBoxTest, FolderThatCannotBeEnteredChangesNothing)
     const int gone = rowOf(*box, "gamma");
     ASSERT_TRUE(QDir(m_root).rmdir("gamma"));
     EXPECT_THROW(box->openRow(gone), zorvik::IoError);
-    EXPECT_EQ(box->directory(), m_root);
+    EXPECT_EQ(QString::fromStdString(box->Directory()), m_root);
     EXPECT_EQ(rowTexts(*box), before);
     EXPECT_EQ(changed.count(), 0);
 }
@@ -227,7 +230,6 @@ TEST_P(DirectoryListBoxValueTest, ValueIsTakenFromTheCurrentDirectory)
     const ValueCase& c = GetParam();
     box->SetDirectory(c.value);
     const QString expected = *c.expected ? sub(QString::fromUtf8(c.expected)) : m_root;
-    EXPECT_EQ(box->directory(), expected);
     EXPECT_EQ(QString::fromStdString(box->Directory()), expected);
     EXPECT_EQ(cwd(), expected);
     EXPECT_EQ(box->item(box->currentRow())->text(), QFileInfo(expected).fileName());
@@ -410,7 +412,12 @@ TEST_F(AboutTest, AnyClickHidesIt)
         SCOPED_TRACE(t.name);
         about.ShowAbout();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-        const QPoint at = t.widget == &about ? QPoint(130, 150) : t.widget->rect().center();
+        // The window itself: the gap between the picture and the text.
+        const QPoint gap(
+            (about.imgAuthor->geometry().right() + about.memAbout->geometry().left()) / 2,
+            about.imgAuthor->geometry().center().y());
+        ASSERT_EQ(about.childAt(gap), nullptr);
+        const QPoint at = t.widget == &about ? gap : t.widget->rect().center();
         QTest::mouseClick(t.widget, Qt::LeftButton, {}, at);
         EXPECT_FALSE(about.isVisible());
     }
