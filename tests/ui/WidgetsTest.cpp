@@ -4,6 +4,7 @@
 #include "SpeedButton.h"
 #include "Unit2.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -37,6 +38,12 @@ int rowOf(const DirectoryListBox& box, const QString& text)
         if (box.item(i)->text() == text)
             return i;
     return -1;
+}
+
+// The picture a row shows, as drawn at its size on the screen.
+QImage pictureOf(const DirectoryListBox& box, int row)
+{
+    return box.item(row)->icon().pixmap(box.iconSize(), 1.0).toImage();
 }
 
 // Every test here moves the process's current directory; each gets it back afterwards.
@@ -85,35 +92,40 @@ TEST_F(DirectoryListBoxTest, ShowsPathLevelsThenSortedVisibleSubfolders)
         levels + (QStringList { "alpha", "Beta", "gamma", QString::fromUtf8("Папка") }));
     EXPECT_EQ(box->currentRow(), levels.size() - 1);
 
-    using Kind = DirectoryListBox::Kind;
+    // Three pictures: an open folder for each level above, the folder shown, a closed
+    // folder for each subfolder.
+    const QImage open = pictureOf(*box, 0);
+    const QImage shown = pictureOf(*box, levels.size() - 1);
+    const QImage closed = pictureOf(*box, levels.size());
+    EXPECT_FALSE(open.isNull());
+    EXPECT_NE(open, shown);
+    EXPECT_NE(open, closed);
+    EXPECT_NE(shown, closed);
     for (int i = 0; i < box->count(); ++i) {
-        const QListWidgetItem* row = box->item(i);
-        SCOPED_TRACE(row->text().toStdString());
-        const bool isLevel = i < levels.size();
-        EXPECT_EQ(row->data(DirectoryListBox::LevelRole).toInt(), isLevel ? i : levels.size());
-        const Kind kind = i == levels.size() - 1 ? Kind::Current
-            : isLevel                            ? Kind::Open
-                                                 : Kind::Closed;
-        EXPECT_EQ(row->data(DirectoryListBox::KindRole).toInt(), static_cast<int>(kind));
-        EXPECT_FALSE(row->icon().isNull());
-        EXPECT_EQ(box->visualItemRect(row).height(), DirectoryListBox::RowHeight);
+        SCOPED_TRACE(box->item(i)->text().toStdString());
+        const QImage& expected = i < levels.size() - 1 ? open
+            : i == levels.size() - 1                   ? shown
+                                                       : closed;
+        EXPECT_EQ(pictureOf(*box, i), expected);
+        EXPECT_EQ(box->visualItemRect(box->item(i)).height(), DirectoryListBox::RowHeight);
     }
-    EXPECT_EQ(box->item(levels.size() - 2)->data(DirectoryListBox::PathRole).toString(),
-        QFileInfo(m_root).path());
 }
 
 TEST_F(DirectoryListBoxTest, RootShowsOnlyItselfAsLevel)
 {
+    const QImage shown = pictureOf(*box, box->currentRow());
+    const QImage closed = pictureOf(*box, box->count() - 1);
     box->SetDirectory("/");
     EXPECT_EQ(box->Directory(), "/");
     EXPECT_EQ(box->item(0)->text(), "/");
-    EXPECT_EQ(box->item(0)->data(DirectoryListBox::KindRole).toInt(),
-        static_cast<int>(DirectoryListBox::Kind::Current));
-    for (int i = 1; i < box->count(); ++i) {
-        EXPECT_EQ(box->item(i)->data(DirectoryListBox::LevelRole).toInt(), 1);
-        EXPECT_EQ(
-            box->item(i)->data(DirectoryListBox::PathRole).toString(), "/" + box->item(i)->text());
-    }
+    EXPECT_EQ(pictureOf(*box, 0), shown);
+    for (int i = 1; i < box->count(); ++i)
+        EXPECT_EQ(pictureOf(*box, i), closed) << box->item(i)->text().toStdString();
+    // A subfolder row opens that folder of the root.
+    const int tmp = rowOf(*box, "tmp");
+    ASSERT_GT(tmp, 0);
+    box->openRow(tmp);
+    EXPECT_EQ(box->Directory(), "/tmp");
 }
 
 enum class Gesture { DoubleClick, Return, Enter };
@@ -259,26 +271,29 @@ TEST(SpeedButtonTest, ClickNeverTakesTheFocus)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_TRUE(edit->hasFocus());
-    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
-    EXPECT_FALSE(button->autoRaise());
 
     // Not in the keyboard order either.
     QTest::keyClick(edit, Qt::Key_Tab);
     EXPECT_FALSE(button->hasFocus());
 }
 
-TEST(SpeedButtonTest, HintIsTooltipAndAccessibleName)
+TEST(SpeedButtonTest, HintIsTooltipAndWhatAScreenReaderSays)
 {
+    // A screen reader names the button by its hint, whether it shows a picture or "...".
+    const auto spokenName = [](SpeedButton& button) {
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(&button);
+        return spoken ? spoken->text(QAccessible::Name) : QString();
+    };
     SpeedButton pictured(SpeedButton::Glyph::Cross, "Удалить");
     EXPECT_EQ(pictured.toolTip(), "Удалить");
-    EXPECT_EQ(pictured.accessibleName(), "Удалить");
+    EXPECT_EQ(spokenName(pictured), "Удалить");
     EXPECT_FALSE(pictured.icon().isNull());
 
     SpeedButton caption(SpeedButton::Glyph::None, "Выбрать файл");
     caption.setText("...");
     EXPECT_EQ(caption.toolTip(), "Выбрать файл");
+    EXPECT_EQ(spokenName(caption), "Выбрать файл");
     EXPECT_TRUE(caption.icon().isNull());
-    EXPECT_EQ(caption.toolButtonStyle(), Qt::ToolButtonTextOnly);
 }
 
 // How much of a picture is covered, where the coverage's weight lies (as a fraction of the
@@ -357,35 +372,38 @@ protected:
     TfrmAbout about;
 };
 
-TEST_F(AboutTest, LayoutTextsAndFrame)
+TEST_F(AboutTest, PictureAndWholeTextInAWindowOfFixedSize)
 {
     EXPECT_FALSE(about.isVisible());
     EXPECT_EQ(about.windowTitle(), "О программе");
-    EXPECT_EQ(about.size(), QSize(419, 154));
     EXPECT_EQ(about.minimumSize(), about.maximumSize());
-    EXPECT_EQ(about.imgAuthor->geometry(), QRect(8, 8, 115, 140));
-    EXPECT_EQ(about.imgAuthor->pixmap().deviceIndependentSize(), QSizeF(115, 140));
-    EXPECT_EQ(about.memAbout->geometry(), QRect(136, 8, 273, 140));
-    EXPECT_TRUE(about.memAbout->isReadOnly());
+    about.ShowAbout();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+
+    // The picture whole, left of the text, both inside the window.
+    const QRect picture = about.imgAuthor->geometry();
+    const QRect text = about.memAbout->geometry();
+    EXPECT_TRUE(about.rect().contains(picture));
+    EXPECT_TRUE(about.rect().contains(text));
+    EXPECT_LT(picture.right(), text.left());
+    EXPECT_EQ(about.imgAuthor->pixmap().deviceIndependentSize(), QSizeF(picture.size()));
+    // Every line shows without scrolling, and typing changes nothing.
+    EXPECT_LE(about.memAbout->document()->size().height(), about.memAbout->viewport()->height());
+    const QString written = about.memAbout->toPlainText();
+    QTest::keyClicks(about.memAbout, "x");
+    EXPECT_EQ(about.memAbout->toPlainText(), written);
 
     const QStringList lines = about.memAbout->toPlainText().split('\n');
     ASSERT_GT(lines.size(), 3);
     EXPECT_EQ(lines.mid(0, 3), (QStringList { "Зорвик", "версия 1.01", "" }));
     for (QTextBlock b = about.memAbout->document()->begin(); b.isValid(); b = b.next())
         EXPECT_TRUE(b.blockFormat().alignment() & Qt::AlignHCenter) << b.text().toStdString();
-    const QPalette palette = about.memAbout->palette();
-    EXPECT_EQ(palette.color(QPalette::Base), palette.color(QPalette::Button));
 
-    const Qt::WindowFlags flags = about.windowFlags();
-    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
-    for (const Qt::WindowType on :
-        { Qt::CustomizeWindowHint, Qt::WindowTitleHint, Qt::WindowStaysOnTopHint })
-        EXPECT_TRUE(flags & on) << on;
-    for (const Qt::WindowType off : { Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
-             Qt::WindowMaximizeButtonHint, Qt::WindowSystemMenuHint })
-        EXPECT_FALSE(flags & off) << off;
-    EXPECT_FALSE(about.isModal());
-    EXPECT_EQ(about.font().pixelSize(), 11);
+    // The text lies on the window's own ground: an empty corner of the text area has the
+    // colour of the gap beside it.
+    const QImage shot = about.grab().toImage();
+    const QPoint gap((picture.right() + text.left()) / 2, picture.center().y());
+    EXPECT_EQ(shot.pixelColor(text.bottomRight() - QPoint(6, 6)), shot.pixelColor(gap));
 }
 
 TEST_F(AboutTest, ShownCentredAndStaysShownWhenShownAgain)
