@@ -10,9 +10,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -339,6 +341,77 @@ void RemoveStaleTemporaries(const std::string& folder)
     ::closedir(dir);
 }
 
+// The names of a file's extended attributes (access lists among them); nullopt when they
+// cannot be listed.
+std::optional<std::vector<std::string>> AttributeNames(int fd)
+{
+    std::vector<char> list;
+    for (;;) {
+        const ssize_t needed = ::flistxattr(fd, nullptr, 0);
+        if (needed < 0 && errno == ENOTSUP)
+            return std::vector<std::string> {};
+        if (needed < 0)
+            return std::nullopt;
+        list.resize(static_cast<std::size_t>(needed));
+        const ssize_t size = needed == 0 ? 0 : ::flistxattr(fd, list.data(), list.size());
+        if (size >= 0) {
+            list.resize(static_cast<std::size_t>(size));
+            break;
+        }
+        // Grown since it was measured: measure again.
+        if (errno != ERANGE)
+            return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < list.size(); at += names.back().size() + 1)
+        names.emplace_back(list.data() + at);
+    return names;
+}
+
+std::optional<std::string> AttributeValue(int fd, const std::string& name)
+{
+    std::string value;
+    for (;;) {
+        const ssize_t needed = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (needed < 0)
+            return std::nullopt;
+        value.resize(static_cast<std::size_t>(needed));
+        const ssize_t size
+            = needed == 0 ? 0 : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (size >= 0) {
+            value.resize(static_cast<std::size_t>(size));
+            return value;
+        }
+        if (errno != ERANGE)
+            return std::nullopt;
+    }
+}
+
+// Gives the file `to` the extended attributes of the file `from`, access lists included,
+// and takes off those it got from its folder that `from` lacks. An attribute it already has
+// with the same value (a security label given by the system) is left alone. False when any
+// could not be given.
+bool CopyAttributes(int from, int to)
+{
+    const auto wanted = AttributeNames(from);
+    const auto got = AttributeNames(to);
+    if (!wanted || !got)
+        return false;
+    for (const auto& name : *got)
+        if (std::find(wanted->begin(), wanted->end(), name) == wanted->end()
+            && ::fremovexattr(to, name.c_str()) != 0)
+            return false;
+    for (const auto& name : *wanted) {
+        const auto value = AttributeValue(from, name);
+        if (!value)
+            return false;
+        if (AttributeValue(to, name) != value
+            && ::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
 // One save of content to the file at path. Every failure throws IoError with the path as
 // the caller gave it.
 class Save {
@@ -522,8 +595,8 @@ private:
         return Way::Done;
     }
 
-    // Gives the new file the old one's owner, group and mode. False when the owner or the
-    // group cannot be given.
+    // Gives the new file the old one's owner, group, mode and extended attributes. False
+    // when any of them cannot be given.
     bool KeepOwnerAndMode(int fd) const
     {
         struct stat info { };
@@ -539,7 +612,8 @@ private:
         // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
         if (::fchmod(fd, m_oldInfo.st_mode & 07777) != 0)
             Fail(errno);
-        return true;
+        // Last, as an access list sets the group bits of the mode.
+        return CopyAttributes(m_old.get(), fd);
     }
 
     // Links an unnamed file in at name; returns 0 or the error, ENOLINK when this process

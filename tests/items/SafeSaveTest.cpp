@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace zorvik;
@@ -132,10 +134,55 @@ void ExpectNullDevice(const fs::path& dir, const char* name)
     EXPECT_EQ(info.st_rdev, StatOf("/dev/null").st_rdev);
 }
 
+// A user attribute, and an access list that lets the other user read the file, in the
+// kernel's own form: version 2, then tag, permissions and id of each entry.
+const std::pair<std::string, std::string> Attributes[] = {
+    { "user.origin", "site editor" },
+    { "system.posix_acl_access",
+        [] {
+            std::string bytes;
+            const auto put = [&](std::uint32_t value, int size) {
+                for (int i = 0; i < size; ++i)
+                    bytes.push_back(static_cast<char>(value >> (8 * i)));
+            };
+            put(2, 4);
+            const std::uint32_t entries[][3] = { { 0x01, 6, ~0u }, { 0x02, 4, Nobody },
+                { 0x04, 4, ~0u }, { 0x10, 4, ~0u }, { 0x20, 0, ~0u } };
+            for (const auto& e : entries) {
+                put(e[0], 2);
+                put(e[1], 2);
+                put(e[2], 4);
+            }
+            return bytes;
+        }() },
+};
+
+std::string AttributeOf(const std::string& path, const std::string& name)
+{
+    std::string value(256, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+    return value;
+}
+
 const TargetCase TargetCases[] = {
     { "RootKeepsAnotherOwnerAndMode",
         [](const fs::path& dir) { return OldFile(dir, Nobody, 0600); }, {}, 0,
         [](const fs::path& dir) { ExpectFile(dir, NewBytes, Nobody, 0600); } },
+    { "AttributesAndAccessListKept",
+        [](const fs::path& dir) {
+            const std::string path = OldFile(dir, 0, 0600);
+            for (const auto& [name, value] : Attributes)
+                EXPECT_EQ(::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0), 0)
+                    << name;
+            return path;
+        },
+        {}, 0,
+        [](const fs::path& dir) {
+            ExpectFile(dir, NewBytes, 0, 0640);
+            for (const auto& [name, value] : Attributes)
+                EXPECT_EQ(AttributeOf(Path(dir, "menu.js"), name), value) << name;
+        } },
     { "NewFileGetsTheModeUnderTheUmask", [](const fs::path& dir) { return Path(dir, "menu.js"); },
         { .umask = 027 }, 0, [](const fs::path& dir) { ExpectFile(dir, NewBytes, 0, 0640); } },
     { "HardLinkStaysOneFile",
