@@ -22,9 +22,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QWindow>
 
 #include <algorithm>
@@ -46,6 +48,13 @@ constexpr int WindowExtra = 220;
 // take (X11 coordinates are 16-bit) and past what the raster engine can paint: a caption
 // of a megabyte made it crash. The widening stops at the widest window they all draw.
 constexpr int MaxListWidth = 32767 - WindowExtra;
+
+// The caption field edits a caption up to this many characters long; every key makes the
+// field lay out its whole text again, which for longer texts takes long enough to be felt.
+// A longer caption is shown cut and read only, and only the indent buttons change it.
+constexpr std::size_t EditableCaptionLimit = 20000;
+const QString CaptionTitle = QStringLiteral("Название");
+const QString LongCaptionTitle = QStringLiteral("Название (длинное, только просмотр)");
 
 const QString OpenTitle = QStringLiteral("Выбор файла сохранения меню (выпадающего списка)");
 const QString PickerTitle = QStringLiteral("Выбор файла для гиперссылки");
@@ -131,6 +140,10 @@ void TForm1::CreateControls()
     cbxList->setEditable(true);
     cbxList->setInsertPolicy(QComboBox::NoInsert);
     cbxList->setItemDelegate(new FixedRowHeight(ListRowHeight, cbxList));
+    // Every entry is one line of one height: the drop-down need not lay out each caption
+    // to learn its size, which for a thousand long captions took seconds.
+    if (auto* view = qobject_cast<QListView*>(cbxList->view()))
+        view->setUniformItemSizes(true);
     auto* completer = new QCompleter(cbxList->model(), cbxList);
     completer->setCompletionMode(QCompleter::InlineCompletion);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
@@ -138,7 +151,7 @@ void TForm1::CreateControls()
 
     GroupBox2 = new QGroupBox(QStringLiteral("Данные об элементе"), Canvas);
     GroupBox2->setGeometry(284, 8, 265, 345);
-    Label3 = MakeLabel(QStringLiteral("Название"), { 8, 18, 249, 13 }, GroupBox2);
+    Label3 = MakeLabel(CaptionTitle, { 8, 18, 249, 13 }, GroupBox2);
     ediCaption = new QLineEdit(GroupBox2);
     ediCaption->setGeometry(8, 34, 249, 21);
     // The fields store what they show back into the tables, so they must take a text of any
@@ -319,10 +332,48 @@ void TForm1::ShowPreselectedInSample()
 {
     const int selected = Tables.SelectedNo;
     if (selected >= 1 && selected <= lbxList->count())
-        SetSampleText(FromAnsi(Tables.Captions[selected - 1]));
+        SetSampleText(ShownCaption(Tables.Captions[selected - 1]));
 }
 
 // --- Helpers ---------------------------------------------------------------------------
+
+void TForm1::ShowCaptionInField(std::string caption)
+{
+    if (caption.size() <= EditableCaptionLimit) {
+        m_wholeCaption.reset();
+        Label3->setText(CaptionTitle);
+        ediCaption->setReadOnly(false);
+        ediCaption->setToolTip(QString());
+        ediCaption->setText(FromAnsi(caption));
+        return;
+    }
+    Label3->setText(LongCaptionTitle);
+    ediCaption->setReadOnly(true);
+    ediCaption->setToolTip(
+        QStringLiteral("Название из %L1 знаков слишком длинное для правки: показано его начало. "
+                       "Оно хранится и сохраняется целиком.")
+            .arg(qulonglong(caption.size())));
+    {
+        // The cut text must not reach the tables.
+        const QSignalBlocker noChange(ediCaption);
+        ediCaption->setText(ShownCaption(caption));
+        ediCaption->setCursorPosition(0);
+    }
+    m_wholeCaption = std::move(caption);
+}
+
+void TForm1::ChangeCaptionInField(std::string caption)
+{
+    ShowCaptionInField(std::move(caption));
+    // A cut text is set without the field's change event; an editable one has run it.
+    if (m_wholeCaption)
+        ediCaptionChange();
+}
+
+std::string TForm1::CaptionFieldText() const
+{
+    return m_wholeCaption ? *m_wholeCaption : ToAnsi(ediCaption->text());
+}
 
 std::string TForm1::LinkText() const
 {
@@ -366,12 +417,11 @@ void TForm1::FromArrayToLists(int count)
     QString sample;
     for (int n = 1; n <= count; ++n) {
         const int p = n - 1;
-        captions << FromAnsi(Tables.Captions[p]);
+        captions << ShownCaption(Tables.Captions[p]);
         if (n == Tables.SelectedNo)
             sample = captions.back();
-        // A character is a byte in the tables' code page.
         const int w = int(
-            std::min<qint64>(qint64(CharWidth) * qint64(Tables.Captions[p].size()), MaxListWidth));
+            std::min<qint64>(qint64(CharWidth) * qint64(captions.back().size()), MaxListWidth));
         if (w > lbxList->width()) {
             lbxList->resize(w, lbxList->height());
             GroupBox2->move(lbxList->width() + lbxList->x() + GapAfterList, GroupBox2->y());
@@ -410,7 +460,7 @@ void TForm1::lbxListClick()
     const int p = lbxList->ItemIndex();
     if (p < 0)
         return;
-    ediCaption->setText(FromAnsi(Tables.Captions[p]));
+    ShowCaptionInField(Tables.Captions[p]);
     ediLink->setText(FromAnsi(Tables.Links[p + 1]));
     CheckBox1->setChecked(p + 1 == Tables.SelectedNo);
     FileExist(LinkPath());
@@ -421,8 +471,8 @@ void TForm1::ediCaptionChange()
     const int p = lbxList->ItemIndex();
     if (lbxList->count() == 0 || p < 0)
         return;
-    Tables.Captions[p] = ToAnsi(ediCaption->text());
-    const QString caption = FromAnsi(Tables.Captions[p]);
+    Tables.Captions[p] = CaptionFieldText();
+    const QString caption = ShownCaption(Tables.Captions[p]);
     lbxList->item(p)->setText(caption);
     SetEntryText(p, caption);
     if (p + 1 == Tables.SelectedNo)
@@ -450,7 +500,7 @@ void TForm1::CheckBox1Click()
     }
     const int p = lbxList->ItemIndex();
     Tables.SelectedNo = p + 1;
-    SetSampleText(p >= 0 ? FromAnsi(Tables.Captions[p]) : QString());
+    SetSampleText(p >= 0 ? ShownCaption(Tables.Captions[p]) : QString());
 }
 
 void TForm1::cbxListChange()
@@ -507,9 +557,9 @@ void TForm1::sbnDownClick()
 namespace {
 
 // The first item of an empty list is made from what the fields hold.
-void AddFirstItem(zorvik::ItemTables& tables, const QLineEdit& caption, const QLineEdit& link)
+void AddFirstItem(zorvik::ItemTables& tables, std::string caption, const QLineEdit& link)
 {
-    tables.Captions[0] = ToAnsi(caption.text());
+    tables.Captions[0] = std::move(caption);
     tables.Links[1] = ToAnsi(link.text());
     tables.SelectedNo = 1;
 }
@@ -520,8 +570,8 @@ void TForm1::sbnAddUpClick()
 {
     const int count = lbxList->count();
     if (count == 0) {
-        AddFirstItem(Tables, *ediCaption, *ediLink);
-        const QString caption = FromAnsi(Tables.Captions[0]);
+        AddFirstItem(Tables, CaptionFieldText(), *ediLink);
+        const QString caption = ShownCaption(Tables.Captions[0]);
         lbxList->addItem(caption);
         {
             const QScopedValueRollback byProgram(m_sampleByProgram, true);
@@ -587,14 +637,14 @@ void TForm1::sbnBkwClick()
 {
     if (lbxList->count() == 0 || lbxList->ItemIndex() < 0)
         return;
-    ediCaption->setText(FromAnsi(zorvik::AddIndent(ToAnsi(ediCaption->text()))));
+    ChangeCaptionInField(zorvik::AddIndent(CaptionFieldText()));
 }
 
 void TForm1::sbnFrwClick()
 {
     if (lbxList->count() == 0 || lbxList->ItemIndex() < 0)
         return;
-    ediCaption->setText(FromAnsi(zorvik::RemoveIndent(ToAnsi(ediCaption->text()))));
+    ChangeCaptionInField(zorvik::RemoveIndent(CaptionFieldText()));
 }
 
 void TForm1::sbnSelectClick()

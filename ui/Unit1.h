@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <optional>
 #include <string>
 
 namespace zorvik {
@@ -134,6 +135,14 @@ private:
     void RemoveEntry(int entry);
     void ShowPreselectedInSample();
 
+    // Fills the caption field with a caption of the tables. A caption too long to edit
+    // responsively is shown cut and read-only, and kept whole in m_wholeCaption.
+    void ShowCaptionInField(std::string caption);
+    // The same as the user's change of the caption, stored in the tables as typing would.
+    void ChangeCaptionInField(std::string caption);
+    // The caption the field stands for, whole, in the tables' code page.
+    std::string CaptionFieldText() const;
+
     // The link field's text in the file system's encoding, and as a path under the site.
     std::string LinkText() const;
     std::string LinkPath() const;
@@ -144,4 +153,7 @@ private:
     // the user's changes only.
     bool m_sampleByProgram = false;
     bool m_frameKnown = false;
+    // Set while the caption field shows only the beginning of this caption; the field's own
+    // text must then never reach the tables.
+    std::optional<std::string> m_wholeCaption;
 };
