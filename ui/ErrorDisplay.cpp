@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace ErrorDisplay {
 
 namespace {
@@ -17,8 +19,10 @@ Sink& CurrentSink()
     return sink;
 }
 
-void Deliver(const Message& message)
+void Deliver(Message message)
 {
+    message.text = ShortenedInTheMiddle(message.text, MaxShownText);
+    message.informativeText = ShortenedInTheMiddle(message.informativeText, MaxShownPath);
     if (const Sink& sink = CurrentSink()) {
         sink(message);
         return;
@@ -31,6 +35,21 @@ void Deliver(const Message& message)
 }
 
 } // namespace
+
+QString ShortenedInTheMiddle(const QString& text, qsizetype maxLength)
+{
+    if (text.size() <= maxLength)
+        return text;
+    const qsizetype kept = std::max<qsizetype>(maxLength - 1, 0);
+    qsizetype head = kept * 2 / 5;
+    qsizetype tail = kept - head;
+    // Never half of a character outside the Basic Multilingual Plane.
+    if (head > 0 && text.at(head - 1).isHighSurrogate())
+        --head;
+    if (tail > 0 && text.at(text.size() - tail).isLowSurrogate())
+        --tail;
+    return text.left(head) + QChar(0x2026) + text.right(tail);
+}
 
 QString ApplicationTitle(const QString& executableFileName)
 {

@@ -29,6 +29,16 @@ QString ApplicationTitle();
 // in ")" or "." already reads as finished.
 QString WithFullStop(const QString& message);
 
+// A text of at most maxLength characters as it stands; a longer one keeps its beginning and
+// its end, the end longer, with an ellipsis for its middle, so that a path keeps its file name.
+QString ShortenedInTheMiddle(const QString& text, qsizetype maxLength);
+
+// Every box shows its path (the informative text) shortened to this many characters and its
+// text to MaxShownText: a box lays out all it holds, and a path of ten megabytes froze the
+// program for minutes.
+inline constexpr qsizetype MaxShownPath = 260;
+inline constexpr qsizetype MaxShownText = 2000;
+
 // Shows the message of an exception that escaped a handler.
 void ShowError(const std::exception& error);
 // A notice that is not an error, in a box of the same title.

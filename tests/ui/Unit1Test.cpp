@@ -35,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -197,7 +198,7 @@ protected:
             return;
         for (int p = 0; p < int(rows.size()); ++p) {
             EXPECT_EQ(form->cbxList->itemText(p), rows[p]) << "entry " << p;
-            EXPECT_EQ(FromAnsi(tables->Captions[p]), rows[p]) << "caption " << p;
+            EXPECT_EQ(ShownCaption(tables->Captions[p]), rows[p]) << "caption " << p;
         }
     }
 
@@ -797,6 +798,100 @@ TEST_F(Unit1Test, CaptionsOf44CharactersLeaveTheLayout)
     EXPECT_EQ(form->OuterWidth(), 565);
 }
 
+// --- Long captions ---------------------------------------------------------------------
+
+// Russian words, as a real caption holds them, in the tables' code page.
+std::string LongCaption(std::size_t bytes)
+{
+    const std::string word = ToAnsi(QStringLiteral("Пункт меню "));
+    std::string caption;
+    while (caption.size() < bytes)
+        caption += word;
+    caption.resize(bytes);
+    return caption;
+}
+
+std::string ItemLine(bool selected, const std::string& link, const std::string& caption)
+{
+    return "document.writeln('<option " + std::string(selected ? "selected " : "") + "value=\""
+        + link + "\">" + caption + "</option>');\r\n";
+}
+
+TEST_F(Unit1Test, AHugeCaptionIsShownCutAndSavedWholeAfterEditingTheItem)
+{
+    const std::string huge = LongCaption(5 << 20);
+    const QString in = startDir + QStringLiteral("/in.js");
+    WriteFile(in,
+        ItemLine(false, "a.htm", "A") + ItemLine(true, "b.htm", huge)
+            + ItemLine(false, "c.htm", "C"));
+    form->OpenDialog1.AnswerNext(in);
+    form->mnuOpen->trigger();
+    ASSERT_EQ(form->lbxList->count(), 3);
+
+    const QString shown = FromAnsi(huge.substr(0, ShownCaptionLimit)) + QChar(0x2026);
+    EXPECT_EQ(form->lbxList->item(1)->text(), shown);
+    EXPECT_EQ(form->cbxList->itemText(1), shown);
+    EXPECT_EQ(Sample(), shown);
+    EXPECT_EQ(form->lbxList->width(), 6 * int(shown.size())) << "widened by the shown text";
+
+    // The field shows the caption's beginning and takes no typing.
+    ClickRow(1);
+    EXPECT_TRUE(form->ediCaption->isReadOnly());
+    EXPECT_EQ(form->ediCaption->text(), shown);
+    EXPECT_NE(form->Label3->text(), QStringLiteral("Название"));
+    form->ediCaption->setFocus();
+    TypeText(form->ediCaption, QStringLiteral("x"));
+    EXPECT_TRUE(tables->Captions[1] == huge);
+
+    // The item's link, its indent and the mark change; the caption stays whole.
+    form->ediLink->selectAll();
+    TypeText(form->ediLink, QStringLiteral("new.htm"));
+    Press(&TForm1::sbnBkw);
+    ClickRow(0);
+    ClickCheckBox();
+    const QString out = startDir + QStringLiteral("/out.js");
+    form->SaveDialog1.AnswerNext(out);
+    form->mnuSave->trigger();
+    const std::string expected = ItemLine(true, "a.htm", "A")
+        + ItemLine(false, "new.htm", std::string(zorvik::IndentUnit) + huge)
+        + ItemLine(false, "c.htm", "C");
+    EXPECT_TRUE(ReadFile(out) == expected) << "the caption was not saved whole";
+    ExpectListsMatchTables();
+
+    // An ordinary item makes the field editable again.
+    ClickRow(2);
+    EXPECT_FALSE(form->ediCaption->isReadOnly());
+    EXPECT_EQ(form->Label3->text(), QStringLiteral("Название"));
+    form->ediCaption->end(false);
+    TypeText(form->ediCaption, QStringLiteral("!"));
+    EXPECT_EQ(tables->Captions[2], "C!");
+
+    // The first item of an emptied list comes from the field, whole as well.
+    Press(&TForm1::sbnDel);
+    ClickRow(0);
+    Press(&TForm1::sbnDel);
+    ClickRow(0);
+    Press(&TForm1::sbnDel);
+    ASSERT_EQ(form->lbxList->count(), 0);
+    Press(&TForm1::sbnAddUp);
+    EXPECT_TRUE(tables->Captions[0] == std::string(zorvik::IndentUnit) + huge);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Unit1Test, ACaptionCutInTheRowsIsStillEditedWhole)
+{
+    const QString caption = QString(qsizetype(ShownCaptionLimit), 'x') + QStringLiteral("end");
+    Load({ "A", caption });
+    EXPECT_EQ(Rows()[1], QString(qsizetype(ShownCaptionLimit), 'x') + QChar(0x2026));
+    ClickRow(1);
+    EXPECT_FALSE(form->ediCaption->isReadOnly());
+    EXPECT_EQ(form->ediCaption->text(), caption);
+    form->ediCaption->end(false);
+    TypeText(form->ediCaption, QStringLiteral("!"));
+    EXPECT_EQ(tables->Captions[1], ToAnsi(caption + "!"));
+    ExpectListsMatchTables();
+}
+
 // --- Settings --------------------------------------------------------------------------
 
 TEST_F(Unit1Test, ClosingWritesTheSiteFolderIntoTheStartFolder)
@@ -869,6 +964,34 @@ TEST(ErrorDisplayTest, AddsAFullStopOnlyAfterACharacterThatSortsAfterIt)
     };
     for (const auto& [message, shown] : cases)
         EXPECT_EQ(ErrorDisplay::WithFullStop(message), shown) << qPrintable(message);
+}
+
+TEST(ErrorDisplayTest, LongTextsAreShortenedInTheirMiddle)
+{
+    const QString face = QStringLiteral("\U0001F600");
+    const std::tuple<QString, qsizetype, QString> cases[] = {
+        { "abcdef", 6, "abcdef" },
+        { "abcdefg", 6, QStringLiteral("ab…efg") },
+        // Never half of a character that takes two.
+        { face.repeated(6), 9, face + QStringLiteral("…") + face + face },
+    };
+    for (const auto& [text, length, shown] : cases)
+        EXPECT_EQ(ErrorDisplay::ShortenedInTheMiddle(text, length), shown) << qPrintable(text);
+
+    // A path of ten megabytes reaches the box as its beginning and its file name.
+    Messages messages;
+    ErrorDisplay::SetSink([&](const ErrorDisplay::Message& m) { messages.push_back(m); });
+    const std::string path = "/site" + std::string(10 << 20, 'd') + "/menu.js";
+    ErrorDisplay::Guarded([&] { throw zorvik::IoError(2, path); });
+    ErrorDisplay::Guarded([&] { throw std::runtime_error(path); });
+    ErrorDisplay::SetSink({});
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("File not found."));
+    EXPECT_EQ(messages[0].informativeText.size(), ErrorDisplay::MaxShownPath);
+    EXPECT_TRUE(messages[0].informativeText.startsWith(QStringLiteral("/siteddd")));
+    EXPECT_TRUE(messages[0].informativeText.endsWith(QStringLiteral("ddd/menu.js")));
+    EXPECT_EQ(messages[1].text.size(), ErrorDisplay::MaxShownText);
+    EXPECT_TRUE(messages[1].text.endsWith(QStringLiteral("/menu.js.")));
 }
 
 TEST(ErrorDisplayTest, TitleIsTheExecutableNameUpToItsFirstDot)
