@@ -40,7 +40,7 @@ quiet cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release 
 gui=0
 grep -q '^ZORVIK_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && gui=1
 targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_killsave)
-[ $gui = 1 ] && targets+=(bench_lists bench_startup)
+[ $gui = 1 ] && targets+=(bench_lists bench_startup bench_caption)
 quiet cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 bin=$build/bench
 
@@ -208,6 +208,50 @@ a=$(gbench_median "$work/links.csv" BM_CheckAllLinks/real_time)
 b=$(gbench_median "$work/links.csv" BM_BareStat/real_time)
 verdict=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f|%s", a / b, (a <= 50 ? "ok" : "MISSED") }')
 row "5. check all links of 1000 items, warm" "$(ms "$a")" "bare stat x1000: $(ms "$b")" "$verdict" "<= 50 ms"
+
+if [ $gui = 1 ]; then
+    # --- 6. Long captions -----------------------------------------------------------------
+    # The window's steps with a menu whose pre-selected caption is 5 MB or 50 MB long, next to
+    # the ordinary 1000-item menu. Each step is one wait of the user's, so its goal is absolute:
+    # no step may hold the window for more than a second. Medians of CAPTION_RUNS (default 5)
+    # runs, each in a fresh process, on the offscreen platform and on an X server.
+    caption_runs=${CAPTION_RUNS:-5}
+    # caption_steps PLATFORM MODE [BYTES] -> "read paint choose type" medians in ms
+    caption_steps() {
+        local platform=$1 step
+        shift
+        for _ in $(seq "$caption_runs"); do
+            if [ "$platform" = xcb ]; then
+                QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
+                    "$bin/bench_caption" "$@" "$work/caption.js"
+            else
+                QT_QPA_PLATFORM=offscreen "$bin/bench_caption" "$@" "$work/caption.js"
+            fi
+        done >"$work/caption.txt" 2>/dev/null
+        for step in read paint choose type; do
+            awk -v s=$step '$1 == s { print $2 }' "$work/caption.txt" | sort -n |
+                awk '{ v[NR] = $1 } END { printf "%s ", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+        done
+    }
+    platforms=(offscreen)
+    command -v xvfb-run >/dev/null && platforms+=(xcb)
+    for platform in "${platforms[@]}"; do
+        read -r o_read o_paint o_choose o_type <<<"$(caption_steps "$platform" ordinary)"
+        for mb in 5 50; do
+            read -r c_read c_paint c_choose c_type <<<"$(caption_steps "$platform" caption $((mb * 1000000)))"
+            place=$([ "$platform" = xcb ] && echo "X" || echo "offscreen")
+            for step in paint choose type; do
+                case $step in
+                    paint) label="first paint"; a=$c_paint; b=$o_paint ;;
+                    choose) label="row choice"; a=$c_choose; b=$o_choose ;;
+                    type) label="key in caption"; a=$c_type; b=$o_type ;;
+                esac
+                verdict=$(awk -v a="$a" 'BEGIN { print (a <= 1000 ? "ok" : "MISSED") }')
+                row "6. $mb MB caption ($place): $label" "$(ms "$a")" "1000 items: $(ms "$b")" "|$verdict" "<= 1 s"
+            done
+        done
+    done
+fi
 
 # --- Report ------------------------------------------------------------------------------
 echo "Zorvik benchmarks: medians of $runs runs each, Release build in $build"

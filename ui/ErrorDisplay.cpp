@@ -76,6 +76,8 @@ void ShowError(const std::exception& error)
     message.text = WithFullStop(QString::fromUtf8(error.what()));
     if (const auto* io = dynamic_cast<const zorvik::IoError*>(&error))
         message.informativeText = QFile::decodeName(QByteArray::fromStdString(io->path()));
+    else if (const auto* file = dynamic_cast<const FileError*>(&error))
+        message.informativeText = QFile::decodeName(QByteArray::fromStdString(file->path()));
     Deliver(message);
 }
 

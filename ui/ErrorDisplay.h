@@ -4,6 +4,8 @@
 
 #include <exception>
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 // The program's one place for messages to the user. Every event handler of the windows
@@ -48,6 +50,21 @@ void ShowInformation(const QString& text);
 // boxes. Lets a test read what the user would have been told.
 using Sink = std::function<void(const Message&)>;
 void SetSink(Sink sink);
+
+// An error the window itself finds with a file: its text in Russian, the file's path shown
+// under it as for the core's file errors.
+class FileError : public std::runtime_error {
+public:
+    FileError(const QString& text, std::string path)
+        : std::runtime_error(text.toStdString())
+        , m_path(std::move(path))
+    {
+    }
+    const std::string& path() const noexcept { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 template <class Handler> void Guarded(Handler&& handler)
 {

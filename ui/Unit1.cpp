@@ -30,7 +30,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -49,10 +51,6 @@ constexpr int WindowExtra = 220;
 // of a megabyte made it crash. The widening stops at the widest window they all draw.
 constexpr int MaxListWidth = 32767 - WindowExtra;
 
-// The caption field edits a caption up to this many characters long; every key makes the
-// field lay out its whole text again, which for longer texts takes long enough to be felt.
-// A longer caption is shown cut and read only, and only the indent buttons change it.
-constexpr std::size_t EditableCaptionLimit = 20000;
 const QString CaptionTitle = QStringLiteral("Название");
 const QString LongCaptionTitle = QStringLiteral("Название (длинное, только просмотр)");
 
@@ -694,8 +692,22 @@ void TForm1::OpenScript(const QString& fileName)
 {
     // The lists are refilled only after the whole file was read: a file that fails
     // halfway leaves the list on screen as it was.
-    const zorvik::ScriptReadResult read
-        = zorvik::ReadDropdownScript(QFile::encodeName(fileName).toStdString(), Tables);
+    const std::string path = QFile::encodeName(fileName).toStdString();
+    zorvik::ScriptReadResult read;
+    try {
+        ReadProgressDialog progress(this, fileName, ReadProgressDelay);
+        read = zorvik::ReadDropdownScript(
+            path, Tables, [&progress](std::uint64_t done, std::uint64_t size) {
+                return progress.Report(done, size);
+            });
+    } catch (const zorvik::ReadCancelled&) {
+        // The user stopped it and knows.
+        return;
+    } catch (const std::bad_alloc&) {
+        throw ErrorDisplay::FileError(
+            QStringLiteral("Не хватило памяти, чтобы прочитать файл; список остался прежним."),
+            path);
+    }
     FromArrayToLists(read.count);
     if (read.leftOut > 0)
         ErrorDisplay::ShowInformation(

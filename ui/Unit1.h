@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileDialogs.h"
+#include "ReadProgress.h"
 
 #include <QMainWindow>
 
@@ -33,6 +34,11 @@ class QScrollArea;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
+    // The caption field edits a caption up to this many characters long; every key makes the
+    // field lay out its whole text again, which for longer texts takes long enough to be
+    // felt. A longer caption is shown cut and read only, and only the indent buttons change it.
+    static constexpr std::size_t EditableCaptionLimit = 20000;
+
     // Runs FormCreate, which reads the settings, before returning.
     explicit TForm1(zorvik::ItemTables& tables, QWidget* parent = nullptr);
     ~TForm1() override;
@@ -75,6 +81,9 @@ public:
     TOpenDialog OpenDialog1;
     TSaveDialog SaveDialog1;
 
+    // How long a read goes on before it shows its progress, in ms; tests set 0.
+    qint64 ReadProgressDelay = ReadProgressDialog::ShowAfter;
+
     // Shown by mniAboutClick; set by whoever creates the About window.
     TfrmAbout* frmAbout = nullptr;
     // The report of mniCheckLinksClick, made on its first use.
@@ -103,7 +112,8 @@ public:
 
     // Reads the menu in fileName into the lists, as the open command does once its dialog
     // was confirmed; the command line and a file dropped onto the window come here too.
-    // Throws when the file cannot be read, leaving the lists as they were.
+    // Throws when the file cannot be read, leaving the lists as they were; a read the user
+    // cancels leaves them so too, without a word.
     void OpenScript(const QString& fileName);
     // Refills both lists with the first count items and widens the window for long
     // captions.

@@ -132,13 +132,14 @@ TEST_P(OpenBadFile, ShowsItsResultOrAMessageAndTheOldList)
     }
     ASSERT_EQ(form->lbxList->count(), c.count);
     ASSERT_EQ(form->cbxList->count(), c.count);
+    // Rows and entries show a long caption cut, with an ellipsis.
     for (std::size_t p = 0; p < c.items.size(); ++p) {
-        const QString caption = FromAnsi(c.items[p].caption);
+        const QString caption = ShownCaption(c.items[p].caption);
         EXPECT_TRUE(SameText(form->lbxList->item(int(p))->text(), caption)) << "row " << p;
         EXPECT_TRUE(SameText(form->cbxList->itemText(int(p)), caption)) << "entry " << p;
     }
     const QString sample
-        = c.selected > 0 ? FromAnsi(c.items.at(c.selected - 1).caption) : QString();
+        = c.selected > 0 ? ShownCaption(c.items.at(c.selected - 1).caption) : QString();
     EXPECT_TRUE(SameText(form->cbxList->currentText(), sample));
     EXPECT_EQ(form->lbxList->ItemIndex(), -1);
     // The window is still there to work with.
@@ -146,12 +147,16 @@ TEST_P(OpenBadFile, ShowsItsResultOrAMessageAndTheOldList)
     EXPECT_TRUE(form->isVisible());
 
     // Choosing an item puts its texts into the fields, which store them back: whatever their
-    // length and bytes, they must come back unchanged.
+    // length and bytes, they must come back unchanged. A caption too long to edit is shown cut.
     const std::size_t told = messages.size();
     for (std::size_t p = 0; p < c.items.size(); ++p) {
         form->lbxList->SetItemIndex(int(p));
         form->lbxListClick();
-        EXPECT_TRUE(SameText(form->ediCaption->text(), FromAnsi(c.items[p].caption))) << p;
+        const std::string& caption = c.items[p].caption;
+        EXPECT_TRUE(SameText(form->ediCaption->text(),
+            caption.size() <= TForm1::EditableCaptionLimit ? FromAnsi(caption)
+                                                           : ShownCaption(caption)))
+            << p;
         EXPECT_TRUE(SameText(form->ediLink->text(), FromAnsi(c.items[p].link))) << p;
         EXPECT_TRUE(tables->Captions[p] == c.items[p].caption) << "caption " << p << " changed";
         EXPECT_TRUE(tables->Links[p + 1] == c.items[p].link) << "link " << p + 1 << " changed";

@@ -22,6 +22,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionButton>
@@ -60,6 +62,23 @@ void WriteFile(const QString& path, const std::string& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes.data(), qint64(bytes.size()));
+}
+
+// Russian words, as a real caption holds them, in the tables' code page.
+std::string LongCaption(std::size_t bytes)
+{
+    const std::string word = ToAnsi(QStringLiteral("Пункт меню "));
+    std::string caption;
+    while (caption.size() < bytes)
+        caption += word;
+    caption.resize(bytes);
+    return caption;
+}
+
+std::string ItemLine(bool selected, const std::string& link, const std::string& caption)
+{
+    return "document.writeln('<option " + std::string(selected ? "selected " : "") + "value=\""
+        + link + "\">" + caption + "</option>');\r\n";
 }
 
 // What a command had set up in a file dialog when it was shown.
@@ -699,6 +718,42 @@ TEST_F(Unit1Test, AFailedOpenShowsTheErrorAndKeepsTheList)
     EXPECT_EQ(Sample(), QStringLiteral("B"));
 }
 
+TEST_F(Unit1Test, CancellingTheReadKeepsTheList)
+{
+    Load({ "A", "B" }, 2);
+    const QString path = startDir + QStringLiteral("/menu.js");
+    WriteFile(path, ItemLine(false, "x.htm", "X"));
+    form->ReadProgressDelay = 0;
+    QString label, button;
+    // Runs inside the read, when the dialog first lets events through.
+    QTimer::singleShot(0, form.get(), [&] {
+        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        label = dialog->labelText();
+        auto* cancel = dialog->findChild<QPushButton*>();
+        ASSERT_TRUE(cancel);
+        button = cancel->text();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    form->OpenDialog1.AnswerNext(path);
+    form->mnuOpen->trigger();
+
+    EXPECT_EQ(label, QStringLiteral("Чтение файла «menu.js»…"));
+    EXPECT_EQ(button, QStringLiteral("Отмена"));
+    EXPECT_EQ(Rows(), (std::vector<QString> { "A", "B" }));
+    ExpectListsMatchTables();
+    EXPECT_EQ(tables->SelectedNo, 2);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(messages.empty());
+
+    // Not cancelled, the same file opens.
+    QApplication::processEvents();
+    form->OpenDialog1.AnswerNext(path);
+    form->mnuOpen->trigger();
+    EXPECT_EQ(Rows(), (std::vector<QString> { "X" }));
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(Unit1Test, AFileOfMoreThan1000ItemsShowsTheFirst1000AndSaysSo)
 {
     std::string bytes;
@@ -799,23 +854,6 @@ TEST_F(Unit1Test, CaptionsOf44CharactersLeaveTheLayout)
 }
 
 // --- Long captions ---------------------------------------------------------------------
-
-// Russian words, as a real caption holds them, in the tables' code page.
-std::string LongCaption(std::size_t bytes)
-{
-    const std::string word = ToAnsi(QStringLiteral("Пункт меню "));
-    std::string caption;
-    while (caption.size() < bytes)
-        caption += word;
-    caption.resize(bytes);
-    return caption;
-}
-
-std::string ItemLine(bool selected, const std::string& link, const std::string& caption)
-{
-    return "document.writeln('<option " + std::string(selected ? "selected " : "") + "value=\""
-        + link + "\">" + caption + "</option>');\r\n";
-}
 
 TEST_F(Unit1Test, AHugeCaptionIsShownCutAndSavedWholeAfterEditingTheItem)
 {
