@@ -73,7 +73,7 @@ void TfrmLinkReport::ShowReport(const std::vector<zorvik::MissingLink>& missing)
     rows.reserve(qsizetype(missing.size()));
     for (const zorvik::MissingLink& item : missing) {
         auto* row = new QTreeWidgetItem(
-            { QString::number(item.number), FromAnsi(item.caption), FromAnsi(item.link) });
+            { QString::number(item.number), ShownCaption(item.caption), FromAnsi(item.link) });
         row->setData(NumberColumn, Qt::UserRole, item.number);
         row->setTextAlignment(NumberColumn, Qt::AlignRight | Qt::AlignVCenter);
         rows.append(row);
