@@ -72,8 +72,8 @@ protected:
         ASSERT_TRUE(m_temp.isValid());
         startDir = QFileInfo(m_temp.path()).canonicalFilePath();
         ASSERT_TRUE(QDir(startDir).mkdir(QStringLiteral("site")));
-        WriteFile(startDir + QStringLiteral("/Options.ini"),
-            "LocalHomeDir=" + (startDir + QStringLiteral("/site")).toLocal8Bit() + "\r\n");
+        ASSERT_NO_FATAL_FAILURE(WriteFile(startDir + QStringLiteral("/Options.ini"),
+            "LocalHomeDir=" + (startDir + QStringLiteral("/site")).toLocal8Bit() + "\r\n"));
         ASSERT_TRUE(QDir::setCurrent(startDir));
         ErrorDisplay::SetSink([this](const ErrorDisplay::Message& m) { messages.push_back(m); });
     }
@@ -105,10 +105,10 @@ protected:
 
 TEST_F(StartWindowTest, OpensTheNamedFile)
 {
-    WriteFile(startDir + QStringLiteral("/menu.js"),
+    ASSERT_NO_FATAL_FAILURE(WriteFile(startDir + QStringLiteral("/menu.js"),
         "document.writeln('<option value=\"a.htm\">\xC0</option>');\r\n"
-        "document.writeln('<option selected value=\"b.htm\">B</option>');\r\n");
-    Start(QStringLiteral("menu.js"));
+        "document.writeln('<option selected value=\"b.htm\">B</option>');\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("menu.js")));
 
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(form->lbxList->count(), 2);
@@ -119,7 +119,7 @@ TEST_F(StartWindowTest, OpensTheNamedFile)
 
 TEST_F(StartWindowTest, AMissingFileGivesItsMessageAndTheWindowStays)
 {
-    Start(QStringLiteral("missing.js"));
+    ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("missing.js")));
 
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->lbxList->count(), 0);
@@ -178,14 +178,14 @@ TEST(ExecutableTest, CheckAndListAnswerWithoutADisplay)
     ASSERT_TRUE(temp.isValid());
     const QString dir = QFileInfo(temp.path()).canonicalFilePath();
     ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("site")));
-    WriteFile(dir + QStringLiteral("/site/index.htm"), "");
+    ASSERT_NO_FATAL_FAILURE(WriteFile(dir + QStringLiteral("/site/index.htm"), ""));
     const QByteArray good = "document.writeln('<option value=\"index.htm#top\">\xC3\xEB\xE0\xE2"
                             "\xED\xE0\xFF</option>');\r\n";
-    WriteFile(dir + QStringLiteral("/good.js"), good);
-    WriteFile(dir + QStringLiteral("/broken.js"),
+    ASSERT_NO_FATAL_FAILURE(WriteFile(dir + QStringLiteral("/good.js"), good));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(dir + QStringLiteral("/broken.js"),
         good
             + "document.writeln('<option selected value=\"old.htm\">\xD1\xF2\xE0\xF0\xEE\xE5"
-              "</option>');\r\n");
+              "</option>');\r\n"));
     const QString site = dir + QStringLiteral("/site");
     const QString gone = dir + QStringLiteral("/gone.js");
 

@@ -107,8 +107,8 @@ TEST_F(LinkReportTest, TheServiceMenuStandsBetweenFileAndHelp)
 TEST_F(LinkReportTest, ListsTheBrokenLinksAndChoosingOneIsAClickOnItsRow)
 {
     ASSERT_TRUE(QDir(site).mkdir(QStringLiteral("новости")));
-    Touch(QStringLiteral("index.htm"));
-    Touch(QStringLiteral("новости/a.htm"));
+    ASSERT_NO_FATAL_FAILURE(Touch(QStringLiteral("index.htm")));
+    ASSERT_NO_FATAL_FAILURE(Touch(QStringLiteral("новости/a.htm")));
     Load({ { QStringLiteral("Главная"), QStringLiteral("index.htm") },
              { QStringLiteral("Старое"), QStringLiteral("old.htm") },
              { QStringLiteral("Новости"), QStringLiteral("новости/a.htm#top") },
@@ -149,7 +149,7 @@ TEST_F(LinkReportTest, ListsTheBrokenLinksAndChoosingOneIsAClickOnItsRow)
     EXPECT_EQ(form->lbxList->ItemIndex(), 1);
 
     // Fixed links: checking again says so and puts the stale report away.
-    Touch(QStringLiteral("old.htm"));
+    ASSERT_NO_FATAL_FAILURE(Touch(QStringLiteral("old.htm")));
     tables->Links[4] = ToAnsi(QStringLiteral("новости/a.htm"));
     form->mniCheckLinks->trigger();
     ASSERT_EQ(messages.size(), 1u);
