@@ -112,6 +112,8 @@ public:
         }
     }
 
+    bool Full() const { return m_result.count == MaxItems; }
+    void LeftOut() { ++m_result.leftOut; }
     ScriptReadResult Result() const { return m_result; }
 
 private:
@@ -180,8 +182,11 @@ ScriptReadResult ReadDropdownScript(
     if (progress)
         reader.SetProgress(tell);
     std::string_view line;
-    while (reader.ReadLineWith("option", line))
+    while (!parser.Full() && reader.ReadLineWith("option", line))
         parser.Line(line);
+    // Lines that no longer fit are only counted: none of them is held, however long.
+    while (reader.SkipLineWith("option"))
+        parser.LeftOut();
     if (progress) {
         // A file that grew while it was read, or ended early at byte 1A, still ends full.
         const std::uint64_t size = std::max(reader.FileSize(), reader.BytesRead());

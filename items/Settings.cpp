@@ -5,6 +5,7 @@
 #include "Win1251.h"
 
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
@@ -54,6 +55,10 @@ std::string EnterDirectory(const std::string& current, const std::string& value)
 {
     if (value.empty())
         return current;
+    // The system would take a name only up to a NUL byte, and enter some other folder than
+    // the one named; no path is as long as PATH_MAX with its end byte.
+    if (value.size() >= PATH_MAX || value.find('\0') != std::string::npos)
+        throw IoError(3, value);
     fs::path path(value);
     if (path.is_relative())
         path = fs::path(CurrentDirectory()) / path;
@@ -98,16 +103,36 @@ void LoadSettings(const std::string& programDir, SiteDirectory& site)
         return;
     }
 
+    // Each line moves from where the one before left, but the control is told only the
+    // folder the lines end in (or where a failing line stopped them): it lists its folder
+    // each time it is told, and a file may hold a great many lines.
+    const std::string shown = site.Directory();
+    std::string reached = shown;
+    const auto tell = [&] {
+        if (reached != shown)
+            site.SetDirectory(reached);
+    };
     LineReader reader(path);
     std::string_view line;
-    while (reader.ReadLine(line)) {
-        if (!line.starts_with(SettingsKey))
-            continue;
-        const auto equals = line.find('=');
-        const std::string_view value
-            = equals == std::string_view::npos ? line : line.substr(equals + 1);
-        site.SetDirectory(Cp1251ToUtf8(value));
+    try {
+        while (reader.ReadLineWith(SettingsKey, line)) {
+            if (!line.starts_with(SettingsKey))
+                continue;
+            const auto equals = line.find('=');
+            const std::string_view value
+                = equals == std::string_view::npos ? line : line.substr(equals + 1);
+            reached = EnterDirectory(reached, Cp1251ToUtf8(value));
+        }
+    } catch (const IoError&) {
+        // The line that failed is what the user must hear of, not a failure to show the
+        // folder before it.
+        try {
+            tell();
+        } catch (const IoError&) {
+        }
+        throw;
     }
+    tell();
 }
 
 void SaveSettings(const std::string& programDir, const SiteDirectory& site)

@@ -24,7 +24,8 @@ std::string CurrentDirectory();
 // relative value is taken from the process's current directory; a value naming an
 // existing file, or whose last part contains '*' or '?', means the folder that holds it.
 // Makes the result the process's current directory and returns it in normal form.
-// A folder that does not exist or cannot be entered throws IoError, changing nothing.
+// A folder that does not exist or cannot be entered throws IoError, changing nothing; so
+// does, as "Invalid filename", a value holding a NUL byte or longer than any path can be.
 std::string EnterDirectory(const std::string& current, const std::string& value);
 
 // ProgramDir + "Options.ini", with a separator between unless ProgramDir ends with one.
@@ -32,8 +33,10 @@ std::string SettingsPath(const std::string& programDir, char sep = NativeSeparat
 
 // The value is Windows-1251 in the file and UTF-8 towards site.
 // Records and returns the program directory (the current directory), then applies every
-// "LocalHomeDir" line of its Options.ini to site, in file order. A missing file is no
-// error; an IoError from the file or from the control stops reading and propagates.
+// "LocalHomeDir" line of its Options.ini, in file order, as EnterDirectory does, each from
+// where the one before left; site is told only the folder they end in, once. A missing
+// file is no error; an IoError from the file or from a line stops reading and propagates,
+// site then told the folder the lines before it reached.
 // When it propagates, the program directory is not returned: a caller that must keep it
 // through a failed read (to save the settings at close) takes CurrentDirectory() itself
 // and calls the overload below.

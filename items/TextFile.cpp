@@ -151,6 +151,7 @@ void LineReader::Fill()
 {
     if (m_begin > 0) {
         std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_base += m_begin;
         m_end -= m_begin;
         m_odd -= m_begin;
         m_begin = 0;
@@ -168,15 +169,16 @@ void LineReader::Fill()
         throw IoError::FromErrno(errno, m_path);
     if (got == 0)
         m_eof = true;
-    m_read += static_cast<std::uint64_t>(got);
-    if (m_progress && m_read - m_reported >= ProgressStep) {
-        m_reported = m_read;
-        m_progress(m_read, m_size);
-    }
     const std::size_t oldEnd = m_end;
     m_end += static_cast<std::size_t>(got);
     if (m_odd == oldEnd)
         m_odd = FindOddByte(m_buffer.data(), oldEnd, m_end);
+    m_read += static_cast<std::uint64_t>(got);
+    m_furthest = std::max(m_furthest, m_base + m_end);
+    if (m_progress && m_read - m_reported >= ProgressStep) {
+        m_reported = m_read;
+        m_progress(m_furthest, m_size);
+    }
 }
 
 bool LineReader::TakeLine(std::size_t end, std::size_t next, std::string_view& line)
@@ -195,13 +197,137 @@ bool LineReader::TakeLine(std::size_t end, std::size_t next, std::string_view& l
 
 bool LineReader::ReadLineWith(std::string_view word, std::string_view& line)
 {
+    return FindLineWith(word, &line);
+}
+
+bool LineReader::SkipLineWith(std::string_view word)
+{
+    return FindLineWith(word, nullptr);
+}
+
+bool LineReader::FindLineWith(std::string_view word, std::string_view* line)
+{
+    std::string_view taken;
     for (;;) {
         SkipLinesWithout(word);
-        if (!ReadLine(line))
+        if (m_stopped)
             return false;
-        if (line.find(word) != std::string_view::npos)
+        const bool whole
+            = m_eof || std::memchr(m_buffer.data() + m_begin, '\n', m_end - m_begin) != nullptr;
+        if (!whole && m_end - m_begin < BlockSize) {
+            Fill();
+            continue;
+        }
+        if (!whole) {
+            // A line longer than a block: see whether it holds the word before keeping any
+            // more of it than a block.
+            const LongLine found = PassLongLine(word, line != nullptr);
+            if (found == LongLine::Without)
+                continue;
+            if (!line)
+                return true;
+        }
+        if (!ReadLine(taken))
+            return false;
+        if (taken.find(word) != std::string_view::npos) {
+            if (line)
+                *line = taken;
+            return true;
+        }
+    }
+}
+
+namespace {
+
+// Looks for word in the line's cleaned bytes (what the line rules keep of them) that follow
+// the ones already passed, whose last word.size() - 1 bytes are in tail; then keeps the last
+// of all of them in tail.
+bool FoundAcross(
+    std::string& tail, std::string_view bytes, std::string_view word, std::string& scratch)
+{
+    if (std::memchr(bytes.data(), '\r', bytes.size())) {
+        scratch.clear();
+        for (char c : bytes)
+            if (c != '\r')
+                scratch.push_back(c);
+        bytes = scratch;
+    }
+    const std::size_t keep = word.size() - 1;
+    if (!tail.empty()) {
+        const std::string joint = tail + std::string(bytes.substr(0, keep));
+        if (joint.find(word) != std::string::npos)
             return true;
     }
+    if (bytes.find(word) != std::string_view::npos)
+        return true;
+    if (bytes.size() >= keep) {
+        tail.assign(bytes.substr(bytes.size() - keep));
+    } else {
+        tail += bytes;
+        if (tail.size() > keep)
+            tail.erase(0, tail.size() - keep);
+    }
+    return false;
+}
+
+} // namespace
+
+// The line at m_begin has filled a whole block without ending. It is passed block by block,
+// keeping nothing of it, while it is looked over for the word. When it holds the word and
+// keep is set, the reader is left where the line starts, so that ReadLine reads it whole:
+// at once when the word was within the block already held, else by reading it again from
+// the file. Otherwise the reader is left after the line.
+LineReader::LongLine LineReader::PassLongLine(std::string_view word, bool keep)
+{
+    const std::uint64_t lineStart = m_base + m_begin;
+    if (m_buffer[m_begin] == EndOfText) {
+        m_stopped = true;
+        return LongLine::Without;
+    }
+    std::string tail;
+    bool cut = false, found = false, first = true;
+    for (;;) {
+        const char* from = m_buffer.data() + m_begin;
+        const void* lf = std::memchr(from, '\n', m_end - m_begin);
+        const std::size_t length = lf ? static_cast<const char*>(lf) - from : m_end - m_begin;
+        if (!cut && !found) {
+            std::string_view bytes(from, length);
+            if (const void* eot = std::memchr(from, EndOfText, length)) {
+                bytes = bytes.substr(0, static_cast<const char*>(eot) - from);
+                cut = true;
+            }
+            found = FoundAcross(tail, bytes, word, m_scratch);
+            if (found && keep && first)
+                return LongLine::WithFromStart;
+        }
+        first = false;
+        if (lf) {
+            m_begin += length + 1;
+            break;
+        }
+        // Everything held is passed: the next Fill starts an empty buffer.
+        m_begin = m_odd = m_end;
+        if (m_eof)
+            break;
+        Fill();
+        if (m_begin == m_end && m_eof)
+            break;
+    }
+    m_odd = FindOddByte(m_buffer.data(), m_begin, m_end);
+    if (!found)
+        return LongLine::Without;
+    if (keep)
+        Rewind(lineStart);
+    return LongLine::With;
+}
+
+void LineReader::Rewind(std::uint64_t offset)
+{
+    if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+        throw IoError::FromErrno(errno, m_path);
+    m_base = offset;
+    m_begin = m_end = m_odd = 0;
+    m_eof = false;
 }
 
 // Moves past the whole lines ahead that are plain (see m_odd) and lack word: for them the

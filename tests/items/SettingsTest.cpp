@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -130,8 +131,49 @@ TEST_F(Settings, MissingFolderStopsReadingAndLeavesTheSiteDirectory)
     }
     EXPECT_EQ(site.Directory(), At("a"));
     EXPECT_EQ(CurrentDirectory(), At("a"));
-    EXPECT_EQ(site.requests.size(), 2u) << "a line after the failing one was applied";
+    EXPECT_EQ(site.requests, std::vector<std::string> { At("a") })
+        << "told once, of the folder reached before the failing line";
     EXPECT_EQ(ListFolder("/proc/self/fd"), openFiles) << "the settings file was left open";
+}
+
+TEST_F(Settings, ManyLinesTellTheControlOnce)
+{
+    // Relative lines each go on from the one before; the control lists only the last.
+    std::string file;
+    for (int i = 0; i < 2000; ++i)
+        file += i % 2 ? "LocalHomeDir=../..\r\n" : "LocalHomeDir=b/sub\r\n";
+    file += "LocalHomeDir=b\r\nLocalHomeDir=sub\r\n";
+    WriteBytes(Ini(), file);
+    FakeSite site(root);
+    LoadSettings(site);
+    EXPECT_EQ(site.requests, std::vector<std::string> { At("b/sub") });
+    EXPECT_EQ(CurrentDirectory(), At("b/sub"));
+
+    // Lines that end where they began tell it nothing.
+    fs::current_path(root);
+    WriteBytes(Ini(), "LocalHomeDir=a\r\nLocalHomeDir=..\r\nLocalHomeDir=\r\n");
+    FakeSite same(root);
+    LoadSettings(same);
+    EXPECT_TRUE(same.requests.empty());
+}
+
+TEST_F(Settings, ImpossibleNamesAreInvalidAndNeverSaved)
+{
+    // A NUL byte would make the system enter the folder named before it; a value longer
+    // than any path is refused before the system sees it, however many megabytes it has.
+    const std::string nul = "LocalHomeDir=" + At("a") + std::string(1, '\0') + "/../b\r\n";
+    const std::string tooLong = "LocalHomeDir=" + std::string(PATH_MAX, 'a') + "\r\n";
+    const std::string huge = "LocalHomeDir=" + std::string(10 << 20, 'a') + "\r\n";
+    for (const std::string& bad : { nul, tooLong, huge }) {
+        fs::current_path(root);
+        WriteBytes(Ini(), "LocalHomeDir=b\r\n" + bad + "LocalHomeDir=" + At("a") + "\r\n");
+        FakeSite site(root);
+        EXPECT_EQ(testfiles::ErrorCodeOf([&] { LoadSettings(root, site); }), 3) << bad.size();
+        EXPECT_EQ(site.Directory(), At("b"));
+        EXPECT_EQ(CurrentDirectory(), At("b"));
+        SaveSettings(root, site);
+        EXPECT_EQ(ReadBytes(Ini()), "LocalHomeDir=" + At("b") + "\r\n");
+    }
 }
 
 TEST_F(Settings, NoSettingsFileChangesNothing)

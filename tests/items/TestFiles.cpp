@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -58,6 +59,35 @@ int RunWithFileSizeLimit(long limit, const std::function<int()>& body)
         try {
             code = body();
         } catch (...) {
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int RunWithMemoryLimit(std::size_t extra, const std::function<int()>& body)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        std::size_t pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%zu", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const auto limit = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + extra);
+        rlimit rl { limit, limit };
+        int code = 98;
+        if (pages > 0 && setrlimit(RLIMIT_AS, &rl) == 0) {
+            try {
+                code = body();
+            } catch (...) {
+                code = 99;
+            }
         }
         _exit(code);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -28,6 +29,25 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 // ignored, so a write past it fails with EFBIG even for root). Returns the child's exit
 // code; body's return value becomes it.
 int RunWithFileSizeLimit(long limit, const std::function<int()>& body);
+
+// Runs body in a child process whose address space may grow by at most extra bytes beyond
+// what it has mapped at the start. Returns as RunWithFileSizeLimit does.
+int RunWithMemoryLimit(std::size_t extra, const std::function<int()>& body);
+
+// An address space limit means nothing under AddressSanitizer, which maps terabytes of
+// shadow memory up front; tests that set one skip themselves there.
+constexpr bool AddressSanitizerOn =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
 
 // The code of the IoError that action throws, or 0 when it throws none.
 int ErrorCodeOf(const std::function<void()>& action);

@@ -116,17 +116,30 @@ TEST(LineReader, ReadLineWithGivesTheLinesReadLineGives)
     // Pieces of the word, stray CRs that join them and 1A bytes, at random places over
     // several blocks: the lines passed over without being split must be exactly those that
     // do not hold the word after the line rules. Every third file has no CR outside CR LF
-    // and no 1A, so that long stretches are skipped whole.
+    // and no 1A, so that long stretches are skipped whole; every fourth has lines that run
+    // over many blocks, the word (whole or split by CRs) rare and anywhere in them.
     const std::string_view pieces[] = { "option", "opt", "ion", "op", "o", "p", "n", "\r\n", "\n",
         "\n", "\r\n", "document.writeln('<div>');", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "\r",
         "op\rtion", "opt\r\rion", "option\x1A", "\x1A" };
+    const struct {
+        std::string_view piece;
+        unsigned oneIn;
+    } longPieces[] = { { "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", 1 }, { "opt", 4 }, { "\r", 8 },
+        { "\r\n", 6000 }, { "option", 8000 }, { "op\rtion", 8000 }, { "\x1A", 20000 } };
     std::mt19937 random(1251);
     TempDir dir;
-    for (int round = 0; round < 24; ++round) {
+    for (int round = 0; round < 32; ++round) {
         const std::size_t choices = std::size(pieces) - (round % 3 == 0 ? 5 : 0);
-        const std::size_t size = 1000 + random() % 400000;
+        const bool longLines = round % 4 == 1;
+        const std::size_t size = 1000 + random() % (longLines ? 1500000 : 400000);
         std::string bytes;
         while (bytes.size() < size) {
+            if (longLines) {
+                const auto& p = longPieces[random() % std::size(longPieces)];
+                if (random() % p.oneIn == 0)
+                    bytes += p.piece;
+                continue;
+            }
             const auto& piece = pieces[random() % choices];
             if (piece != "\x1A" || random() % 200 == 0)
                 bytes += piece;
@@ -142,6 +155,12 @@ TEST(LineReader, ReadLineWithGivesTheLinesReadLineGives)
         while (reader.ReadLineWith("option", line))
             got.emplace_back(line);
         EXPECT_EQ(got, expected) << "round " << round;
+
+        std::size_t skipped = 0;
+        LineReader skipper(dir.file("f.txt"));
+        while (skipper.SkipLineWith("option"))
+            ++skipped;
+        EXPECT_EQ(skipped, expected.size()) << "round " << round;
     }
 }
 
