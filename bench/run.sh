@@ -39,7 +39,7 @@ fi
 quiet cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZORVIK_BENCH=ON
 gui=0
 grep -q '^ZORVIK_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && gui=1
-targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_killsave)
+targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_killsave bench_settings)
 [ $gui = 1 ] && targets+=(bench_lists bench_startup bench_caption)
 quiet cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 bin=$build/bench
@@ -104,6 +104,7 @@ for file in mixed items; do
         row "1. read: $size MiB script, $ours items" "$(ms "$a")" "grep -c: $(ms "$b")" "$(judge "$a" "$b" 1.0)" "<= 1.00"
     else
         row "   read: the $ours-item file alone" "$(ms "$a")" "grep -c: $(ms "$b")" "$(judge "$a" "$b" "")" ""
+        items_read=$a
     fi
 done
 
@@ -252,6 +253,87 @@ if [ $gui = 1 ]; then
         done
     done
 fi
+
+# --- 7. Files made to hurt ------------------------------------------------------------------
+# Each against the ordinary 1000-item menu (or a one-line Options.ini), judged by the time a
+# user may wait (1 s) and the memory a read may take (64 MiB). The files are made here, in
+# TMPDIR, and removed afterwards: two of them are 2 GiB.
+hostile=$(mktemp -d "${TMPDIR:-/tmp}/zorvik-bench-XXXXXX")
+trap 'rm -rf "$hostile"' EXIT
+big_runs=${BIG_RUNS:-3}
+
+# Median time in ms of one command, run big_runs times.
+time_of() {
+    LC_ALL=C quiet hyperfine -N --output=pipe --warmup 1 --runs "$big_runs" \
+        --export-csv "$hostile/t.csv" "$1"
+    hyperfine_medians "$hostile/t.csv"
+}
+# Peak memory (max RSS) of one command, in KiB.
+peak_of() {
+    /usr/bin/time -f %M -o "$hostile/rss" "$@" >/dev/null 2>&1
+    cat "$hostile/rss"
+}
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+within() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { printf "%.1f|%s", a / b, (a <= t ? "ok" : "MISSED") }'; }
+
+{
+    printf "document.writeln('<option value=\"big.htm\">"
+    head -c 52428800 /dev/zero | tr '\0' 'c'
+    printf "</option>');\r\n"
+} >"$hostile/caption.js"
+truncate -s 2G "$hostile/no-line-end.js"
+# Ordinary script lines without an item, 2 GiB of them.
+awk 'BEGIN { for (i = 0; i < 16384; i++) printf "document.writeln(\"<p>line %06d of a long page</p>\");\r\n", i }' \
+    >"$hostile/block"
+for _ in $(seq 1 $((2147483648 / $(stat -c %s "$hostile/block")))); do cat "$hostile/block"; done \
+    >"$hostile/no-item.js"
+
+base_rss=$(peak_of "$bin/bench_readcount" "$work/items.js")
+number="7."
+for file in caption no-line-end no-item; do
+    case $file in
+    caption) name="menu with one 50 MB caption" ;;
+    no-line-end) name="2 GiB without a line end" ;;
+    no-item) name="2 GiB without an item" ;;
+    esac
+    t=$(time_of "'$bin/bench_readcount' '$hostile/$file.js'")
+    m=$(peak_of "$bin/bench_readcount" "$hostile/$file.js")
+    row "$number read: $name" "$(ms "$t")" "1000 items: $(ms "$items_read")" "$(within "$t" "$items_read" 1000)" "<= 1 s"
+    row "   its peak memory" "$(mib "$m")" "1000 items: $(mib "$base_rss")" "$(within "$m" "$base_rss" 65536)" "<= 64 MiB"
+    number="  "
+done
+
+# Options.ini: a 10 MB value, and 434,782 lines naming a folder of 5,000 subfolders.
+mkdir -p "$hostile/folder" "$hostile/one" "$hostile/long" "$hostile/lines"
+(cd "$hostile/folder" && seq -f 'sub%04g' 1 5000 | xargs mkdir)
+printf 'LocalHomeDir=%s\r\n' "$hostile/folder" >"$hostile/one/Options.ini"
+{
+    printf 'LocalHomeDir='
+    head -c 10485760 /dev/zero | tr '\0' 'a'
+    printf '\r\n'
+} >"$hostile/long/Options.ini"
+yes "LocalHomeDir=$hostile/folder"$'\r' | head -n 434782 >"$hostile/lines/Options.ini"
+for dir in one long lines; do
+    "$bin/bench_settings" "$hostile/$dir" >"$hostile/said"
+    said=$(cat "$hostile/said")
+    case $dir in
+    one | lines) want="told 1, code 0" ;;
+    long) want="told 0, code 3" ;;
+    esac
+    if [ "$said" != "$want" ]; then
+        echo "Options.ini ($dir): $said, not $want" >&2
+        exit 1
+    fi
+done
+one=$(time_of "'$bin/bench_settings' '$hostile/one'")
+for dir in long lines; do
+    case $dir in
+    long) name="Options.ini with a 10 MB value" ;;
+    lines) name="Options.ini of 434,782 lines" ;;
+    esac
+    t=$(time_of "'$bin/bench_settings' '$hostile/$dir'")
+    row "   settings: $name" "$(ms "$t")" "one line: $(ms "$one")" "$(within "$t" "$one" 1000)" "<= 1 s"
+done
 
 # --- Report ------------------------------------------------------------------------------
 echo "Zorvik benchmarks: medians of $runs runs each, Release build in $build"

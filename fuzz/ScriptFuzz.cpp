@@ -1,13 +1,12 @@
-// Feeds arbitrary bytes to the script reader, in memory and from a file, and holds every
-// result against what the tables promise: never more than MaxItems items, a mark that is
-// 0 or names an item, nothing written beyond the count, the same answer however the file
-// is cut into blocks, and a written menu that reads back as itself.
+// Feeds arbitrary bytes to the script reader in memory and holds every result against what
+// the tables promise: never more than MaxItems items, a mark that is 0 or names an item,
+// nothing written beyond the count, and a written menu that reads back as itself. It does
+// no file work, so that it runs fast enough to reach menus of more than MaxItems items and
+// lines longer than the file reader's block; ScriptFileFuzz holds the file reader to it.
 #include "DropdownScript.h"
 #include "FuzzFiles.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,10 +14,6 @@ using namespace zorvik;
 using fuzzfiles::Fail;
 
 namespace {
-
-// The file reader takes its input in blocks of this size; a line that straddles one is
-// where its buffer handling can go wrong.
-constexpr std::size_t ReaderBlock = 64 * 1024;
 
 bool ContainsQuotEntity(std::string_view text)
 {
@@ -44,7 +39,11 @@ bool Contains(std::string_view text, std::string_view piece)
     return text.find(piece) != std::string_view::npos;
 }
 
-void CheckTables(const ItemTables& t, const ScriptReadResult& r)
+// The checks run over every slot of the tables: they are the judge, not the code under
+// test, and their traced comparisons would take most of the fuzzer's time.
+#define ZORVIK_NOT_TRACED __attribute__((no_sanitize("coverage")))
+
+ZORVIK_NOT_TRACED void CheckTables(const ItemTables& t, const ScriptReadResult& r)
 {
     if (r.count < 0 || r.count > MaxItems)
         Fail("count outside 0..MaxItems");
@@ -64,14 +63,9 @@ void CheckTables(const ItemTables& t, const ScriptReadResult& r)
                 Fail("a line end or 1A byte got into a text");
 }
 
-bool SameTables(const ItemTables& a, const ItemTables& b)
-{
-    return a.SelectedNo == b.SelectedNo && a.Captions == b.Captions && a.Links == b.Links;
-}
-
 // Writes the tables as the writer does and reads them back. The count always survives;
 // a text survives unless it holds what the reader takes as a delimiter.
-void CheckRoundTrip(const ItemTables& t, int count)
+ZORVIK_NOT_TRACED void CheckRoundTrip(const ItemTables& t, int count)
 {
     std::string written;
     int expectedSelected = 0;
@@ -103,51 +97,21 @@ void CheckRoundTrip(const ItemTables& t, int count)
     }
 }
 
-ScriptReadResult ReadFile(const std::string& path, ItemTables& t)
-{
-    // Leftovers of a list shown before must not survive into the new one.
-    for (auto& c : t.Captions)
-        c = "stale";
-    for (auto& l : t.Links)
-        l = "stale";
-    t.SelectedNo = 7;
-    const int freeFd = fuzzfiles::LowestFreeFd();
-    const ScriptReadResult r = ReadDropdownScript(path, t);
-    if (fuzzfiles::LowestFreeFd() != freeFd)
-        Fail("script file not released");
-    return r;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-    // Kept between inputs: the tables are large and every reader must start them afresh.
-    static ItemTables parsed_, fromFile_;
+    // Kept between inputs: the tables are large and the reader must start them afresh.
+    static ItemTables parsed_;
     ItemTables* parsed = &parsed_;
     const ScriptReadResult r = ParseDropdownScript(bytes, *parsed);
     CheckTables(*parsed, r);
-    CheckRoundTrip(*parsed, r.count);
-
-    // The same bytes from a file, once as they are and once behind a line that puts the
-    // reader's block boundary at a place inside them chosen by the input itself.
-    const std::string path = fuzzfiles::WorkDir() + "/menu.js";
-    ItemTables* fromFile = &fromFile_;
-    fuzzfiles::WriteBytes(path, bytes);
-    const ScriptReadResult plain = ReadFile(path, *fromFile);
-    if (plain.count != r.count || plain.leftOut != r.leftOut || !SameTables(*fromFile, *parsed))
-        Fail("file reader and in-memory reader disagree");
-
-    const std::size_t cut
-        = size < 2 ? 0 : (data[0] | (data[1] << 8)) % std::min(size + 1, ReaderBlock);
-    std::string padded(ReaderBlock - cut - 1, 'x');
-    padded += '\n';
-    padded += bytes;
-    fuzzfiles::WriteBytes(path, padded);
-    const ScriptReadResult shifted = ReadFile(path, *fromFile);
-    if (shifted.count != r.count || shifted.leftOut != r.leftOut || !SameTables(*fromFile, *parsed))
-        Fail("reading across a block boundary changes the result");
+    // Items are written and read one line each, independently: small menus show any fault
+    // of the round trip, and a long menu costs twice its reading. Long ones are sampled, by
+    // their own bytes so that a failure repeats.
+    if (r.count <= 64 || (size > 0 && data[size / 2] % 16 == 0))
+        CheckRoundTrip(*parsed, r.count);
     return 0;
 }

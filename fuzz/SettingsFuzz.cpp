@@ -1,15 +1,20 @@
-// Feeds arbitrary bytes to the settings reader as a real Options.ini in a folder of its
-// own, with a site directory that only records what it is told. The values it receives
-// are held against the line rules written out byte by byte; the file must be released on
-// every path, and a value saved must come back as the one value read.
+// Feeds arbitrary bytes to the settings reader as a real Options.ini at the top of a small
+// scratch tree of folders, with a site directory that enters folders by the real rules.
+// The values the line rules (written out byte by byte here) find in the file are entered
+// one by one with EnterDirectory; the reader must end where they end, stop where one
+// fails, tell the site once at most, release the file on every path, and a folder saved
+// must come back as the one folder read.
 #include "FuzzFiles.h"
 #include "IoError.h"
 #include "Settings.h"
 #include "Win1251.h"
 
 #include <cstdint>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace zorvik;
@@ -17,25 +22,46 @@ using fuzzfiles::Fail;
 
 namespace {
 
-// A name no folder can have on the program's platform: the control refuses it, which
-// lets the input reach the path where reading stops halfway.
-constexpr char Refused = '|';
-
-class RecordingSite : public SiteDirectory {
+class EnteringSite : public SiteDirectory {
 public:
-    std::vector<std::string> values;
-    std::string directory = "/site";
+    explicit EnteringSite(std::string directory)
+        : m_directory(std::move(directory))
+    {
+    }
+    int told = 0;
 
-    std::string Directory() const override { return directory; }
+    std::string Directory() const override { return m_directory; }
     void SetDirectory(const std::string& value) override
     {
-        values.push_back(value);
-        if (value.find(Refused) != std::string::npos)
-            throw IoError(3, value);
-        if (!value.empty())
-            directory = value;
+        ++told;
+        m_directory = EnterDirectory(m_directory, value);
     }
+
+private:
+    std::string m_directory;
 };
+
+// The program folder, with some folders to move between (names with '=', '*', '?' and
+// Cyrillic letters among them) and a file that stands for its folder.
+const std::string& Tree()
+{
+    static const std::string root = [] {
+        const std::string top = fuzzfiles::WorkDir() + "/tree";
+        for (const char* dir : { "", "/a", "/b", "/b/sub", "/x=y", "/what?", "/a*b",
+                 "/\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0" })
+            if (::mkdir((top + dir).c_str(), 0700) != 0)
+                Fail("cannot make the scratch tree");
+        fuzzfiles::WriteBytes(top + "/a/page.htm", "");
+        return top;
+    }();
+    return root;
+}
+
+void GoHome()
+{
+    if (::chdir(Tree().c_str()) != 0)
+        Fail("cannot enter the scratch tree");
+}
 
 // The line rules and the "LocalHomeDir" rule as plainly as they can be put, one byte at a
 // time, independent of the reader under test.
@@ -75,19 +101,49 @@ std::vector<std::string> ExpectedValues(std::string_view bytes)
     return values;
 }
 
-// Loads programDir's settings into a fresh site; false when the site refused a value.
-bool Load(const std::string& programDir, RecordingSite& site)
+struct Outcome {
+    std::string reached;
+    std::string current;
+    int code = 0; // of the IoError that stopped the reading
+};
+
+// The values entered one by one, from the program folder, as the reader must enter them.
+// Options.ini is held open meanwhile, as the reader holds it, so that a value naming an
+// open file through /proc sees the same files.
+Outcome Expected(const std::vector<std::string>& values)
 {
-    const int freeFd = fuzzfiles::LowestFreeFd();
-    bool completed = true;
+    GoHome();
+    const int fd = ::open(SettingsPath(Tree()).c_str(), O_RDONLY | O_CLOEXEC);
+    Outcome o;
+    o.reached = Tree();
     try {
-        LoadSettings(programDir, site);
-    } catch (const IoError&) {
-        completed = false;
+        for (const std::string& value : values)
+            o.reached = EnterDirectory(o.reached, value);
+    } catch (const IoError& e) {
+        o.code = e.code();
+    }
+    o.current = CurrentDirectory();
+    if (fd >= 0)
+        ::close(fd);
+    return o;
+}
+
+// Loads the settings into a fresh site standing in the program folder.
+Outcome Load(EnteringSite& site)
+{
+    GoHome();
+    const int freeFd = fuzzfiles::LowestFreeFd();
+    Outcome o;
+    try {
+        LoadSettings(Tree(), site);
+    } catch (const IoError& e) {
+        o.code = e.code();
     }
     if (fuzzfiles::LowestFreeFd() != freeFd)
         Fail("Options.ini not released");
-    return completed;
+    o.reached = site.Directory();
+    o.current = CurrentDirectory();
+    return o;
 }
 
 } // namespace
@@ -95,29 +151,26 @@ bool Load(const std::string& programDir, RecordingSite& site)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::string& programDir = fuzzfiles::WorkDir();
-    fuzzfiles::WriteBytes(SettingsPath(programDir), bytes);
+    fuzzfiles::WriteBytes(SettingsPath(Tree()), bytes);
 
-    RecordingSite site;
-    const bool completed = Load(programDir, site);
+    const Outcome want = Expected(ExpectedValues(bytes));
+    EnteringSite site(Tree());
+    const Outcome got = Load(site);
+    if (got.code != want.code)
+        Fail("reading stopped otherwise than entering the values one by one");
+    if (got.reached != want.reached || got.current != want.current)
+        Fail("the site ends elsewhere than the values lead");
+    if (site.told != (want.reached != Tree() ? 1 : 0))
+        Fail("the site was told other than once, of the folder reached");
 
-    std::vector<std::string> expected = ExpectedValues(bytes);
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        if (expected[i].find(Refused) != std::string::npos) {
-            expected.resize(i + 1);
-            break;
-        }
-    if (site.values != expected)
-        Fail("values read differ from the line rules");
-    if (completed != (expected.empty() || expected.back().find(Refused) == std::string::npos))
-        Fail("a refused value did not stop reading, or reading stopped without one");
-
-    if (completed && !site.values.empty()) {
-        site.directory = site.values.back();
-        SaveSettings(programDir, site);
-        RecordingSite again;
-        if (!Load(programDir, again) || again.values != std::vector<std::string> { site.directory })
-            Fail("saved settings do not read back as the one value saved");
+    // A folder of the tree, saved, is the one folder the next run reads.
+    if (got.code == 0 && got.reached.starts_with(Tree() + "/")) {
+        SaveSettings(Tree(), site);
+        EnteringSite next(Tree());
+        const Outcome again = Load(next);
+        if (again.code != 0 || again.reached != got.reached || next.told != 1)
+            Fail("saved settings do not read back as the folder saved");
     }
+    GoHome();
     return 0;
 }

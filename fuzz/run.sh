@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang in build-fuzz and runs each for a short while on a
-# copy of its seed corpus (the corpus in the repository is not changed). Exits non-zero
+# copy of its seed corpus and some generated seeds (the corpus in the repository is not
+# changed). Exits non-zero
 # when a target crashes or breaks one of its checks; the input that did it is kept in
 # build-fuzz/crashes and belongs in fuzz/corpus/<target>/ once the fault is fixed.
 #
@@ -16,25 +17,45 @@ seconds=${FUZZ_SECONDS:-30}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ \
     -DZORVIK_FUZZ=ON -DZORVIK_WERROR=ON -DZORVIK_BUILD_GUI=OFF -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target script_fuzz settings_fuzz
+cmake --build "$build" -j"$(nproc)" --target script_fuzz script_file_fuzz settings_fuzz
 
 mkdir -p "$build/crashes"
-# Every input is written to a file and every save is flushed: keep those in memory.
+# The file targets write every input to a file and flush their saves: keep those in memory.
 scratch=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+
+# Seeds too big to keep in the repository, made afresh: a menu of more items than fit and
+# lines longer than the file reader's block, for the script; many lines and a value near
+# the longest path, for the settings.
+seeds=$scratch/seeds
+mkdir -p "$seeds/script" "$seeds/script_file" "$seeds/settings"
+for i in $(seq 1 1100); do printf '<option value="p%d">%d</option>\n' "$i" "$i"; done \
+    >"$seeds/script/many-items.js"
+cp "$seeds/script/many-items.js" "$seeds/script_file/"
+long=$(head -c 70000 /dev/zero | tr '\0' 'c')
+printf "document.writeln('<option value=\"long.htm\">%s</option>');\r\n%s option\r\n" \
+    "$long" "$long" >"$seeds/script_file/long-lines.js"
+for i in $(seq 1 1000); do printf 'LocalHomeDir=b/sub\r\nLocalHomeDir=../..\r\n'; done \
+    >"$seeds/settings/many-lines.ini"
+printf 'LocalHomeDir=%s\r\nLocalHomeDir=a\r\n' "$(head -c 4090 /dev/zero | tr '\0' 'a')" \
+    >"$seeds/settings/long-value.ini"
+
 status=0
-for target in script settings; do
+# target, corpus, longest input. The in-memory target has no blocks to straddle: room for
+# a menu of more items than fit is enough there, and keeps it fast.
+for run in script:script:40000 script_file:script:300000 settings:settings:20000; do
+    IFS=: read -r target corpus maxlen <<<"$run"
     work=$scratch/corpus-$target
     mkdir "$work"
-    cp -R "$here/fuzz/corpus/$target/." "$work/"
+    cp -R "$here/fuzz/corpus/$corpus/." "$seeds/$target/." "$work/"
     log=$build/$target.log
-    echo "Fuzzing the $target reader for ${seconds}s"
+    echo "Fuzzing $target for ${seconds}s"
     if ! TMPDIR=$scratch "$build/fuzz/${target}_fuzz" "$work" -max_total_time="$seconds" -timeout=10 \
-        -dict="$here/fuzz/zorvik.dict" -artifact_prefix="$build/crashes/$target-" \
+        -max_len="$maxlen" -dict="$here/fuzz/zorvik.dict" -artifact_prefix="$build/crashes/$target-" \
         -print_final_stats=1 >"$log" 2>&1; then
         status=1
         tail -n 40 "$log"
-        echo "FAILED: the $target reader; the input is in $build/crashes/" >&2
+        echo "FAILED: $target; the input is in $build/crashes/" >&2
     fi
     grep -m1 -E '^stat::number_of_executed_units' "$log" | sed "s/^stat::number_of_executed_units:/  executions:/" || true
 done

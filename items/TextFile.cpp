@@ -209,9 +209,11 @@ bool LineReader::FindLineWith(std::string_view word, std::string_view* line)
 {
     std::string_view taken;
     for (;;) {
-        SkipLinesWithout(word);
+        // Asked again after the end of the input was met: the buffer is not kept in order
+        // past that point.
         if (m_stopped)
             return false;
+        SkipLinesWithout(word);
         const bool whole
             = m_eof || std::memchr(m_buffer.data() + m_begin, '\n', m_end - m_begin) != nullptr;
         if (!whole && m_end - m_begin < BlockSize) {

@@ -155,6 +155,8 @@ TEST(LineReader, ReadLineWithGivesTheLinesReadLineGives)
         while (reader.ReadLineWith("option", line))
             got.emplace_back(line);
         EXPECT_EQ(got, expected) << "round " << round;
+        EXPECT_FALSE(reader.ReadLineWith("option", line)) << "asked again after the end";
+        EXPECT_FALSE(reader.SkipLineWith("option")) << "asked again after the end";
 
         std::size_t skipped = 0;
         LineReader skipper(dir.file("f.txt"));
