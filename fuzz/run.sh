@@ -29,9 +29,14 @@ trap 'rm -rf "$scratch"' EXIT
 # the longest path, for the settings.
 seeds=$scratch/seeds
 mkdir -p "$seeds/script" "$seeds/script_file" "$seeds/settings"
+# The in-memory target gets the shortest lines that are items, as its speed follows the
+# length of its inputs.
+{
+    for i in $(seq 1 1005); do printf 'option\r\n'; done
+    printf '<option selected value="last.htm">Last</option>\r\n'
+} >"$seeds/script/many-items.js"
 for i in $(seq 1 1100); do printf '<option value="p%d">%d</option>\n' "$i" "$i"; done \
-    >"$seeds/script/many-items.js"
-cp "$seeds/script/many-items.js" "$seeds/script_file/"
+    >"$seeds/script_file/many-items.js"
 long=$(head -c 70000 /dev/zero | tr '\0' 'c')
 printf "document.writeln('<option value=\"long.htm\">%s</option>');\r\n%s option\r\n" \
     "$long" "$long" >"$seeds/script_file/long-lines.js"
