@@ -312,7 +312,8 @@ printf 'LocalHomeDir=%s\r\n' "$hostile/folder" >"$hostile/one/Options.ini"
     head -c 10485760 /dev/zero | tr '\0' 'a'
     printf '\r\n'
 } >"$hostile/long/Options.ini"
-yes "LocalHomeDir=$hostile/folder"$'\r' | head -n 434782 >"$hostile/lines/Options.ini"
+awk -v dir="$hostile/folder" 'BEGIN { for (i = 0; i < 434782; i++) printf "LocalHomeDir=%s\r\n", dir }' \
+    >"$hostile/lines/Options.ini"
 for dir in one long lines; do
     "$bin/bench_settings" "$hostile/$dir" >"$hostile/said"
     said=$(cat "$hostile/said")
