@@ -298,8 +298,14 @@ for file in caption no-line-end no-item; do
     esac
     t=$(time_of "'$bin/bench_readcount' '$hostile/$file.js'")
     m=$(peak_of "$bin/bench_readcount" "$hostile/$file.js")
-    row "$number read: $name" "$(ms "$t")" "1000 items: $(ms "$items_read")" "$(within "$t" "$items_read" 1000)" "<= 1 s"
-    row "   its peak memory" "$(mib "$m")" "1000 items: $(mib "$base_rss")" "$(within "$m" "$base_rss" 65536)" "<= 64 MiB"
+    # The caption's goal is its time; the 2 GiB files' is their memory.
+    if [ $file = caption ]; then
+        row "$number read: $name" "$(ms "$t")" "1000 items: $(ms "$items_read")" "$(within "$t" "$items_read" 1000)" "<= 1 s"
+        row "   its peak memory" "$(mib "$m")" "1000 items: $(mib "$base_rss")" "$(awk -v a="$m" -v b="$base_rss" 'BEGIN { printf "%.1f|", a / b }')" ""
+    else
+        row "$number read: $name" "$(ms "$t")" "1000 items: $(ms "$items_read")" "$(awk -v a="$t" -v b="$items_read" 'BEGIN { printf "%.1f|", a / b }')" ""
+        row "   its peak memory" "$(mib "$m")" "1000 items: $(mib "$base_rss")" "$(within "$m" "$base_rss" 65536)" "<= 64 MiB"
+    fi
     number="  "
 done
 

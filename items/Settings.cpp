@@ -114,6 +114,7 @@ void LoadSettings(const std::string& programDir, SiteDirectory& site)
     };
     LineReader reader(path);
     std::string_view line;
+    std::string previous;
     try {
         while (reader.ReadLineWith(SettingsKey, line)) {
             if (!line.starts_with(SettingsKey))
@@ -121,7 +122,12 @@ void LoadSettings(const std::string& programDir, SiteDirectory& site)
             const auto equals = line.find('=');
             const std::string_view value
                 = equals == std::string_view::npos ? line : line.substr(equals + 1);
+            // The same absolute value again leads where it led before: files that repeat
+            // one line many thousand times are read without asking the system each time.
+            if (value == previous && value.starts_with('/'))
+                continue;
             reached = EnterDirectory(reached, Cp1251ToUtf8(value));
+            previous = value;
         }
     } catch (const IoError&) {
         // The line that failed is what the user must hear of, not a failure to show the
