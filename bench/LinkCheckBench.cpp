@@ -52,7 +52,10 @@ void BM_CheckAllLinks(benchmark::State& state)
         missing = zorvik::CheckAllLinks(Menu(), benchfiles::ItemCount, site).size();
         benchmark::DoNotOptimize(missing);
     }
-    state.counters["missing"] = double(missing);
+    // Checked rather than reported: one CSV holds every row, and a counter that only this
+    // row carries makes the CSV reporter refuse the file.
+    if (missing != std::size_t(benchfiles::ItemCount / 10))
+        state.SkipWithError("the site does not miss every tenth file");
 }
 
 // The same files asked about with the paths built beforehand: what the file system
