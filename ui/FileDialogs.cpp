@@ -2,6 +2,45 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QListView>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+
+// Qt's dialog opens with columns too narrow for what they show: sizes, types and dates
+// came out cut ("277...tes"). The detail columns take the width of their texts and the
+// name takes the rest; the places on the left get the width of their names.
+void FitColumns(QFileDialog& dialog)
+{
+    if (auto* details = dialog.findChild<QTreeView*>()) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    // The splitter has its sizes only once the dialog is laid out.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+        auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+        if (!places || !splitter || splitter->count() != 2)
+            return;
+        const int needed = static_cast<QAbstractItemView*>(places)->sizeHintForColumn(0)
+            + 2 * places->frameWidth() + places->verticalScrollBar()->sizeHint().width();
+        const QList<int> sizes = splitter->sizes();
+        const int total = sizes[0] + sizes[1];
+        if (sizes[0] < needed && needed < total / 2)
+            splitter->setSizes({ needed, total - needed });
+    });
+}
+
+} // namespace
 
 QStringList FileDialog::NameFilters(const QString& filter)
 {
@@ -42,6 +81,9 @@ bool FileDialog::Execute()
 std::optional<QString> FileDialog::Show()
 {
     QFileDialog dialog(m_parent, Title);
+    // Qt's own dialog, not the desktop's: the link picker must take a name that does not
+    // exist yet, which the desktops' open dialogs refuse, and the dialog then speaks the
+    // window's language whatever the desktop's is.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -69,6 +111,7 @@ std::optional<QString> FileDialog::Show()
             dialog.selectFile(FileName);
         }
     }
+    FitColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

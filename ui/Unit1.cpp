@@ -18,12 +18,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -59,6 +61,15 @@ const QString PickerTitle = QStringLiteral("Выбор файла для гип�
 const QString ScriptFilter = QStringLiteral("Java Script (*.js)|*.js|Все файлы (*.*)|*.*");
 const QString AllFilesFilter = QStringLiteral("Все файлы (*.*)|*.*");
 
+// The file a drag carries, when it carries exactly one file of this machine; empty
+// otherwise: the window holds one menu, and a web address is no file to read.
+QString DraggedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls()[0].isLocalFile())
+        return {};
+    return data->urls()[0].toLocalFile();
+}
+
 QLabel* MakeLabel(const QString& text, const QRect& place, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -93,6 +104,7 @@ TForm1::TForm1(zorvik::ItemTables& tables, QWidget* parent)
     , Tables(tables)
 {
     setWindowTitle(QStringLiteral("Зорвик v1.01"));
+    setAcceptDrops(true);
     // The save dialog offers the same file types as the open dialog; its title and name
     // are left to the dialog.
     SaveDialog1.Filter = ScriptFilter;
@@ -292,6 +304,25 @@ void TForm1::AdoptFrame()
     m_frameKnown = true;
     const QMargins frame = windowHandle()->frameMargins();
     resize(width() - frame.left() - frame.right(), height() - frame.top() - frame.bottom());
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DraggedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QString fileName = DraggedFile(event->mimeData());
+    if (fileName.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Read once the drop is over: a message box must not hold up the program the file was
+    // dragged from, which waits for the drop to end.
+    QMetaObject::invokeMethod(
+        this, [this, fileName] { ErrorDisplay::Guarded([&] { OpenScript(fileName); }); },
+        Qt::QueuedConnection);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

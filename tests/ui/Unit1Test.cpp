@@ -6,6 +6,7 @@
 #include "ItemTables.h"
 #include "LinkPaths.h"
 #include "ListBox.h"
+#include "QtTranslations.h"
 #include "Settings.h"
 #include "SpeedButton.h"
 #include "Unit2.h"
@@ -15,13 +16,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,10 +36,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -1095,6 +1103,94 @@ TEST_F(Unit1Test, TheRealDialogOpensAsSetUpAndAcceptsANewName)
         EXPECT_EQ(selected, QStringList { c.fileName });
         EXPECT_EQ(form->OpenDialog1.FileName, c.fileName);
     }
+}
+
+TEST_F(Unit1Test, ADroppedFileIsOpened)
+{
+    const QString path = startDir + QStringLiteral("/dropped.js");
+    WriteFile(path, "document.writeln('<option value=\"a.htm\">A</option>');\r\n");
+    Load({ "old" });
+    // Dropped onto a control that takes no drops itself, as a user would.
+    QWidget* target = form->lbxList->viewport();
+    const QPoint at(10, 10);
+
+    // A window holds one menu, and a web address is no file to read.
+    const QList<QUrl> refused[] = {
+        { QUrl::fromLocalFile(path), QUrl::fromLocalFile(path) },
+        { QUrl(QStringLiteral("https://example.org/menu.js")) },
+    };
+    for (const QList<QUrl>& urls : refused) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        EXPECT_FALSE(enter.isAccepted()) << urls.size();
+    }
+
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(path) });
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Rows() == std::vector<QString> { "A" }; }));
+    EXPECT_TRUE(messages.empty());
+}
+
+// --- Qt's own texts --------------------------------------------------------------------
+
+bool IsRussian(const QString& text)
+{
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c >= QChar(0x0410) && c <= QChar(0x044F); });
+}
+
+TEST_F(Unit1Test, TheCaptionFieldsContextMenuIsRussian)
+{
+    const std::unique_ptr<QMenu> menu(form->ediCaption->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text();
+    ASSERT_FALSE(texts.isEmpty());
+    for (const QString& text : texts)
+        EXPECT_TRUE(IsRussian(text)) << text.toStdString();
+}
+
+TEST_F(Unit1Test, TheOpenDialogIsRussianAndItsColumnsFitTheirTexts)
+{
+    WriteFile(startDir + QStringLiteral("/menu.js"), std::string(277, 'x'));
+    QStringList texts;
+    std::vector<std::pair<int, int>> columns; // the width and the width needed of each
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* view = dialog->findChild<QTreeView*>();
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        if (view && box
+            && QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; })) {
+            for (const QAbstractButton* button : box->buttons())
+                texts << button->text();
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                if (!label->text().isEmpty())
+                    texts << label->text();
+            for (int c = 0; c < view->header()->count(); ++c)
+                columns.emplace_back(view->header()->sectionSize(c),
+                    static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c));
+        }
+        dialog->reject();
+    });
+    form->mnuOpen->trigger();
+
+    ASSERT_GE(texts.size(), 4);
+    for (const QString& text : texts)
+        EXPECT_TRUE(IsRussian(text)) << text.toStdString();
+    ASSERT_EQ(columns.size(), 4u);
+    for (const auto& [width, needed] : columns)
+        EXPECT_GE(width, needed);
 }
 
 TEST_F(Unit1Test, TheSaveDialogOffersTheScriptFilter)
