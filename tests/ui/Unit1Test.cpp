@@ -6,7 +6,6 @@
 #include "ItemTables.h"
 #include "LinkPaths.h"
 #include "ListBox.h"
-#include "QtTranslations.h"
 #include "Settings.h"
 #include "SpeedButton.h"
 #include "Unit2.h"
