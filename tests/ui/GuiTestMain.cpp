@@ -10,6 +10,15 @@
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform warns, whenever a window sets its size limits, that it cannot
+    // hand them to a window manager; it has none, and the warning only buries what a failing
+    // test says.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (message != QLatin1String("This plugin does not support propagateSizeHints()"))
+                previous(type, context, message);
+        });
     QApplication application(argc, argv);
     InstallQtTranslations(application);
     testing::InitGoogleTest(&argc, argv);
