@@ -9,8 +9,6 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include <algorithm>
-
 namespace {
 
 // Qt's dialog opens with columns too narrow for what they show: sizes, types and dates
