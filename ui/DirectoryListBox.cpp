@@ -1,7 +1,8 @@
 #include "DirectoryListBox.h"
 
+#include "PaintedIconEngine.h"
+
 #include <QDir>
-#include <QIconEngine>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,30 +39,27 @@ private:
     }
 };
 
-// Folder pictures painted at the size asked for, so they stay sharp at any scale.
-class FolderIconEngine : public QIconEngine {
+// The folder pictures in a 16 × 16 design square.
+class FolderIconEngine : public PaintedIconEngine {
 public:
     explicit FolderIconEngine(DirectoryListBox::Kind kind)
-        : m_kind(kind)
+        : PaintedIconEngine(16)
+        , m_kind(kind)
     {
     }
 
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
-    {
-        const qreal side = qMin(rect.width(), rect.height());
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->translate(
-            rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
-        painter->scale(side / 16.0, side / 16.0);
+    QIconEngine* clone() const override { return new FolderIconEngine(m_kind); }
 
+protected:
+    void draw(QPainter& painter, QIcon::Mode mode) const override
+    {
         const bool grey = mode == QIcon::Disabled;
         const QColor edge = grey ? QColor(110, 110, 110) : QColor(120, 90, 10);
         const QColor back = grey ? QColor(180, 180, 180) : QColor(222, 178, 60);
         const QColor front = grey ? QColor(205, 205, 205) : QColor(250, 214, 100);
         QPen pen(edge, 1.0);
         pen.setJoinStyle(Qt::MiterJoin);
-        painter->setPen(pen);
+        painter.setPen(pen);
 
         // The back with its tab.
         QPainterPath backPath;
@@ -72,40 +70,28 @@ public:
         backPath.lineTo(14.5, 13.5);
         backPath.lineTo(1.5, 13.5);
         backPath.closeSubpath();
-        painter->setBrush(back);
-        painter->drawPath(backPath);
+        painter.setBrush(back);
+        painter.drawPath(backPath);
 
         if (m_kind == DirectoryListBox::Kind::Closed) {
-            painter->setBrush(front);
-            painter->drawRect(QRectF(1.5, 6.5, 13.0, 7.0));
-        } else {
-            if (m_kind == DirectoryListBox::Kind::Current) {
-                // A sheet standing in the open folder marks the one we are in.
-                painter->setBrush(Qt::white);
-                painter->drawRect(QRectF(4.5, 2.5, 8.0, 8.0));
-            }
-            QPainterPath flap;
-            flap.moveTo(3.5, 7.5);
-            flap.lineTo(15.5, 7.5);
-            flap.lineTo(13.5, 13.5);
-            flap.lineTo(1.5, 13.5);
-            flap.closeSubpath();
-            painter->setBrush(front);
-            painter->drawPath(flap);
+            painter.setBrush(front);
+            painter.drawRect(QRectF(1.5, 6.5, 13.0, 7.0));
+            return;
         }
-        painter->restore();
+        if (m_kind == DirectoryListBox::Kind::Current) {
+            // A sheet standing in the open folder marks the one we are in.
+            painter.setBrush(Qt::white);
+            painter.drawRect(QRectF(4.5, 2.5, 8.0, 8.0));
+        }
+        QPainterPath flap;
+        flap.moveTo(3.5, 7.5);
+        flap.lineTo(15.5, 7.5);
+        flap.lineTo(13.5, 13.5);
+        flap.lineTo(1.5, 13.5);
+        flap.closeSubpath();
+        painter.setBrush(front);
+        painter.drawPath(flap);
     }
-
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap pixmap(size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-        return pixmap;
-    }
-
-    QIconEngine* clone() const override { return new FolderIconEngine(m_kind); }
 
 private:
     DirectoryListBox::Kind m_kind;

@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
-#include <QPixmap>
 #include <QTransform>
 
 namespace {
@@ -102,35 +101,9 @@ QPainterPath GlyphIconEngine::shape(SpeedButton::Glyph glyph)
     return {};
 }
 
-void GlyphIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State)
+void GlyphIconEngine::draw(QPainter& painter, QIcon::Mode mode) const
 {
-    const qreal side = qMin(rect.width(), rect.height());
-    if (side <= 0)
-        return;
-    const qreal scale = side / DesignSize;
-    QTransform place;
-    place.translate(
-        rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
-    place.scale(scale, scale);
-
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(mode == QIcon::Disabled ? QColor(128, 128, 128) : QColor(Qt::black));
-    painter->drawPath(place.map(shape(m_glyph)));
-    painter->restore();
-}
-
-QPixmap GlyphIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state)
-{
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-    return pixmap;
-}
-
-QList<QSize> GlyphIconEngine::availableSizes(QIcon::Mode, QIcon::State)
-{
-    return { QSize(DesignSize, DesignSize) };
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mode == QIcon::Disabled ? QColor(128, 128, 128) : QColor(Qt::black));
+    painter.drawPath(shape(m_glyph));
 }

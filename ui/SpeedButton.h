@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QIconEngine>
+#include "PaintedIconEngine.h"
+
+#include <QPainterPath>
 #include <QToolButton>
 
 // A small square tool button for the item group: raised border, picture or short caption,
@@ -24,26 +26,26 @@ public:
     SpeedButton(Glyph glyph, const QString& hint, QWidget* parent = nullptr);
 };
 
-// Paints a glyph as vectors at whatever size is asked for, so the pictures stay sharp on
-// high-density screens: black on a transparent ground, grey when disabled.
-class GlyphIconEngine : public QIconEngine {
+// A glyph black on a transparent ground, grey when disabled.
+class GlyphIconEngine : public PaintedIconEngine {
 public:
     explicit GlyphIconEngine(SpeedButton::Glyph glyph)
-        : m_glyph(glyph)
+        : PaintedIconEngine(DesignSize)
+        , m_glyph(glyph)
     {
     }
 
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override;
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
     QIconEngine* clone() const override { return new GlyphIconEngine(m_glyph); }
     QString key() const override { return QStringLiteral("zorvik-glyph"); }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override;
 
     // The glyph's outline in its 18 × 18 design square.
     static QPainterPath shape(SpeedButton::Glyph glyph);
 
     // The designed (logical) size of every picture.
     static constexpr int DesignSize = 18;
+
+protected:
+    void draw(QPainter& painter, QIcon::Mode mode) const override;
 
 private:
     SpeedButton::Glyph m_glyph;

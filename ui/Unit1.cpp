@@ -9,9 +9,11 @@
 #include "LinkReport.h"
 #include "LinkReportWindow.h"
 #include "ListBox.h"
+#include "OuterSize.h"
 #include "Settings.h"
 #include "SpeedButton.h"
 #include "Unit2.h"
+#include "WindowFont.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,7 +31,6 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
@@ -102,20 +103,14 @@ TForm1::TForm1(zorvik::ItemTables& tables, QWidget* parent)
     , OpenDialog1(this)
     , SaveDialog1(this)
     , Tables(tables)
+    , m_outerSize(new OuterSize(this))
 {
     setWindowTitle(QStringLiteral("Зорвик v1.01"));
     setAcceptDrops(true);
     // The save dialog offers the same file types as the open dialog; its title and name
     // are left to the dialog.
     SaveDialog1.Filter = ScriptFilter;
-    // The layout is in pixels, so the font must be too: a point size would grow with the
-    // screen's resolution while the controls stay put.
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setFamilies({ QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
-        QStringLiteral("Liberation Sans") });
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(WindowFont());
 
     CreateControls();
     CreateMenu();
@@ -123,7 +118,7 @@ TForm1::TForm1(zorvik::ItemTables& tables, QWidget* parent)
     UpdateCanvasSize();
 
     move(WindowPos);
-    ApplyOuterSize(WindowSize.width(), WindowSize.height());
+    m_outerSize->Resize(WindowSize.width(), WindowSize.height());
 
     ErrorDisplay::Guarded([this] { FormCreate(); });
 }
@@ -268,42 +263,12 @@ void TForm1::UpdateCanvasSize()
 
 int TForm1::OuterWidth() const
 {
-    return frameGeometry().width();
+    return m_outerSize->Width();
 }
 
 void TForm1::SetOuterWidth(int width)
 {
-    ApplyOuterSize(width, frameGeometry().height());
-}
-
-void TForm1::ApplyOuterSize(int width, int height)
-{
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    resize(width - (outer.width() - inner.width()), height - (outer.height() - inner.height()));
-}
-
-void TForm1::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    AdoptFrame();
-}
-
-void TForm1::moveEvent(QMoveEvent* event)
-{
-    QMainWindow::moveEvent(event);
-    AdoptFrame();
-}
-
-void TForm1::AdoptFrame()
-{
-    // The frame's size is known only once the platform has put one around the window;
-    // until then the outer size was taken for the inner one.
-    if (m_frameKnown || !windowHandle() || windowHandle()->frameMargins().isNull())
-        return;
-    m_frameKnown = true;
-    const QMargins frame = windowHandle()->frameMargins();
-    resize(width() - frame.left() - frame.right(), height() - frame.top() - frame.bottom());
+    m_outerSize->SetWidth(width);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)

@@ -14,6 +14,7 @@ struct ItemTables;
 
 class DirectoryListBox;
 class ListBox;
+class OuterSize;
 class SpeedButton;
 class TfrmAbout;
 class TfrmLinkReport;
@@ -127,8 +128,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     // A menu file dropped onto the window is opened as the open command would.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -138,8 +137,6 @@ private:
     void CreateMenu();
     void ConnectEvents();
     void UpdateCanvasSize();
-    void ApplyOuterSize(int width, int height);
-    void AdoptFrame();
 
     // The sample's edit field and entries, changed by the program without running
     // cbxListChange and without Qt's habit of copying an entry into the edit field.
@@ -165,7 +162,7 @@ private:
     // True while the program itself changes the sample, whose change event is meant for
     // the user's changes only.
     bool m_sampleByProgram = false;
-    bool m_frameKnown = false;
+    OuterSize* m_outerSize;
     // Set while the caption field shows only the beginning of this caption; the field's own
     // text must then never reach the tables.
     std::optional<std::string> m_wholeCaption;

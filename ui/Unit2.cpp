@@ -1,5 +1,7 @@
 #include "Unit2.h"
 
+#include "WindowFont.h"
+
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -137,11 +139,7 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     // Closing the main window ends the program even while this one is shown.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    // A pixel-sized font keeps the fixed layout from growing with the desktop's font.
-    QFont face(QStringLiteral("MS Sans Serif"));
-    face.setStyleHint(QFont::SansSerif);
-    face.setPixelSize(11);
-    setFont(face);
+    setFont(WindowFont());
 
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
