@@ -53,8 +53,12 @@ ZORVIK_NOT_TRACED void CheckTables(const ItemTables& t, const ScriptReadResult& 
         Fail("SelectedNo names no item");
     if (!t.Links[0].empty())
         Fail("Links[0] written");
+    // Through plain pointers: std::array's checked operator[] is compiled in this file with
+    // the fuzzer's tracing, and over every empty slot it cost most of an input's time.
+    const std::string* captions = t.Captions.data();
+    const std::string* links = t.Links.data();
     for (int p = r.count; p < MaxItems; ++p)
-        if (!t.Captions[p].empty() || !t.Links[p + 1].empty())
+        if (!captions[p].empty() || !links[p + 1].empty())
             Fail("slot beyond the count written");
     for (int p = 0; p < r.count; ++p)
         for (std::string_view text :
