@@ -14,6 +14,7 @@
 #include "BenchFiles.h"
 #include "DropdownScript.h"
 #include "ListBox.h"
+#include "SampleBox.h"
 #include "Unit1.h"
 
 #include <QApplication>

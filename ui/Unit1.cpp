@@ -10,6 +10,7 @@
 #include "LinkReportWindow.h"
 #include "ListBox.h"
 #include "OuterSize.h"
+#include "SampleBox.h"
 #include "Settings.h"
 #include "SpeedButton.h"
 #include "Unit2.h"
@@ -18,17 +19,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QCompleter>
 #include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSignalBlocker>
 
@@ -140,19 +137,8 @@ void TForm1::CreateControls()
 
     GroupBox1 = new QGroupBox(QStringLiteral("Образец"), Canvas);
     GroupBox1->setGeometry(8, 359, 541, 57);
-    cbxList = new QComboBox(GroupBox1);
+    cbxList = new SampleBox(ListRowHeight, GroupBox1);
     cbxList->setGeometry(11, 21, 518, 21);
-    cbxList->setEditable(true);
-    cbxList->setInsertPolicy(QComboBox::NoInsert);
-    cbxList->setItemDelegate(new FixedRowHeight(ListRowHeight, cbxList));
-    // Every entry is one line of one height: the drop-down need not lay out each caption
-    // to learn its size, which for a thousand long captions took seconds.
-    if (auto* view = qobject_cast<QListView*>(cbxList->view()))
-        view->setUniformItemSizes(true);
-    auto* completer = new QCompleter(cbxList->model(), cbxList);
-    completer->setCompletionMode(QCompleter::InlineCompletion);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    cbxList->setCompleter(completer);
 
     GroupBox2 = new QGroupBox(QStringLiteral("Данные об элементе"), Canvas);
     GroupBox2->setGeometry(284, 8, 265, 345);
@@ -227,14 +213,7 @@ void TForm1::ConnectEvents()
     On(this, ediCaption, &QLineEdit::textChanged, &TForm1::ediCaptionChange);
     On(this, ediLink, &QLineEdit::textChanged, &TForm1::ediLinkChange);
     On(this, CheckBox1, &QCheckBox::toggled, &TForm1::CheckBox1Click);
-    // Typing, completion and picking from the list all change the edit field's text;
-    // picking the entry that is already shown changes nothing there, so activated is
-    // listened to as well.
-    connect(cbxList->lineEdit(), &QLineEdit::textChanged, this, [this] {
-        if (!m_sampleByProgram)
-            ErrorDisplay::Guarded([this] { cbxListChange(); });
-    });
-    On(this, cbxList, &QComboBox::activated, &TForm1::cbxListChange);
+    On(this, cbxList, &SampleBox::Change, &TForm1::cbxListChange);
     On(this, sbnUp, &QToolButton::clicked, &TForm1::sbnUpClick);
     On(this, sbnDown, &QToolButton::clicked, &TForm1::sbnDownClick);
     On(this, sbnAddUp, &QToolButton::clicked, &TForm1::sbnAddUpClick);
@@ -300,33 +279,11 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 // --- The sample ------------------------------------------------------------------------
 
-void TForm1::SetSampleText(const QString& text)
-{
-    const QScopedValueRollback byProgram(m_sampleByProgram, true);
-    cbxList->setEditText(text);
-}
-
-void TForm1::SetEntryText(int entry, const QString& text)
-{
-    const QScopedValueRollback byProgram(m_sampleByProgram, true);
-    const QString sample = cbxList->currentText();
-    cbxList->setItemText(entry, text);
-    cbxList->setEditText(sample);
-}
-
-void TForm1::RemoveEntry(int entry)
-{
-    const QScopedValueRollback byProgram(m_sampleByProgram, true);
-    const QString sample = cbxList->currentText();
-    cbxList->removeItem(entry);
-    cbxList->setEditText(sample);
-}
-
 void TForm1::ShowPreselectedInSample()
 {
     const int selected = Tables.SelectedNo;
     if (selected >= 1 && selected <= lbxList->count())
-        SetSampleText(ShownCaption(Tables.Captions[selected - 1]));
+        cbxList->SetText(ShownCaption(Tables.Captions[selected - 1]));
 }
 
 // --- Helpers ---------------------------------------------------------------------------
@@ -387,8 +344,8 @@ void TForm1::SwapRows(int p)
     const QString lower = lbxList->item(p + 1)->text();
     lbxList->item(p)->setText(lower);
     lbxList->item(p + 1)->setText(upper);
-    SetEntryText(p, lower);
-    SetEntryText(p + 1, upper);
+    cbxList->SetEntryText(p, lower);
+    cbxList->SetEntryText(p + 1, upper);
 }
 
 void TForm1::FileExist(const std::string& path)
@@ -403,10 +360,7 @@ void TForm1::FileExist(const std::string& path)
 void TForm1::FromArrayToLists(int count)
 {
     lbxList->clear();
-    {
-        const QScopedValueRollback byProgram(m_sampleByProgram, true);
-        cbxList->clear();
-    }
+    cbxList->Clear();
     QStringList captions;
     QString sample;
     for (int n = 1; n <= count; ++n) {
@@ -425,11 +379,8 @@ void TForm1::FromArrayToLists(int count)
         }
     }
     lbxList->addItems(captions);
-    {
-        const QScopedValueRollback byProgram(m_sampleByProgram, true);
-        cbxList->addItems(captions);
-    }
-    SetSampleText(sample);
+    cbxList->AddEntries(captions);
+    cbxList->SetText(sample);
     UpdateCanvasSize();
 }
 
@@ -468,9 +419,9 @@ void TForm1::ediCaptionChange()
     Tables.Captions[p] = CaptionFieldText();
     const QString caption = ShownCaption(Tables.Captions[p]);
     lbxList->item(p)->setText(caption);
-    SetEntryText(p, caption);
+    cbxList->SetEntryText(p, caption);
     if (p + 1 == Tables.SelectedNo)
-        SetSampleText(caption);
+        cbxList->SetText(caption);
 }
 
 void TForm1::ediLinkChange()
@@ -494,7 +445,7 @@ void TForm1::CheckBox1Click()
     }
     const int p = lbxList->ItemIndex();
     Tables.SelectedNo = p + 1;
-    SetSampleText(p >= 0 ? ShownCaption(Tables.Captions[p]) : QString());
+    cbxList->SetText(p >= 0 ? ShownCaption(Tables.Captions[p]) : QString());
 }
 
 void TForm1::cbxListChange()
@@ -508,22 +459,8 @@ void TForm1::cbxListChange()
     lbxList->SetItemIndex(q);
     if (cbxList->currentIndex() == q && lbxList->item(q)->text() == text)
         return;
-    // The combo box's own index follows, so that the arrow keys step on from this entry.
-    // Completion leaves the completed part selected for the next key to replace; the
-    // entry's own spelling must not take that away.
-    QLineEdit* edit = cbxList->lineEdit();
-    const int selectionStart = edit->selectionStart();
-    const int selectionLength = int(edit->selectedText().size());
-    const int cursor = edit->cursorPosition();
-    {
-        const QScopedValueRollback byProgram(m_sampleByProgram, true);
-        cbxList->setCurrentIndex(q);
-        cbxList->setEditText(lbxList->item(q)->text());
-    }
-    if (selectionStart >= 0)
-        edit->setSelection(selectionStart + selectionLength, -selectionLength);
-    else
-        edit->setCursorPosition(cursor);
+    // The entry's own spelling is shown, as the user goes on typing.
+    cbxList->FollowEntry(q, lbxList->item(q)->text());
 }
 
 void TForm1::sbnUpClick()
@@ -567,11 +504,8 @@ void TForm1::sbnAddUpClick()
         AddFirstItem(Tables, CaptionFieldText(), *ediLink);
         const QString caption = ShownCaption(Tables.Captions[0]);
         lbxList->addItem(caption);
-        {
-            const QScopedValueRollback byProgram(m_sampleByProgram, true);
-            cbxList->addItem(caption);
-        }
-        SetSampleText(caption);
+        cbxList->AddEntries({ caption });
+        cbxList->SetText(caption);
         return;
     }
     // Above the current row only while that row is at most at position 998, below it only
@@ -614,7 +548,7 @@ void TForm1::sbnDelClick()
     const int n = p + 1;
     const bool wasPreselected = Tables.SelectedNo == n;
     delete lbxList->takeItem(p);
-    RemoveEntry(p);
+    cbxList->RemoveEntry(p);
     Tables.RemoveItem(n, count);
     lbxList->SetItemIndex(-1);
     if (wasPreselected) {
@@ -623,7 +557,7 @@ void TForm1::sbnDelClick()
         if (Tables.SelectedNo >= 1 && Tables.SelectedNo <= lbxList->count())
             ShowPreselectedInSample();
         else
-            SetSampleText(QString());
+            cbxList->SetText(QString());
     }
 }
 
@@ -665,11 +599,7 @@ void TForm1::sbnSelectClick()
 void TForm1::mnuNewClick()
 {
     lbxList->clear();
-    {
-        const QScopedValueRollback byProgram(m_sampleByProgram, true);
-        cbxList->clear();
-        cbxList->clearEditText();
-    }
+    cbxList->Clear();
     Tables.ClearItems();
 }
 

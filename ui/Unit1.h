@@ -15,12 +15,12 @@ struct ItemTables;
 class DirectoryListBox;
 class ListBox;
 class OuterSize;
+class SampleBox;
 class SpeedButton;
 class TfrmAbout;
 class TfrmLinkReport;
 class QAction;
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -50,7 +50,7 @@ public:
 
     ListBox* lbxList;
     QGroupBox* GroupBox1;
-    QComboBox* cbxList;
+    SampleBox* cbxList;
     QGroupBox* GroupBox2;
     QLabel* Label3;
     QLineEdit* ediCaption;
@@ -138,11 +138,6 @@ private:
     void ConnectEvents();
     void UpdateCanvasSize();
 
-    // The sample's edit field and entries, changed by the program without running
-    // cbxListChange and without Qt's habit of copying an entry into the edit field.
-    void SetSampleText(const QString& text);
-    void SetEntryText(int entry, const QString& text);
-    void RemoveEntry(int entry);
     void ShowPreselectedInSample();
 
     // Fills the caption field with a caption of the tables. A caption too long to edit
@@ -159,9 +154,6 @@ private:
     void SwapRows(int p);
 
     zorvik::ItemTables& Tables;
-    // True while the program itself changes the sample, whose change event is meant for
-    // the user's changes only.
-    bool m_sampleByProgram = false;
     OuterSize* m_outerSize;
     // Set while the caption field shows only the beginning of this caption; the field's own
     // text must then never reach the tables.

@@ -6,6 +6,7 @@
 #include "ItemTables.h"
 #include "LinkPaths.h"
 #include "ListBox.h"
+#include "SampleBox.h"
 #include "Settings.h"
 #include "SpeedButton.h"
 #include "Unit2.h"

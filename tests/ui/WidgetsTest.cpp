@@ -1,5 +1,6 @@
 #include "DirectoryListBox.h"
 #include "IoError.h"
+#include "SampleBox.h"
 #include "Settings.h"
 #include "SpeedButton.h"
 #include "Unit2.h"
@@ -365,6 +366,36 @@ TEST(SpeedButtonTest, GlyphsAreDistinctShapesBlackOnTransparent)
         EXPECT_NEAR(grey.coverage, ink.coverage, 0.01);
         EXPECT_NE(grey.colour.rgb(), QColor(Qt::black).rgb());
     }
+}
+
+TEST(SampleBoxTest, ChangeComesFromTheUserOnly)
+{
+    SampleBox box(13);
+    QSignalSpy changed(&box, &SampleBox::Change);
+
+    // The program's steps keep the edit field's text where Qt would put an entry's there.
+    box.AddEntries({ "Alpha", "Beta", "Gamma" });
+    box.SetText("Beta");
+    box.SetEntryText(1, "Bravo");
+    EXPECT_EQ(box.currentText(), "Beta");
+    box.RemoveEntry(0);
+    EXPECT_EQ(box.currentText(), "Beta");
+    EXPECT_EQ(box.itemText(0), "Bravo");
+    box.FollowEntry(1, "Gamma");
+    EXPECT_EQ(box.currentIndex(), 1);
+    EXPECT_EQ(box.currentText(), "Gamma");
+    box.Clear();
+    EXPECT_EQ(box.count(), 0);
+    EXPECT_EQ(box.currentText(), QString());
+    EXPECT_EQ(changed.count(), 0);
+
+    box.AddEntries({ "Alpha", "Beta" });
+    box.SetText("Alpha");
+    QTest::keyClick(box.lineEdit(), Qt::Key_End);
+    QTest::keyClick(box.lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(changed.count(), 1);
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_GE(changed.count(), 2);
 }
 
 class AboutTest : public ::testing::Test {
