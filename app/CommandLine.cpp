@@ -184,11 +184,11 @@ int CommandLine::RunWithoutWindow()
     return result.status;
 }
 
-void StartWindow(TForm1& form, const CommandLine& commandLine)
+void StartWindow(ui::TForm1& form, const CommandLine& commandLine)
 {
     form.show();
     if (!commandLine.FileName().isEmpty())
-        ErrorDisplay::Guarded([&] { form.OpenScript(commandLine.FileName()); });
+        ui::ErrorDisplay::Guarded([&] { form.OpenScript(commandLine.FileName()); });
 }
 
 } // namespace zorvik

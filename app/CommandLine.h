@@ -7,7 +7,10 @@
 #include <QStringList>
 
 class QCoreApplication;
+
+namespace zorvik::ui {
 class TForm1;
+}
 
 namespace zorvik {
 
@@ -75,6 +78,6 @@ private:
 
 // Shows the window and then opens the menu named on the command line, as the open command
 // would: a file that cannot be read gives its message, and the window stays.
-void StartWindow(TForm1& form, const CommandLine& commandLine);
+void StartWindow(ui::TForm1& form, const CommandLine& commandLine);
 
 } // namespace zorvik

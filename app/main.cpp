@@ -23,7 +23,7 @@ QStringList RawArguments(int argc, char* argv[])
 void SetUpApplication(QCoreApplication& application)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(ZORVIK_VERSION));
-    InstallQtTranslations(application);
+    zorvik::ui::InstallQtTranslations(application);
 }
 
 } // namespace
@@ -58,8 +58,8 @@ int main(int argc, char* argv[])
     // The menu being edited, one for the whole run.
     auto tables = std::make_unique<zorvik::ItemTables>();
 
-    TForm1 Form1(*tables);
-    TfrmAbout frmAbout;
+    zorvik::ui::TForm1 Form1(*tables);
+    zorvik::ui::TfrmAbout frmAbout;
     Form1.frmAbout = &frmAbout;
 
     zorvik::StartWindow(Form1, commandLine);

@@ -31,6 +31,8 @@
 #include <memory>
 #include <string>
 
+using namespace zorvik::ui;
+
 namespace {
 
 // Russian words and spaces, so that laying the text out does the work real text asks for.

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace zorvik::ui;
+
 namespace {
 
 TForm1* g_form = nullptr;

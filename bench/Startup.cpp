@@ -21,6 +21,8 @@
 #include <memory>
 #include <string>
 
+using namespace zorvik::ui;
+
 namespace {
 
 // Leaves the event loop once the window is exposed; queued, so that the paint the exposure

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+using namespace zorvik::ui;
+
 namespace {
 
 struct SampleItem {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace zorvik::ui {
+
 // The tables and both files hold Windows-1251 bytes; the widgets hold Unicode. All text
 // crosses between them here and nowhere else.
 inline QString FromAnsi(std::string_view bytes)
@@ -35,3 +37,5 @@ inline QString ShownCaption(std::string_view caption)
         return FromAnsi(caption);
     return FromAnsi(caption.substr(0, ShownCaptionLimit)) + QChar(0x2026);
 }
+
+} // namespace zorvik::ui

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+namespace zorvik::ui {
+
 namespace {
 
 // Shifts each row right by its depth; the list itself has no notion of levels.
@@ -194,3 +196,5 @@ void DirectoryListBox::addRow(const QString& name, const QString& path, int leve
     row->setData(LevelRole, level);
     row->setData(KindRole, static_cast<int>(kind));
 }
+
+} // namespace zorvik::ui

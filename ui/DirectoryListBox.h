@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QListWidget>
 
+namespace zorvik::ui {
+
 // The site directory control: the path from the root down to the folder shown, one row
 // a level, then that folder's subfolders. Only the folder shown is ever read, so a deep
 // or wide tree elsewhere costs nothing.
@@ -56,3 +58,5 @@ private:
     QString m_directory;
     QIcon m_icons[3];
 };
+
+} // namespace zorvik::ui

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace zorvik::ui {
+
 namespace ErrorDisplay {
 
 namespace {
@@ -92,3 +94,5 @@ void SetSink(Sink sink)
 }
 
 } // namespace ErrorDisplay
+
+} // namespace zorvik::ui

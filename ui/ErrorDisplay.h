@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+namespace zorvik::ui {
+
 // The program's one place for messages to the user. Every event handler of the windows
 // runs inside Guarded: an exception that escapes it ends that handler only, is shown in
 // a message box, and the program goes on. Handlers themselves catch nothing.
@@ -76,3 +78,5 @@ template <class Handler> void Guarded(Handler&& handler)
 }
 
 } // namespace ErrorDisplay
+
+} // namespace zorvik::ui

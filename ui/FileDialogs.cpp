@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+namespace zorvik::ui {
+
 namespace {
 
 // Qt's dialog opens with columns too narrow for what they show: sizes, types and dates
@@ -114,3 +116,5 @@ std::optional<QString> FileDialog::Show()
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
+
+} // namespace zorvik::ui

@@ -8,6 +8,8 @@
 
 class QWidget;
 
+namespace zorvik::ui {
+
 // A file dialog that is set up through plain properties before each use and shown by
 // Execute, so that one dialog can serve several commands with their own titles and
 // filters. Filter uses the "Description|pattern|Description|pattern" form.
@@ -72,3 +74,5 @@ public:
     {
     }
 };
+
+} // namespace zorvik::ui

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+namespace zorvik::ui {
+
 namespace {
 
 enum Column { NumberColumn, CaptionColumn, LinkColumn };
@@ -83,3 +85,5 @@ void TfrmLinkReport::ShowReport(const std::vector<zorvik::MissingLink>& missing)
     raise();
     activateWindow();
 }
+
+} // namespace zorvik::ui

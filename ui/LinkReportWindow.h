@@ -9,6 +9,8 @@ namespace zorvik {
 struct MissingLink;
 }
 
+namespace zorvik::ui {
+
 // The items of a report as rows of number, caption and link. Like the item list it tells
 // the user's choices apart from the program's: Chosen is emitted when the user clicks a
 // row or moves to one with the keyboard, never when the program fills the list, and not
@@ -46,3 +48,5 @@ signals:
     // Item number, from 1.
     void ItemChosen(int number);
 };
+
+} // namespace zorvik::ui

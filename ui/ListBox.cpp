@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+namespace zorvik::ui {
+
 ListBox::ListBox(int rowHeight, QWidget* parent)
     : QListWidget(parent)
 {
@@ -123,3 +125,5 @@ void ListBox::SelectByTyped()
         }
     }
 }
+
+} // namespace zorvik::ui

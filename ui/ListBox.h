@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace zorvik::ui {
+
 // Draws every row at one fixed height, whatever the font asks for.
 class FixedRowHeight : public QStyledItemDelegate {
 public:
@@ -69,3 +71,5 @@ private:
     QString m_typed;
     qint64 m_lastKey = -1;
 };
+
+} // namespace zorvik::ui

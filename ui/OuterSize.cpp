@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace zorvik::ui {
+
 OuterSize::OuterSize(QWidget* window)
     : QObject(window)
     , m_window(window)
@@ -46,3 +48,5 @@ void OuterSize::AdoptFrame()
     m_window->resize(m_window->width() - frame.left() - frame.right(),
         m_window->height() - frame.top() - frame.bottom());
 }
+
+} // namespace zorvik::ui

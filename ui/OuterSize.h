@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace zorvik::ui {
+
 // Sizes a top-level window by its outer size, frame included, as the user sees and
 // places it. Until the platform has put a frame around the window its size is not known,
 // so the outer size is taken for the inner one; the first time the window is shown or
@@ -26,3 +28,5 @@ private:
     QWidget* m_window;
     bool m_frameKnown = false;
 };
+
+} // namespace zorvik::ui

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+namespace zorvik::ui {
+
 void PaintedIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State)
 {
     const qreal side = qMin(rect.width(), rect.height());
@@ -30,3 +32,5 @@ QList<QSize> PaintedIconEngine::availableSizes(QIcon::Mode, QIcon::State)
 {
     return { QSize(m_designSize, m_designSize) };
 }
+
+} // namespace zorvik::ui

@@ -2,6 +2,8 @@
 
 #include <QIconEngine>
 
+namespace zorvik::ui {
+
 // A picture drawn as vectors at whatever size is asked for, so it stays sharp on
 // high-density screens. A subclass draws in its own square design grid; the grid is
 // centred in the place asked for and scaled to its shorter side.
@@ -23,3 +25,5 @@ protected:
 private:
     int m_designSize;
 };
+
+} // namespace zorvik::ui

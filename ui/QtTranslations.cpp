@@ -4,6 +4,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+namespace zorvik::ui {
+
 void InstallQtTranslations(QCoreApplication& application)
 {
     // Sizes, dates and file types in the dialogs as a Russian reader writes them.
@@ -15,3 +17,5 @@ void InstallQtTranslations(QCoreApplication& application)
     else
         delete translator;
 }
+
+} // namespace zorvik::ui

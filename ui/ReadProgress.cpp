@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace zorvik::ui {
+
 namespace {
 
 // The bar counts in thousandths: a file may be larger than an int counts bytes.
@@ -49,3 +51,5 @@ bool ReadProgressDialog::Report(std::uint64_t bytesRead, std::uint64_t fileSize)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return true;
 }
+
+} // namespace zorvik::ui

@@ -9,6 +9,8 @@
 class QProgressDialog;
 class QWidget;
 
+namespace zorvik::ui {
+
 // The progress of a file's read, told by the reader's callback. A read that has taken
 // ShowAfter or longer shows a dialog with the file's name, a bar and Cancel, which stops the
 // read; until then it stays out of sight, as a short read should. Every call lets the window
@@ -34,3 +36,5 @@ private:
     QElapsedTimer m_elapsed;
     std::unique_ptr<QProgressDialog> m_dialog;
 };
+
+} // namespace zorvik::ui

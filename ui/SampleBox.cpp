@@ -7,6 +7,8 @@
 #include <QListView>
 #include <QScopedValueRollback>
 
+namespace zorvik::ui {
+
 SampleBox::SampleBox(int rowHeight, QWidget* parent)
     : QComboBox(parent)
 {
@@ -83,3 +85,5 @@ void SampleBox::FollowEntry(int entry, const QString& text)
     else
         edit->setCursorPosition(cursor);
 }
+
+} // namespace zorvik::ui

@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 
+namespace zorvik::ui {
+
 // The sample drop-down: the menu as a visitor of the site meets it, editable so that
 // typing, completing or picking a caption chooses that item.
 //
@@ -32,3 +34,5 @@ signals:
 private:
     bool m_byProgram = false;
 };
+
+} // namespace zorvik::ui

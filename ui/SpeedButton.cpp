@@ -5,6 +5,8 @@
 #include <QPainterPathStroker>
 #include <QTransform>
 
+namespace zorvik::ui {
+
 namespace {
 
 // Strokes are turned into outlines so that every glyph is one filled path: the fill rule
@@ -107,3 +109,5 @@ void GlyphIconEngine::draw(QPainter& painter, QIcon::Mode mode) const
     painter.setBrush(mode == QIcon::Disabled ? QColor(128, 128, 128) : QColor(Qt::black));
     painter.drawPath(shape(m_glyph));
 }
+
+} // namespace zorvik::ui

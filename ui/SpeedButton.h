@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+namespace zorvik::ui {
+
 // A small square tool button for the item group: raised border, picture or short caption,
 // never in the keyboard's way. It does not take the focus, so clicking it leaves the
 // caret in the edit field the user was typing in.
@@ -50,3 +52,5 @@ protected:
 private:
     SpeedButton::Glyph m_glyph;
 };
+
+} // namespace zorvik::ui

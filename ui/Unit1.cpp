@@ -34,6 +34,8 @@
 #include <limits>
 #include <new>
 
+namespace zorvik::ui {
+
 namespace {
 
 constexpr QPoint WindowPos(316, 218);
@@ -681,3 +683,5 @@ void TForm1::mniCheckLinksClick()
     }
     frmLinkReport->ShowReport(missing);
 }
+
+} // namespace zorvik::ui

@@ -12,13 +12,6 @@ namespace zorvik {
 struct ItemTables;
 }
 
-class DirectoryListBox;
-class ListBox;
-class OuterSize;
-class SampleBox;
-class SpeedButton;
-class TfrmAbout;
-class TfrmLinkReport;
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -26,6 +19,16 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
+
+namespace zorvik::ui {
+
+class DirectoryListBox;
+class ListBox;
+class OuterSize;
+class SampleBox;
+class SpeedButton;
+class TfrmAbout;
+class TfrmLinkReport;
 
 // The editor's main window. Its controls and event handlers are public so that tests
 // drive the handlers and read the controls exactly as the user meets them.
@@ -159,3 +162,5 @@ private:
     // text must then never reach the tables.
     std::optional<std::string> m_wholeCaption;
 };
+
+} // namespace zorvik::ui

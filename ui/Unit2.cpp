@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+namespace zorvik::ui {
+
 namespace {
 
 constexpr QSize ClientSize(419, 154);
@@ -233,3 +235,5 @@ void TfrmAbout::paintPicture()
     painter.end();
     imgAuthor->setPixmap(picture);
 }
+
+} // namespace zorvik::ui

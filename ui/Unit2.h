@@ -5,6 +5,8 @@
 class QLabel;
 class QTextEdit;
 
+namespace zorvik::ui {
+
 // The About window: name, version and credits. Created hidden once at start, shown
 // (never modal) from the main window's menu and hidden again by any click on it.
 class TfrmAbout : public QWidget {
@@ -33,3 +35,5 @@ private:
 
     qreal m_pictureRatio = 0;
 };
+
+} // namespace zorvik::ui

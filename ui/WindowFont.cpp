@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+namespace zorvik::ui {
+
 QFont WindowFont()
 {
     // The face the layouts were drawn for, then faces of about its width that the
@@ -13,3 +15,5 @@ QFont WindowFont()
     font.setPixelSize(11);
     return font;
 }
+
+} // namespace zorvik::ui

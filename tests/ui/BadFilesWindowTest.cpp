@@ -24,6 +24,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace zorvik::ui;
+
 namespace {
 
 using Messages = std::vector<ErrorDisplay::Message>;

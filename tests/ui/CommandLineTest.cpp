@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+using namespace zorvik::ui;
+
 namespace {
 
 void WriteFile(const QString& path, const QByteArray& bytes)

@@ -20,7 +20,7 @@ int main(int argc, char* argv[])
                 previous(type, context, message);
         });
     QApplication application(argc, argv);
-    InstallQtTranslations(application);
+    zorvik::ui::InstallQtTranslations(application);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

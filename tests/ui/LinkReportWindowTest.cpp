@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+using namespace zorvik::ui;
+
 namespace {
 
 // A fresh window started in a fresh folder, which is the site folder; messages are

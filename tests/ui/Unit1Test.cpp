@@ -48,6 +48,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace zorvik::ui;
+
 namespace {
 
 using Button = SpeedButton* TForm1::*;

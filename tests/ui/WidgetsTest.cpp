@@ -23,6 +23,8 @@
 #include <memory>
 #include <unistd.h>
 
+using namespace zorvik::ui;
+
 namespace {
 
 QStringList rowTexts(const DirectoryListBox& box)
