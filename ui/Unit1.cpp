@@ -234,7 +234,7 @@ void TForm1::ConnectEvents()
         [this](int row) { ErrorDisplay::Guarded([this, row] { dlbLocalHomeDir->openRow(row); }); });
 }
 
-// --- Window frame and client area ------------------------------------------------------
+// --- Window events, frame and client area ----------------------------------------------
 
 void TForm1::UpdateCanvasSize()
 {
@@ -279,7 +279,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-// --- The sample ------------------------------------------------------------------------
+// --- Helpers ---------------------------------------------------------------------------
 
 void TForm1::ShowPreselectedInSample()
 {
@@ -287,8 +287,6 @@ void TForm1::ShowPreselectedInSample()
     if (selected >= 1 && selected <= lbxList->count())
         cbxList->SetText(ShownCaption(Tables.Captions[selected - 1]));
 }
-
-// --- Helpers ---------------------------------------------------------------------------
 
 void TForm1::ShowCaptionInField(std::string caption)
 {
