@@ -3,6 +3,7 @@
 // the folder given after the benchmark flags, with every tenth target left out so that
 // the report has something in it.
 #include "BenchFiles.h"
+#include "FolderBench.h"
 #include "LinkReport.h"
 #include "Win1251.h"
 
@@ -82,14 +83,8 @@ BENCHMARK(BM_BareStat)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s [benchmark flags] FOLDER\n", argv[0]);
-        return 2;
-    }
-    g_site = fs::path(argv[1]) / "site";
-    MakeSite();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchfiles::RunInFolder(argc, argv, [](const fs::path& folder) {
+        g_site = folder / "site";
+        MakeSite();
+    });
 }

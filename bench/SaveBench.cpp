@@ -5,6 +5,7 @@
 // every flush free.
 #include "BenchFiles.h"
 #include "DropdownScript.h"
+#include "FolderBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,14 +106,8 @@ BENCHMARK(BM_PlainWrite)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s [benchmark flags] FOLDER\n", argv[0]);
-        return 2;
-    }
-    g_folder = argv[1];
-    std::filesystem::create_directories(g_folder);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchfiles::RunInFolder(argc, argv, [](const std::filesystem::path& folder) {
+        g_folder = folder;
+        std::filesystem::create_directories(g_folder);
+    });
 }
