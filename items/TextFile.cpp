@@ -555,6 +555,9 @@ public:
         m_target = ResolveLinks();
         const std::size_t slash = m_target.rfind('/');
         m_folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_target.substr(0, slash);
+        // Before this save names a file of its own: a save killed while it had one leaves at
+        // most that one, since what the killed saves before it left is gone by then.
+        RemoveStaleTemporaries(m_folder);
         OpenOld();
         // A second hard link would keep the old bytes under its name after a rename.
         Way way = m_old && m_oldInfo.st_nlink > 1 ? Way::InPlace : Replace(true);
@@ -562,7 +565,6 @@ public:
             way = Replace(false);
         if (way == Way::InPlace)
             WriteInPlace();
-        RemoveStaleTemporaries(m_folder);
     }
 
 private:
