@@ -1,6 +1,6 @@
 // The main of every window test: Qt's offscreen platform, so that the tests need no display
-// and every window meets the same screen, however the tests are started; Qt's own texts in
-// Russian, as the program has them.
+// and every window meets the same screen, however the tests are started; a private runtime
+// folder, as a desktop session has one; Qt's own texts in Russian, as the program has them.
 #include "QtTranslations.h"
 
 #include <QApplication>
@@ -10,6 +10,8 @@
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", ZORVIK_TEST_RUNTIME_DIR);
     // The offscreen platform warns, whenever a window sets its size limits, that it cannot
     // hand them to a window manager; it has none, and the warning only buries what a failing
     // test says.
