@@ -19,10 +19,15 @@ constexpr std::string_view LineEnd = "</option>');";
 // backslash would end it early or swallow the next character and break the whole menu.
 void AppendEscaped(std::string& out, std::string_view text)
 {
-    for (char c : text) {
-        if (c == '\'' || c == '\\')
-            out.push_back('\\');
-        out.push_back(c);
+    // Copied run by run: captions can be megabytes, and most hold nothing to escape.
+    for (std::size_t from = 0;;) {
+        const std::size_t at = text.find_first_of("'\\", from);
+        out.append(text.substr(from, at - from));
+        if (at == std::string_view::npos)
+            return;
+        out.push_back('\\');
+        out.push_back(text[at]);
+        from = at + 1;
     }
 }
 
@@ -31,16 +36,26 @@ void AppendEscaped(std::string& out, std::string_view text)
 // back as the author wrote it.
 std::string Unescape(std::string_view text)
 {
-    if (text.find('\\') == std::string_view::npos)
+    std::size_t at = text.find('\\');
+    if (at == std::string_view::npos)
         return std::string(text);
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '\'' || text[i + 1] == '\\'))
-            ++i;
-        out.push_back(text[i]);
+    for (std::size_t from = 0;;) {
+        out.append(text.substr(from, at - from));
+        if (at == std::string_view::npos)
+            return out;
+        from = at + 1;
+        // The backslash goes only before the two characters it escapes, and an escaped
+        // backslash is not looked at again.
+        if (from < text.size() && (text[from] == '\'' || text[from] == '\\')) {
+            out.push_back(text[from]);
+            ++from;
+        } else {
+            out.push_back('\\');
+        }
+        at = text.find('\\', from);
     }
-    return out;
 }
 
 bool IsQuotEntity(std::string_view text, std::size_t at)
@@ -62,15 +77,16 @@ std::string ReplaceQuotEntities(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && IsQuotEntity(text, i)) {
-            out.push_back('"');
-            i += 5;
-        } else {
-            out.push_back(text[i]);
-        }
+    for (std::size_t from = 0;;) {
+        std::size_t at = text.find('&', from);
+        while (at != std::string_view::npos && !IsQuotEntity(text, at))
+            at = text.find('&', at + 1);
+        out.append(text.substr(from, at - from));
+        if (at == std::string_view::npos)
+            return out;
+        out.push_back('"');
+        from = at + 6;
     }
-    return out;
 }
 
 // Takes the script apart line by line. It is built for our own output and parses
