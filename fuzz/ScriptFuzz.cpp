@@ -43,6 +43,16 @@ bool Contains(std::string_view text, std::string_view piece)
 // test, and their traced comparisons would take most of the fuzzer's time.
 #define ZORVIK_NOT_TRACED __attribute__((no_sanitize("coverage")))
 
+// A plain loop: find_first_of looks each character up in the set through memchr, which the
+// address sanitizer intercepts, call by call.
+ZORVIK_NOT_TRACED bool HasLineBreakByte(const std::string& text)
+{
+    for (const char c : text)
+        if (c == '\r' || c == '\n' || c == '\x1A')
+            return true;
+    return false;
+}
+
 ZORVIK_NOT_TRACED void CheckTables(const ItemTables& t, const ScriptReadResult& r)
 {
     if (r.count < 0 || r.count > MaxItems)
@@ -61,10 +71,8 @@ ZORVIK_NOT_TRACED void CheckTables(const ItemTables& t, const ScriptReadResult& 
         if (!captions[p].empty() || !links[p + 1].empty())
             Fail("slot beyond the count written");
     for (int p = 0; p < r.count; ++p)
-        for (std::string_view text :
-            { std::string_view(t.Captions[p]), std::string_view(t.Links[p + 1]) })
-            if (text.find_first_of("\r\n\x1A") != std::string_view::npos)
-                Fail("a line end or 1A byte got into a text");
+        if (HasLineBreakByte(captions[p]) || HasLineBreakByte(links[p + 1]))
+            Fail("a line end or 1A byte got into a text");
 }
 
 // Writes the tables as the writer does and reads them back. The count always survives;
@@ -112,10 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ItemTables* parsed = &parsed_;
     const ScriptReadResult r = ParseDropdownScript(bytes, *parsed);
     CheckTables(*parsed, r);
-    // Items are written and read one line each, independently: small menus show any fault
-    // of the round trip, and a long menu costs twice its reading. Long ones are sampled, by
-    // their own bytes so that a failure repeats.
-    if (r.count <= 64 || (size > 0 && data[size / 2] % 16 == 0))
+    // Writing the menu and reading it back costs more than the reading under test, so it
+    // runs on one input in eight, picked by the input's own bytes so that a failure repeats.
+    // (The file target compares every saved menu with its text.)
+    if (size > 0 && (size + data[size / 2] + data[size - 1]) % 8 == 0)
         CheckRoundTrip(*parsed, r.count);
     return 0;
 }

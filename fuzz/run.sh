@@ -46,6 +46,9 @@ printf 'LocalHomeDir=%s\r\nLocalHomeDir=a\r\n' "$(head -c 4090 /dev/zero | tr '\
     >"$seeds/settings/long-value.ini"
 
 status=0
+# A menu of more items than fit costs twenty times a short input: the fuzzer gives
+# each input a share of its time that shrinks with how long the input takes, so the big
+# ones are still mutated but do not crowd out the rest.
 # target, corpus, longest input. The in-memory target has no blocks to straddle: room for
 # a menu of more items than fit is enough there, and keeps it fast.
 for run in script:script:40000 script_file:script:300000 settings:settings:20000; do
@@ -57,11 +60,12 @@ for run in script:script:40000 script_file:script:300000 settings:settings:20000
     echo "Fuzzing $target for ${seconds}s"
     if ! TMPDIR=$scratch "$build/fuzz/${target}_fuzz" "$work" -max_total_time="$seconds" -timeout=10 \
         -max_len="$maxlen" -dict="$here/fuzz/zorvik.dict" -artifact_prefix="$build/crashes/$target-" \
-        -print_final_stats=1 >"$log" 2>&1; then
+        -entropic_scale_per_exec_time=1 -print_final_stats=1 >"$log" 2>&1; then
         status=1
         tail -n 40 "$log"
         echo "FAILED: $target; the input is in $build/crashes/" >&2
     fi
-    grep -m1 -E '^stat::number_of_executed_units' "$log" | sed "s/^stat::number_of_executed_units:/  executions:/" || true
+    sed -n -E 's/^stat::number_of_executed_units: *([0-9]+)/  executions: \1/p
+        s/^stat::average_exec_per_sec: *([0-9]+)/  per second: \1/p' "$log" || true
 done
 exit $status

@@ -4,10 +4,14 @@ namespace zorvik {
 
 void ItemTables::ClearItems()
 {
+    // Most slots are empty already; clearing one anyway writes into its string's buffer,
+    // and over two thousand scattered buffers that is most of the work.
     for (auto& c : Captions)
-        c.clear();
+        if (!c.empty())
+            c.clear();
     for (auto& l : Links)
-        l.clear();
+        if (!l.empty())
+            l.clear();
     SelectedNo = 0;
 }
 
