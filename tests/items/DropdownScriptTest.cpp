@@ -2,14 +2,13 @@
 #include "IoError.h"
 #include "TestFiles.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using namespace zorvik;
 using testfiles::ReadBytes;
 using testfiles::TempDir;
 using testfiles::WriteBytes;
+using testfiles::WriteSparse;
 
 namespace {
 
@@ -207,26 +206,13 @@ TEST_F(ScriptFile, ProgressReachesTheFileSizeAndCancelLeavesTablesAsTheyWere)
     }
 }
 
-// Writes pieces at the given offsets into a sparse file of size bytes: the rest reads as
-// zero bytes (no line end, no item) and takes no room on the disk.
-void WriteSparse(
-    const std::string& path, off_t size, const std::vector<std::pair<off_t, std::string>>& pieces)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, size), 0);
-    for (const auto& [at, bytes] : pieces)
-        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
-}
-
 TEST_F(ScriptFile, LinesWithoutItemsTakeNoMemoryHoweverLong)
 {
     if (testfiles::AddressSanitizerOn)
         GTEST_SKIP() << "an address space limit means nothing under AddressSanitizer";
     // 256 MiB without a line end, an item, an item after a line longer than a block, and
     // 256 MiB without an end again; read with 64 MiB to spare.
-    const off_t half = off_t { 1 } << 28;
+    const std::uint64_t half = std::uint64_t { 1 } << 28;
     const std::string first = "\n<option value=\"far\">Far</option>\n";
     const std::string late = "<option value=\"late\">Late</option>\n";
     WriteSparse(path, 2 * half, { { half, first }, { half + first.size() + 200000, late } });
@@ -246,8 +232,8 @@ TEST_F(ScriptFile, RunningOutOfMemoryLeavesTablesAsTheyWere)
     if (testfiles::AddressSanitizerOn)
         GTEST_SKIP() << "an address space limit means nothing under AddressSanitizer";
     // Six captions of 32 MiB each do not fit in 128 MiB: the read fails on one of them.
-    std::vector<std::pair<off_t, std::string>> pieces;
-    const off_t line = 32 << 20;
+    std::vector<std::pair<std::uint64_t, std::string>> pieces;
+    const std::uint64_t line = 32 << 20;
     for (int i = 0; i < 6; ++i) {
         pieces.emplace_back(i * line, "<option value=\"l" + std::to_string(i) + "\">");
         pieces.emplace_back((i + 1) * line - 11, "</option>\r\n");

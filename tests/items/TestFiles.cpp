@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -73,16 +74,11 @@ int RunWithMemoryLimit(std::size_t extra, const std::function<int()>& body)
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        std::size_t pages = 0;
-        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%zu", &pages) != 1)
-                pages = 0;
-            std::fclose(statm);
-        }
-        const auto limit = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + extra);
+        const std::size_t mapped = MappedBytes();
+        const auto limit = static_cast<rlim_t>(mapped + extra);
         rlimit rl { limit, limit };
         int code = 98;
-        if (pages > 0 && setrlimit(RLIMIT_AS, &rl) == 0) {
+        if (mapped > 0 && setrlimit(RLIMIT_AS, &rl) == 0) {
             try {
                 code = body();
             } catch (...) {
@@ -94,6 +90,32 @@ int RunWithMemoryLimit(std::size_t extra, const std::function<int()>& body)
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::size_t MappedBytes()
+{
+    std::size_t pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%zu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+void WriteSparse(const std::string& path, std::uint64_t size,
+    const std::vector<std::pair<std::uint64_t, std::string>>& pieces)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool written = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    for (const auto& [at, bytes] : pieces)
+        written = written
+            && ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at))
+                == static_cast<ssize_t>(bytes.size());
+    if (fd >= 0)
+        ::close(fd);
+    if (!written)
+        throw std::runtime_error("cannot write " + path);
 }
 
 int ErrorCodeOf(const std::function<void()>& action)

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testfiles {
 
@@ -24,6 +27,13 @@ private:
 
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
+// Writes pieces at the given offsets into a sparse file of size bytes: the rest reads as
+// zero bytes (no line end, no item) and takes no room on the disk.
+void WriteSparse(const std::string& path, std::uint64_t size,
+    const std::vector<std::pair<std::uint64_t, std::string>>& pieces);
+
+// The bytes of address space this process has mapped now.
+std::size_t MappedBytes();
 
 // Runs body in a child process whose files may grow to at most limit bytes (SIGXFSZ
 // ignored, so a write past it fails with EFBIG even for root). Returns the child's exit

@@ -194,6 +194,49 @@ private:
     void (*m_oldHandler)(int);
 };
 
+// Lets this process map at most extra bytes more while it lives, as FileSizeLimit does for
+// file sizes: the soft limit, put back afterwards.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(std::size_t extra)
+    {
+        getrlimit(RLIMIT_AS, &m_old);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = static_cast<rlim_t>(testfiles::MappedBytes() + extra);
+        setrlimit(RLIMIT_AS, &lowered);
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_old); }
+
+private:
+    rlimit m_old {};
+};
+
+TEST_F(BadFilesWindow, RunningOutOfMemoryShowsTheMessageAndTheOldList)
+{
+    if (testfiles::AddressSanitizerOn)
+        GTEST_SKIP() << "an address space limit means nothing under AddressSanitizer";
+    // Six captions of 32 MiB each do not fit in 128 MiB: the read fails on one of them.
+    const std::string path = m_temp.file("huge.js");
+    const std::uint64_t line = 32 << 20;
+    std::vector<std::pair<std::uint64_t, std::string>> pieces;
+    for (std::uint64_t i = 0; i < 6; ++i) {
+        pieces.emplace_back(i * line, "<option value=\"l" + std::to_string(i) + "\">");
+        pieces.emplace_back((i + 1) * line - 11, "</option>\r\n");
+    }
+    testfiles::WriteSparse(path, 6 * line, pieces);
+    form->OpenDialog1.AnswerNext(QString::fromStdString(path));
+    {
+        AddressSpaceLimit limit(128 << 20);
+        form->mnuOpen->trigger();
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Error);
+    EXPECT_EQ(messages[0].text,
+        QStringLiteral("Не хватило памяти, чтобы прочитать файл; список остался прежним."));
+    EXPECT_EQ(messages[0].informativeText, QString::fromStdString(path));
+    ExpectOldListShown();
+}
+
 // Saves of both files that go wrong, as the user meets them: a message, the old bytes still
 // there, no temporary file beside them. The script is saved with "Сохранить как...",
 // Options.ini when the window closes.
