@@ -3,6 +3,7 @@
 #include "ErrorDisplay.h"
 #include "ItemTables.h"
 #include "ListBox.h"
+#include "QtPrinters.h"
 #include "SampleBox.h"
 #include "TestFiles.h"
 #include "Unit1.h"

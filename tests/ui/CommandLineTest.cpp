@@ -2,6 +2,7 @@
 #include "ErrorDisplay.h"
 #include "ItemTables.h"
 #include "ListBox.h"
+#include "QtPrinters.h"
 #include "Unit1.h"
 
 #include <QApplication>

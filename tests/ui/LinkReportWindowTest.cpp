@@ -4,6 +4,7 @@
 #include "ErrorDisplay.h"
 #include "ItemTables.h"
 #include "ListBox.h"
+#include "QtPrinters.h"
 #include "Unit1.h"
 
 #include <QAction>

@@ -6,6 +6,7 @@
 #include "ItemTables.h"
 #include "LinkPaths.h"
 #include "ListBox.h"
+#include "QtPrinters.h"
 #include "SampleBox.h"
 #include "Settings.h"
 #include "SpeedButton.h"

@@ -1,5 +1,6 @@
 #include "DirectoryListBox.h"
 #include "IoError.h"
+#include "QtPrinters.h"
 #include "SampleBox.h"
 #include "Settings.h"
 #include "SpeedButton.h"
