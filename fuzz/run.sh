@@ -50,8 +50,9 @@ status=0
 # each input a share of its time that shrinks with how long the input takes, so the big
 # ones are still mutated but do not crowd out the rest.
 # target, corpus, longest input. The in-memory target has no blocks to straddle: room for
-# a menu of more items than fit is enough there, and keeps it fast.
-for run in script:script:40000 script_file:script:300000 settings:settings:20000; do
+# a menu of more items than fit (8 KB of the shortest item lines) is enough there. Longer
+# inputs, which a long run would grow towards, would only slow it; the file target has them.
+for run in script:script:10000 script_file:script:300000 settings:settings:20000; do
     IFS=: read -r target corpus maxlen <<<"$run"
     work=$scratch/corpus-$target
     mkdir "$work"
