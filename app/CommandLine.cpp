@@ -43,6 +43,53 @@ QString OptionName(const QString& argument)
     return argument.mid(dashes).section(QLatin1Char('='), 0, 0);
 }
 
+// Qt's own options, as its manual lists them, which QApplication takes out of the
+// arguments before the program reads them. A request answered without a window has no
+// QApplication, so they are taken out here: "zorvik -platform offscreen --help" then
+// answers as "zorvik --help" does instead of calling -platform unknown.
+const QStringList QtOptionsWithValue = {
+    QStringLiteral("platform"),
+    QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"),
+    QStringLiteral("plugin"),
+    QStringLiteral("qwindowgeometry"),
+    QStringLiteral("qwindowicon"),
+    QStringLiteral("qwindowtitle"),
+    QStringLiteral("session"),
+    QStringLiteral("display"),
+    QStringLiteral("geometry"),
+    QStringLiteral("style"),
+    QStringLiteral("stylesheet"),
+    QStringLiteral("qmljsdebugger"),
+};
+const QStringList QtSwitches = {
+    QStringLiteral("reverse"),
+    QStringLiteral("widgetcount"),
+};
+
+QStringList WithoutQtOptions(const QStringList& arguments)
+{
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (i > 0 && argument == QLatin1String("--")) {
+            kept += arguments.mid(i);
+            break;
+        }
+        const QString name = i > 0 ? OptionName(argument) : QString();
+        if (QtSwitches.contains(name))
+            continue;
+        if (QtOptionsWithValue.contains(name)) {
+            // "-style=fusion" carries its value; "-platform offscreen" takes the next one.
+            if (!argument.contains(QLatin1Char('=')))
+                ++i;
+            continue;
+        }
+        kept << argument;
+    }
+    return kept;
+}
+
 } // namespace
 
 CommandLine::CommandLine()
@@ -86,7 +133,8 @@ bool CommandLine::WindowSystemNamed(const QStringList& arguments)
     for (const char* variable : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" })
         if (!qEnvironmentVariableIsEmpty(variable))
             return true;
-    for (qsizetype i = 1; i < arguments.size() && arguments[i] != QLatin1String("--"); ++i)
+    // "-platform" names one only with a value after it; alone, Qt ignores it.
+    for (qsizetype i = 1; i + 1 < arguments.size() && arguments[i] != QLatin1String("--"); ++i)
         if (OptionName(arguments[i]) == QLatin1String("platform"))
             return true;
     return false;
@@ -117,12 +165,12 @@ void CommandLine::Process(const QCoreApplication& application)
         std::exit(NamesMenuCommand(application.arguments()) ? CannotRead : EXIT_FAILURE);
     }
     // Help and version, answered as QCommandLineParser answers them.
-    m_parser.process(application);
+    m_parser.process(WithoutQtOptions(application.arguments()));
 }
 
 bool CommandLine::Parse(const QStringList& arguments)
 {
-    if (!m_parser.parse(arguments)) {
+    if (!m_parser.parse(WithoutQtOptions(arguments))) {
         m_error = m_parser.errorText();
         return false;
     }

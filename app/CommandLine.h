@@ -44,9 +44,9 @@ public:
     // The one line, Russian and English, for a start without a graphical session.
     static QString NoDisplayMessage();
 
-    // Reads the application's arguments (Qt's own options already taken out). Help,
-    // version and mistakes are printed and end the process, as QCommandLineParser does:
-    // 0 after help and version, 1 after a mistake.
+    // Reads the application's arguments, Qt's own options left out. Help, version and
+    // mistakes are printed and end the process, as QCommandLineParser does: 0 after help
+    // and version, 1 after a mistake.
     void Process(const QCoreApplication& application);
     // The same reading, without printing or ending: false on a mistake, told by ErrorText.
     bool Parse(const QStringList& arguments);

@@ -65,6 +65,20 @@ TEST(CommandLineTest, TakesOneFileAtMost)
     EXPECT_FALSE(unknown.Parse({ "zorvik", "--nonsense" }));
 }
 
+// Qt's own options, with their values, are Qt's, wherever they stand; after "--" nothing is.
+TEST(CommandLineTest, LeavesQtsOwnOptionsToQt)
+{
+    zorvik::CommandLine qt;
+    ASSERT_TRUE(qt.Parse({ "zorvik", "-platform", "offscreen", "-style=fusion", "menu.js",
+        "--reverse", "-qwindowtitle", "Меню" }))
+        << qt.ErrorText().toStdString();
+    EXPECT_EQ(QFileInfo(qt.FileName()).fileName(), QStringLiteral("menu.js"));
+
+    zorvik::CommandLine file;
+    ASSERT_TRUE(file.Parse({ "zorvik", "--", "-style" })) << file.ErrorText().toStdString();
+    EXPECT_EQ(QFileInfo(file.FileName()).fileName(), QStringLiteral("-style"));
+}
+
 // The window starts in a fresh folder whose settings move it to the site's folder, as a
 // user's settings would; the file is named relative to the folder the program started in.
 class StartWindowTest : public ::testing::Test {
@@ -164,13 +178,21 @@ TEST(ExecutableTest, HelpAndVersionAnswerWithoutADisplayInRussian)
     const ProcessRun version = RunWithoutDisplay({ QStringLiteral("--version") });
     EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
     EXPECT_EQ(version.out, QStringLiteral("zorvik 1.01\n"));
+
+    const ProcessRun withQtOptions = RunWithoutDisplay(
+        { QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--version") });
+    EXPECT_EQ(withQtOptions.exitCode, 0) << withQtOptions.err.toStdString();
+    EXPECT_EQ(withQtOptions.out, version.out);
 }
 
 TEST(ExecutableTest, AStartWithoutADisplaySaysWhatItNeeds)
 {
-    const ProcessRun run = RunWithoutDisplay({});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, zorvik::CommandLine::NoDisplayMessage() + QLatin1Char('\n'));
+    // "-platform" without a value names no platform: Qt would abort all the same.
+    for (const QStringList& arguments : { QStringList {}, QStringList { "-platform" } }) {
+        const ProcessRun run = RunWithoutDisplay(arguments);
+        EXPECT_EQ(run.exitCode, 1) << arguments.join(' ').toStdString();
+        EXPECT_EQ(run.err, zorvik::CommandLine::NoDisplayMessage() + QLatin1Char('\n'));
+    }
 }
 
 // The commands for a site's build, run in a site folder beside a menu whose second item
