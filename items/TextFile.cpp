@@ -469,50 +469,46 @@ void RemoveStaleTemporaries(const std::string& folder)
     ::closedir(dir);
 }
 
+// What an attribute call answers that gives the size it needs when it is given no room:
+// measured, then read, and measured again when it grew in between. nullopt on any other
+// failure, errno telling which.
+template <class Call> std::optional<std::string> MeasuredRead(Call call)
+{
+    std::string bytes;
+    for (;;) {
+        const ssize_t needed = call(nullptr, 0);
+        if (needed < 0)
+            return std::nullopt;
+        bytes.resize(static_cast<std::size_t>(needed));
+        const ssize_t size = needed == 0 ? 0 : call(bytes.data(), bytes.size());
+        if (size >= 0) {
+            bytes.resize(static_cast<std::size_t>(size));
+            return bytes;
+        }
+        if (errno != ERANGE)
+            return std::nullopt;
+    }
+}
+
 // The names of a file's extended attributes (access lists among them); nullopt when they
 // cannot be listed.
 std::optional<std::vector<std::string>> AttributeNames(int fd)
 {
-    std::vector<char> list;
-    for (;;) {
-        const ssize_t needed = ::flistxattr(fd, nullptr, 0);
-        if (needed < 0 && errno == ENOTSUP)
-            return std::vector<std::string> {};
-        if (needed < 0)
-            return std::nullopt;
-        list.resize(static_cast<std::size_t>(needed));
-        const ssize_t size = needed == 0 ? 0 : ::flistxattr(fd, list.data(), list.size());
-        if (size >= 0) {
-            list.resize(static_cast<std::size_t>(size));
-            break;
-        }
-        // Grown since it was measured: measure again.
-        if (errno != ERANGE)
-            return std::nullopt;
-    }
+    const auto list = MeasuredRead(
+        [fd](char* buffer, std::size_t size) { return ::flistxattr(fd, buffer, size); });
+    if (!list)
+        return errno == ENOTSUP ? std::optional(std::vector<std::string> {}) : std::nullopt;
     std::vector<std::string> names;
-    for (std::size_t at = 0; at < list.size(); at += names.back().size() + 1)
-        names.emplace_back(list.data() + at);
+    for (std::size_t at = 0; at < list->size(); at += names.back().size() + 1)
+        names.emplace_back(list->data() + at);
     return names;
 }
 
 std::optional<std::string> AttributeValue(int fd, const std::string& name)
 {
-    std::string value;
-    for (;;) {
-        const ssize_t needed = ::fgetxattr(fd, name.c_str(), nullptr, 0);
-        if (needed < 0)
-            return std::nullopt;
-        value.resize(static_cast<std::size_t>(needed));
-        const ssize_t size
-            = needed == 0 ? 0 : ::fgetxattr(fd, name.c_str(), value.data(), value.size());
-        if (size >= 0) {
-            value.resize(static_cast<std::size_t>(size));
-            return value;
-        }
-        if (errno != ERANGE)
-            return std::nullopt;
-    }
+    return MeasuredRead([fd, &name](char* buffer, std::size_t size) {
+        return ::fgetxattr(fd, name.c_str(), buffer, size);
+    });
 }
 
 // Gives the file `to` the extended attributes of the file `from`, access lists included,
