@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -64,16 +64,9 @@ protected:
         painter.setPen(pen);
 
         // The back with its tab.
-        QPainterPath backPath;
-        backPath.moveTo(1.5, 3.5);
-        backPath.lineTo(6.0, 3.5);
-        backPath.lineTo(7.5, 5.0);
-        backPath.lineTo(14.5, 5.0);
-        backPath.lineTo(14.5, 13.5);
-        backPath.lineTo(1.5, 13.5);
-        backPath.closeSubpath();
         painter.setBrush(back);
-        painter.drawPath(backPath);
+        painter.drawPolygon(QPolygonF({ { 1.5, 3.5 }, { 6.0, 3.5 }, { 7.5, 5.0 }, { 14.5, 5.0 },
+            { 14.5, 13.5 }, { 1.5, 13.5 } }));
 
         if (m_kind == DirectoryListBox::Kind::Closed) {
             painter.setBrush(front);
@@ -85,14 +78,9 @@ protected:
             painter.setBrush(Qt::white);
             painter.drawRect(QRectF(4.5, 2.5, 8.0, 8.0));
         }
-        QPainterPath flap;
-        flap.moveTo(3.5, 7.5);
-        flap.lineTo(15.5, 7.5);
-        flap.lineTo(13.5, 13.5);
-        flap.lineTo(1.5, 13.5);
-        flap.closeSubpath();
         painter.setBrush(front);
-        painter.drawPath(flap);
+        painter.drawPolygon(
+            QPolygonF({ { 3.5, 7.5 }, { 15.5, 7.5 }, { 13.5, 13.5 }, { 1.5, 13.5 } }));
     }
 
 private:
