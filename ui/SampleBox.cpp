@@ -38,6 +38,8 @@ void SampleBox::setModel(QAbstractItemModel* model)
 {
     if (!model || model == this->model())
         return;
+    // The model before no longer speaks for the entries; the combo box lets go of it too.
+    disconnect(this->model(), nullptr, this, nullptr);
     // Slots run in the order they were connected: the holds before the combo box's own slots,
     // which setModel connects, and the releases after them.
     using M = QAbstractItemModel;
