@@ -614,6 +614,7 @@ TEST_F(Unit1Test, EveryCommandKeepsTheListsModelToQtsRules)
     Press(&TForm1::sbnAddUp);
     EXPECT_EQ(Rows(), std::vector<QString> { "Z" });
     EXPECT_EQ(Sample(), QStringLiteral("Z"));
+    form->close();
     EXPECT_TRUE(messages.empty());
 }
 
