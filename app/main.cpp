@@ -1,5 +1,5 @@
 #include "CommandLine.h"
-#include "ItemTables.h"
+#include "Menu.h"
 #include "QtTranslations.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -56,9 +56,9 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/io.github.zorvik.Zorvik.png")));
 
     // The menu being edited, one for the whole run.
-    auto tables = std::make_unique<zorvik::ItemTables>();
+    zorvik::Menu menu;
 
-    zorvik::ui::TForm1 Form1(*tables);
+    zorvik::ui::TForm1 Form1(menu);
     zorvik::ui::TfrmAbout frmAbout;
     Form1.frmAbout = &frmAbout;
 

@@ -14,6 +14,7 @@
 #include "BenchFiles.h"
 #include "DropdownScript.h"
 #include "ListBox.h"
+#include "Menu.h"
 #include "SampleBox.h"
 #include "Unit1.h"
 
@@ -83,15 +84,20 @@ int main(int argc, char** argv)
     }
 
     QApplication application(argc, argv);
-    auto tables = std::make_unique<zorvik::ItemTables>();
-    TForm1 form(*tables);
+    zorvik::Menu menu;
+    TForm1 form(menu);
     form.show();
     QCoreApplication::processEvents();
 
+    // Read apart from the menu, so that the refill of the lists is timed on its own.
+    auto tables = std::make_unique<zorvik::ItemTables>();
     zorvik::ScriptReadResult read;
     Time("read", [&] { read = zorvik::ReadDropdownScript(path, *tables); });
-    Time("paint", [&] { form.FromArrayToLists(read.count); });
-    const int row = tables->SelectedNo - 1;
+    Time("paint", [&] {
+        menu.Replace(std::move(*tables), read.count);
+        form.FromArrayToLists();
+    });
+    const int row = menu.Tables().SelectedNo - 1;
     Time("choose", [&] {
         form.lbxList->SetItemIndex(row);
         form.lbxListClick();

@@ -1,10 +1,12 @@
-// Refilling the item list and the sample with a full menu, as opening a file does, against
-// the floor that Qt sets: the same captions added in one batch to a bare list widget and
-// combo box. Both windows are shown on the offscreen platform, and each refill is followed
-// by the event processing it causes (layout, repaint), since the user waits for that too.
+// Refilling the item list and the sample with a full menu, as opening a file does (the menu
+// replaced whole, which the lists follow, then FromArrayToLists), against the floor that Qt
+// sets: the same captions added in one batch to a bare list widget and combo box. Both windows are
+// shown on the offscreen platform, and each refill is followed by the event processing it causes
+// (layout, repaint), since the user waits for that too.
 #include "AnsiText.h"
 #include "BenchFiles.h"
 #include "ListBox.h"
+#include "Menu.h"
 #include "Unit1.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +23,8 @@ using namespace zorvik::ui;
 namespace {
 
 TForm1* g_form = nullptr;
+zorvik::Menu* g_menu = nullptr;
+const zorvik::ItemTables* g_tables = nullptr;
 QListWidget* g_list = nullptr;
 QComboBox* g_combo = nullptr;
 QStringList g_captions;
@@ -28,7 +32,10 @@ QStringList g_captions;
 void BM_FromArrayToLists(benchmark::State& state)
 {
     for (auto _ : state) {
-        g_form->FromArrayToLists(benchfiles::ItemCount);
+        // A read hands over fresh tables; the copy is a small part of the time.
+        auto fresh = std::make_unique<zorvik::ItemTables>(*g_tables);
+        g_menu->Replace(std::move(*fresh), benchfiles::ItemCount);
+        g_form->FromArrayToLists();
         QCoreApplication::processEvents();
     }
 }
@@ -57,7 +64,10 @@ int main(int argc, char** argv)
 
     auto tables = std::make_unique<zorvik::ItemTables>();
     benchfiles::FillMenu(*tables);
-    TForm1 form(*tables);
+    g_tables = tables.get();
+    zorvik::Menu menu;
+    g_menu = &menu;
+    TForm1 form(menu);
     form.show();
     g_form = &form;
 

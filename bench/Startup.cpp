@@ -6,7 +6,7 @@
 // shows how much of the difference any window with text and a menu pays: the font
 // database and the image plugins that the menu bar's extension icon loads. All run from
 // the same binary, so that loading it costs them the same.
-#include "ItemTables.h"
+#include "Menu.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
 
-    std::unique_ptr<zorvik::ItemTables> tables;
+    std::unique_ptr<zorvik::Menu> menu;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<TfrmAbout> about;
     std::unique_ptr<QWidget> plain;
@@ -77,8 +77,8 @@ int main(int argc, char** argv)
         plain = std::move(withMenu);
         window = plain.get();
     } else {
-        tables = std::make_unique<zorvik::ItemTables>();
-        form = std::make_unique<TForm1>(*tables);
+        menu = std::make_unique<zorvik::Menu>();
+        form = std::make_unique<TForm1>(*menu);
         about = std::make_unique<TfrmAbout>();
         form->frmAbout = about.get();
         window = form.get();

@@ -1,8 +1,10 @@
 #include "ItemTables.h"
 
+#include <utility>
+
 namespace zorvik {
 
-void ItemTables::ClearItems()
+void ItemTables::ClearItems() noexcept
 {
     // Most slots are empty already; clearing one anyway writes into its string's buffer,
     // and over two thousand scattered buffers that is most of the work.
@@ -17,6 +19,13 @@ void ItemTables::ClearItems()
 
 bool ItemTables::InsertItem(int n, int count)
 {
+    // The placeholders exist before anything moves: running out of memory leaves the tables
+    // as they were.
+    return InsertItem(n, count, std::string(NewCaption), std::string(NewLink));
+}
+
+bool ItemTables::InsertItem(int n, int count, std::string caption, std::string link) noexcept
+{
     if (count < 0 || count >= MaxItems || n < 1 || n > count + 1)
         return false;
     for (int p = count - 1; p >= n - 1; --p) {
@@ -25,19 +34,25 @@ bool ItemTables::InsertItem(int n, int count)
     }
     if (SelectedNo >= n)
         ++SelectedNo;
-    Captions[n - 1] = NewCaption;
-    Links[n] = NewLink;
+    Captions[n - 1] = std::move(caption);
+    Links[n] = std::move(link);
     return true;
 }
 
-void ItemTables::RemoveItem(int n, int count)
+void ItemTables::RemoveItem(int n, int count) noexcept
 {
     if (count > MaxItems || n < 1 || n > count)
         return;
+    // Moved, not copied: a caption can be megabytes long, and deleting the first item would
+    // copy every one after it.
     for (int p = n - 1; p <= count - 2; ++p) {
-        Captions[p] = Captions[p + 1];
-        Links[p + 1] = Links[p + 2];
+        Captions[p] = std::move(Captions[p + 1]);
+        Links[p + 1] = std::move(Links[p + 2]);
     }
+    // What a move leaves behind is unspecified; nothing reads past the count, but it stays
+    // one known state.
+    Captions[count - 1].clear();
+    Links[count].clear();
     if (SelectedNo > n)
         --SelectedNo;
     else if (SelectedNo == n && n == count)
@@ -46,7 +61,7 @@ void ItemTables::RemoveItem(int n, int count)
         SelectedNo = n - 1;
 }
 
-void ItemTables::SwapItems(int p)
+void ItemTables::SwapItems(int p) noexcept
 {
     if (p < 0 || p + 1 >= MaxItems)
         return;

@@ -20,23 +20,26 @@ inline constexpr std::string_view IndentUnit = "\xA0\x20\xA0\x20";
 // The menu being edited. Captions are indexed by list position (from 0, as the list
 // controls count rows), Links by item number (from 1); the item at position p has caption
 // Captions[p] and link Links[p + 1]. Links[0] is never used, so that the two numberings
-// stay visibly apart in every caller. The item count is not kept here: the caller owns it
-// (it is the number of rows of the item list) and passes it in.
+// stay visibly apart in every caller. The item count is not kept here: a Menu (Menu.h) owns the
+// tables together with their count, and passes the count in.
 struct ItemTables {
     std::array<std::string, MaxItems> Captions;
     std::array<std::string, MaxItems + 1> Links;
     // Item number of the pre-selected item; 0 for none.
     int SelectedNo = 0;
 
-    void ClearItems();
+    void ClearItems() noexcept;
     // Opens a place for item number n (1 <= n <= count + 1) filled with the placeholder
     // texts. Returns false, changing nothing, when the tables are already full or n is
     // out of range.
     bool InsertItem(int n, int count);
-    // Closes the place of item number n (1 <= n <= count).
-    void RemoveItem(int n, int count);
+    // The same, filled with the texts given. Allocates nothing, so it cannot fail halfway.
+    bool InsertItem(int n, int count, std::string caption, std::string link) noexcept;
+    // Closes the place of item number n (1 <= n <= count). The slots of the old last item
+    // are left empty.
+    void RemoveItem(int n, int count) noexcept;
     // Exchanges the items at list positions p and p + 1.
-    void SwapItems(int p);
+    void SwapItems(int p) noexcept;
 };
 
 std::string AddIndent(std::string_view caption);

@@ -4,6 +4,7 @@
 #include "AnsiText.h"
 #include "ItemTables.h"
 #include "ListBox.h"
+#include "Menu.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -88,8 +89,10 @@ int main(int argc, char* argv[])
     }
     tables->SelectedNo = PreselectedNo;
 
-    TForm1 form(*tables);
-    form.FromArrayToLists(count);
+    zorvik::Menu menu;
+    menu.Replace(std::move(*tables), count);
+    TForm1 form(menu);
+    form.FromArrayToLists();
     form.show();
     form.lbxList->SetItemIndex(ShownRow);
     form.lbxListClick();

@@ -6,7 +6,7 @@
 namespace zorvik::ui {
 
 ListBox::ListBox(int rowHeight, QWidget* parent)
-    : QListWidget(parent)
+    : QListView(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
@@ -15,21 +15,35 @@ ListBox::ListBox(int rowHeight, QWidget* parent)
     m_clock = [this] { return m_elapsed.elapsed(); };
 }
 
+int ListBox::count() const
+{
+    return model() ? model()->rowCount(rootIndex()) : 0;
+}
+
+QString ListBox::ItemText(int row) const
+{
+    return model() ? model()->index(row, 0, rootIndex()).data().toString() : QString();
+}
+
 int ListBox::ItemIndex() const
 {
+    if (!selectionModel())
+        return -1;
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.constFirst().row();
 }
 
 void ListBox::SetItemIndex(int row)
 {
+    if (!selectionModel())
+        return;
     if (row < 0 || row >= count()) {
         // Clears the current index too, so the keyboard does not start from a row that
         // is no longer chosen.
         selectionModel()->clear();
         return;
     }
-    const QModelIndex index = model()->index(row, 0);
+    const QModelIndex index = model()->index(row, 0, rootIndex());
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     scrollTo(index);
 }
@@ -39,7 +53,7 @@ QItemSelectionModel::SelectionFlags ListBox::selectionCommand(
 {
     if (!index.isValid())
         return QItemSelectionModel::NoUpdate;
-    const auto flags = QListWidget::selectionCommand(index, event);
+    const auto flags = QListView::selectionCommand(index, event);
     if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
         return QItemSelectionModel::ClearAndSelect;
     return flags;
@@ -63,7 +77,7 @@ void ListBox::keyPressEvent(QKeyEvent* event)
     // remembers as current.
     if (before < 0)
         selectionModel()->clearCurrentIndex();
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
     if (ItemIndex() != before)
         emit Click();
 }
@@ -71,7 +85,7 @@ void ListBox::keyPressEvent(QKeyEvent* event)
 void ListBox::mousePressEvent(QMouseEvent* event)
 {
     const int before = ItemIndex();
-    QListWidget::mousePressEvent(event);
+    QListView::mousePressEvent(event);
     const bool onRow = indexAt(event->position().toPoint()).isValid();
     if (ItemIndex() != before || (onRow && event->button() == Qt::LeftButton))
         emit Click();
@@ -81,7 +95,7 @@ void ListBox::mouseMoveEvent(QMouseEvent* event)
 {
     // Dragging with the button down moves the selection from row to row.
     const int before = ItemIndex();
-    QListWidget::mouseMoveEvent(event);
+    QListView::mouseMoveEvent(event);
     if (ItemIndex() != before)
         emit Click();
 }
@@ -118,7 +132,7 @@ void ListBox::Backspace()
 void ListBox::SelectByTyped()
 {
     for (int row = 0; row < count(); ++row) {
-        if (item(row)->text().startsWith(m_typed, Qt::CaseInsensitive)) {
+        if (ItemText(row).startsWith(m_typed, Qt::CaseInsensitive)) {
             SetItemIndex(row);
             emit Click();
             return;

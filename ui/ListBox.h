@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QListView>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -25,18 +25,22 @@ private:
     int m_height;
 };
 
-// A single-selection list that tells user choices apart from changes made by code:
+// A single-selection list over a model's rows (their display texts), that tells user choices
+// apart from changes made by code:
 // Click is emitted when the user picks a row with the mouse or the keyboard, never when
 // the program makes a row current. Typing letters picks the first row that begins with
 // what was typed so far (letter case ignored); a pause of TypingPause or more starts the
 // typed text anew.
-class ListBox : public QListWidget {
+class ListBox : public QListView {
     Q_OBJECT
 public:
     static constexpr qint64 TypingPause = 500; // ms
 
     explicit ListBox(int rowHeight, QWidget* parent = nullptr);
 
+    // The number of rows, and the text of one.
+    int count() const;
+    QString ItemText(int row) const;
     // The selected row, or -1.
     int ItemIndex() const;
     // Selects row (or nothing for -1) without emitting Click.

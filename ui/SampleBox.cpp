@@ -34,39 +34,60 @@ SampleBox::SampleBox(int rowHeight, QWidget* parent)
     connect(this, &QComboBox::activated, this, &SampleBox::Change);
 }
 
+void SampleBox::setModel(QAbstractItemModel* model)
+{
+    if (!model || model == this->model())
+        return;
+    // The model before no longer speaks for the entries; the combo box lets go of it too.
+    disconnect(this->model(), nullptr, this, nullptr);
+    // Slots run in the order they were connected: the holds before the combo box's own slots,
+    // which setModel connects, and the releases after them.
+    using M = QAbstractItemModel;
+    const auto hold = [this] { HoldText(); };
+    const auto release = [this] { ReleaseText(); };
+    connect(model, &M::rowsAboutToBeInserted, this, hold);
+    connect(model, &M::rowsAboutToBeRemoved, this, hold);
+    connect(model, &M::rowsAboutToBeMoved, this, hold);
+    connect(model, &M::modelAboutToBeReset, this, hold);
+    connect(model, &M::layoutAboutToBeChanged, this, hold);
+    // A change of data comes without a warning.
+    connect(model, &M::dataChanged, this, hold);
+
+    QComboBox::setModel(model);
+
+    connect(model, &M::rowsInserted, this, release);
+    connect(model, &M::rowsRemoved, this, release);
+    connect(model, &M::rowsMoved, this, release);
+    connect(model, &M::modelReset, this, release);
+    connect(model, &M::layoutChanged, this, release);
+    connect(model, &M::dataChanged, this, release);
+}
+
+void SampleBox::HoldText()
+{
+    if (m_holding)
+        return;
+    m_holding = true;
+    m_heldByProgram = m_byProgram;
+    m_byProgram = true;
+    m_heldText = currentText();
+}
+
+void SampleBox::ReleaseText()
+{
+    if (!m_holding)
+        return;
+    if (currentText() != m_heldText)
+        setEditText(m_heldText);
+    m_holding = false;
+    m_byProgram = m_heldByProgram;
+    m_heldText.clear();
+}
+
 void SampleBox::SetText(const QString& text)
 {
     const QScopedValueRollback byProgram(m_byProgram, true);
     setEditText(text);
-}
-
-void SampleBox::AddEntries(const QStringList& texts)
-{
-    const QScopedValueRollback byProgram(m_byProgram, true);
-    addItems(texts);
-}
-
-void SampleBox::SetEntryText(int entry, const QString& text)
-{
-    const QScopedValueRollback byProgram(m_byProgram, true);
-    const QString sample = currentText();
-    setItemText(entry, text);
-    setEditText(sample);
-}
-
-void SampleBox::RemoveEntry(int entry)
-{
-    const QScopedValueRollback byProgram(m_byProgram, true);
-    const QString sample = currentText();
-    removeItem(entry);
-    setEditText(sample);
-}
-
-void SampleBox::Clear()
-{
-    const QScopedValueRollback byProgram(m_byProgram, true);
-    clear();
-    clearEditText();
 }
 
 void SampleBox::FollowEntry(int entry, const QString& text)

@@ -9,6 +9,8 @@
 #include "LinkReport.h"
 #include "LinkReportWindow.h"
 #include "ListBox.h"
+#include "Menu.h"
+#include "MenuModel.h"
 #include "OuterSize.h"
 #include "SampleBox.h"
 #include "Settings.h"
@@ -97,11 +99,12 @@ void On(TForm1* form, Sender* sender, Signal signal, void (TForm1::*handler)())
 
 } // namespace
 
-TForm1::TForm1(zorvik::ItemTables& tables, QWidget* parent)
+TForm1::TForm1(zorvik::Menu& menu, QWidget* parent)
     : QMainWindow(parent)
     , OpenDialog1(this)
     , SaveDialog1(this)
-    , Tables(tables)
+    , m_menu(menu)
+    , m_model(new MenuModel(menu, this))
     , m_outerSize(new OuterSize(this))
 {
     setWindowTitle(QStringLiteral("Зорвик v1.01"));
@@ -135,11 +138,13 @@ void TForm1::CreateControls()
     setCentralWidget(ClientArea);
 
     lbxList = new ListBox(ListRowHeight, Canvas);
+    lbxList->setModel(m_model);
     lbxList->setGeometry(8, 8, 265, 345);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Образец"), Canvas);
     GroupBox1->setGeometry(8, 359, 541, 57);
     cbxList = new SampleBox(ListRowHeight, GroupBox1);
+    cbxList->setModel(m_model);
     cbxList->setGeometry(11, 21, 518, 21);
 
     GroupBox2 = new QGroupBox(QStringLiteral("Данные об элементе"), Canvas);
@@ -214,7 +219,9 @@ void TForm1::ConnectEvents()
     On(this, lbxList, &ListBox::Click, &TForm1::lbxListClick);
     On(this, ediCaption, &QLineEdit::textChanged, &TForm1::ediCaptionChange);
     On(this, ediLink, &QLineEdit::textChanged, &TForm1::ediLinkChange);
-    On(this, CheckBox1, &QCheckBox::toggled, &TForm1::CheckBox1Click);
+    // Only the user clicks the box (mouse, Space): the program ticks and unticks it itself
+    // as the user moves from item to item, and that must not move the mark.
+    On(this, CheckBox1, &QCheckBox::clicked, &TForm1::CheckBox1Click);
     On(this, cbxList, &SampleBox::Change, &TForm1::cbxListChange);
     On(this, sbnUp, &QToolButton::clicked, &TForm1::sbnUpClick);
     On(this, sbnDown, &QToolButton::clicked, &TForm1::sbnDownClick);
@@ -283,9 +290,9 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::ShowPreselectedInSample()
 {
-    const int selected = Tables.SelectedNo;
-    if (selected >= 1 && selected <= lbxList->count())
-        cbxList->SetText(ShownCaption(Tables.Captions[selected - 1]));
+    const int selected = m_menu.Tables().SelectedNo;
+    if (selected >= 1 && selected <= m_menu.Count())
+        cbxList->SetText(ShownCaption(m_menu.Tables().Captions[selected - 1]));
 }
 
 void TForm1::ShowCaptionInField(std::string caption)
@@ -338,16 +345,6 @@ std::string TForm1::LinkPath() const
     return zorvik::JoinSitePath(dlbLocalHomeDir->Directory(), LinkText());
 }
 
-void TForm1::SwapRows(int p)
-{
-    const QString upper = lbxList->item(p)->text();
-    const QString lower = lbxList->item(p + 1)->text();
-    lbxList->item(p)->setText(lower);
-    lbxList->item(p + 1)->setText(upper);
-    cbxList->SetEntryText(p, lower);
-    cbxList->SetEntryText(p + 1, upper);
-}
-
 void TForm1::FileExist(const std::string& path)
 {
     const zorvik::LinkStatus status = zorvik::CheckLinkTarget(path);
@@ -357,19 +354,17 @@ void TForm1::FileExist(const std::string& path)
     Label5->setPalette(palette);
 }
 
-void TForm1::FromArrayToLists(int count)
+void TForm1::FromArrayToLists()
 {
-    lbxList->clear();
-    cbxList->Clear();
-    QStringList captions;
+    const zorvik::ItemTables& tables = m_menu.Tables();
     QString sample;
-    for (int n = 1; n <= count; ++n) {
+    for (int n = 1; n <= m_menu.Count(); ++n) {
         const int p = n - 1;
-        captions << ShownCaption(Tables.Captions[p]);
-        if (n == Tables.SelectedNo)
-            sample = captions.back();
-        const int w = int(
-            std::min<qint64>(qint64(CharWidth) * qint64(captions.back().size()), MaxListWidth));
+        const QString caption = ShownCaption(tables.Captions[p]);
+        if (n == tables.SelectedNo)
+            sample = caption;
+        const int w
+            = int(std::min<qint64>(qint64(CharWidth) * qint64(caption.size()), MaxListWidth));
         if (w > lbxList->width()) {
             lbxList->resize(w, lbxList->height());
             GroupBox2->move(lbxList->width() + lbxList->x() + GapAfterList, GroupBox2->y());
@@ -378,8 +373,6 @@ void TForm1::FromArrayToLists(int count)
             SetOuterWidth(lbxList->width() + WindowExtra);
         }
     }
-    lbxList->addItems(captions);
-    cbxList->AddEntries(captions);
     cbxList->SetText(sample);
     UpdateCanvasSize();
 }
@@ -405,47 +398,42 @@ void TForm1::lbxListClick()
     const int p = lbxList->ItemIndex();
     if (p < 0)
         return;
-    ShowCaptionInField(Tables.Captions[p]);
-    ediLink->setText(FromAnsi(Tables.Links[p + 1]));
-    CheckBox1->setChecked(p + 1 == Tables.SelectedNo);
+    const zorvik::ItemTables& tables = m_menu.Tables();
+    ShowCaptionInField(tables.Captions[p]);
+    ediLink->setText(FromAnsi(tables.Links[p + 1]));
+    CheckBox1->setChecked(p + 1 == tables.SelectedNo);
     FileExist(LinkPath());
 }
 
 void TForm1::ediCaptionChange()
 {
     const int p = lbxList->ItemIndex();
-    if (lbxList->count() == 0 || p < 0)
+    if (m_menu.Count() == 0 || p < 0)
         return;
-    Tables.Captions[p] = CaptionFieldText();
-    const QString caption = ShownCaption(Tables.Captions[p]);
-    lbxList->item(p)->setText(caption);
-    cbxList->SetEntryText(p, caption);
-    if (p + 1 == Tables.SelectedNo)
-        cbxList->SetText(caption);
+    m_menu.SetCaption(p, CaptionFieldText());
+    if (p + 1 == m_menu.Tables().SelectedNo)
+        cbxList->SetText(ShownCaption(m_menu.Tables().Captions[p]));
 }
 
 void TForm1::ediLinkChange()
 {
     const int p = lbxList->ItemIndex();
-    if (lbxList->count() == 0 || p < 0)
+    if (m_menu.Count() == 0 || p < 0)
         return;
-    Tables.Links[p + 1] = ToAnsi(ediLink->text());
+    m_menu.SetLink(p + 1, ToAnsi(ediLink->text()));
 }
 
 void TForm1::CheckBox1Click()
 {
-    // The program ticks and unticks the box itself when the user moves to another item;
-    // only the user's own clicks move the mark.
-    if (!CheckBox1->hasFocus())
-        return;
-    if (!CheckBox1->isChecked()) {
-        // The mark moves by ticking another item; it cannot be taken off.
+    // Runs for the user's clicks and keys only (see ConnectEvents). Unticking ticks the box
+    // again and counts as a tick: the mark goes to the current row, so ticking another item
+    // is how the user moves it. With no current row (after a deletion) that takes the mark
+    // off every item.
+    if (!CheckBox1->isChecked())
         CheckBox1->setChecked(true);
-        return;
-    }
     const int p = lbxList->ItemIndex();
-    Tables.SelectedNo = p + 1;
-    cbxList->SetText(p >= 0 ? ShownCaption(Tables.Captions[p]) : QString());
+    m_menu.SetSelectedNo(p + 1);
+    cbxList->SetText(p >= 0 ? ShownCaption(m_menu.Tables().Captions[p]) : QString());
 }
 
 void TForm1::cbxListChange()
@@ -454,22 +442,22 @@ void TForm1::cbxListChange()
     int q = cbxList->currentIndex();
     if (q < 0 || cbxList->itemText(q).compare(text, Qt::CaseInsensitive) != 0)
         q = cbxList->findText(text, Qt::MatchFixedString);
-    if (q < 0 || q >= lbxList->count())
+    if (q < 0 || q >= m_menu.Count())
         return;
     lbxList->SetItemIndex(q);
-    if (cbxList->currentIndex() == q && lbxList->item(q)->text() == text)
+    const QString entry = cbxList->itemText(q);
+    if (cbxList->currentIndex() == q && entry == text)
         return;
     // The entry's own spelling is shown, as the user goes on typing.
-    cbxList->FollowEntry(q, lbxList->item(q)->text());
+    cbxList->FollowEntry(q, entry);
 }
 
 void TForm1::sbnUpClick()
 {
     const int p = lbxList->ItemIndex();
-    if (lbxList->count() == 0 || p < 1)
+    if (m_menu.Count() == 0 || p < 1)
         return;
-    Tables.SwapItems(p - 1);
-    SwapRows(p - 1);
+    m_menu.Swap(p - 1);
     lbxList->SetItemIndex(p - 1);
     ShowPreselectedInSample();
 }
@@ -477,35 +465,22 @@ void TForm1::sbnUpClick()
 void TForm1::sbnDownClick()
 {
     const int p = lbxList->ItemIndex();
-    if (lbxList->count() == 0 || p < 0 || p >= lbxList->count() - 1)
+    if (m_menu.Count() == 0 || p < 0 || p >= m_menu.Count() - 1)
         return;
-    Tables.SwapItems(p);
-    SwapRows(p);
+    m_menu.Swap(p);
     lbxList->SetItemIndex(p + 1);
     ShowPreselectedInSample();
 }
 
-namespace {
-
-// The first item of an empty list is made from what the fields hold.
-void AddFirstItem(zorvik::ItemTables& tables, std::string caption, const QLineEdit& link)
-{
-    tables.Captions[0] = std::move(caption);
-    tables.Links[1] = ToAnsi(link.text());
-    tables.SelectedNo = 1;
-}
-
-} // namespace
-
 void TForm1::sbnAddUpClick()
 {
-    const int count = lbxList->count();
+    const int count = m_menu.Count();
     if (count == 0) {
-        AddFirstItem(Tables, CaptionFieldText(), *ediLink);
-        const QString caption = ShownCaption(Tables.Captions[0]);
-        lbxList->addItem(caption);
-        cbxList->AddEntries({ caption });
-        cbxList->SetText(caption);
+        // The first item of an empty list is made from what the fields hold, and is the
+        // pre-selected one.
+        m_menu.Insert(1, CaptionFieldText(), ToAnsi(ediLink->text()));
+        m_menu.SetSelectedNo(1);
+        cbxList->SetText(ShownCaption(m_menu.Tables().Captions[0]));
         return;
     }
     // Above the current row only while that row is at most at position 998, below it only
@@ -515,16 +490,15 @@ void TForm1::sbnAddUpClick()
     const int k = lbxList->ItemIndex() + 1;
     if (k < 1 || k > zorvik::MaxItems - 1)
         return;
-    if (!Tables.InsertItem(k, count))
+    if (!m_menu.Insert(k))
         return;
-    FromArrayToLists(count + 1);
+    FromArrayToLists();
     lbxList->SetItemIndex(k);
 }
 
 void TForm1::sbnAddDownClick()
 {
-    const int count = lbxList->count();
-    if (count == 0) {
+    if (m_menu.Count() == 0) {
         sbnAddUpClick();
         return;
     }
@@ -532,29 +506,28 @@ void TForm1::sbnAddDownClick()
     const int a = p < 0 ? 1 : p + 2;
     if (a < 1 || a > zorvik::MaxItems - 1)
         return;
-    if (!Tables.InsertItem(a, count))
+    if (!m_menu.Insert(a))
         return;
-    FromArrayToLists(count + 1);
-    if (p >= 0)
-        lbxList->SetItemIndex(p);
+    FromArrayToLists();
+    // The chosen row stays chosen; without one, no row is current either, so that the arrow
+    // keys start from the top.
+    lbxList->SetItemIndex(p);
 }
 
 void TForm1::sbnDelClick()
 {
-    const int count = lbxList->count();
     const int p = lbxList->ItemIndex();
-    if (count == 0 || p < 0)
+    if (m_menu.Count() == 0 || p < 0)
         return;
     const int n = p + 1;
-    const bool wasPreselected = Tables.SelectedNo == n;
-    delete lbxList->takeItem(p);
-    cbxList->RemoveEntry(p);
-    Tables.RemoveItem(n, count);
+    const bool wasPreselected = m_menu.Tables().SelectedNo == n;
+    m_menu.Remove(n);
     lbxList->SetItemIndex(-1);
     if (wasPreselected) {
         // The mark has passed to the item that took the removed one's place, or to the one
         // before it when the last item went; with no items left there is nothing to show.
-        if (Tables.SelectedNo >= 1 && Tables.SelectedNo <= lbxList->count())
+        const int selected = m_menu.Tables().SelectedNo;
+        if (selected >= 1 && selected <= m_menu.Count())
             ShowPreselectedInSample();
         else
             cbxList->SetText(QString());
@@ -563,14 +536,14 @@ void TForm1::sbnDelClick()
 
 void TForm1::sbnBkwClick()
 {
-    if (lbxList->count() == 0 || lbxList->ItemIndex() < 0)
+    if (m_menu.Count() == 0 || lbxList->ItemIndex() < 0)
         return;
     ChangeCaptionInField(zorvik::AddIndent(CaptionFieldText()));
 }
 
 void TForm1::sbnFrwClick()
 {
-    if (lbxList->count() == 0 || lbxList->ItemIndex() < 0)
+    if (m_menu.Count() == 0 || lbxList->ItemIndex() < 0)
         return;
     ChangeCaptionInField(zorvik::RemoveIndent(CaptionFieldText()));
 }
@@ -598,9 +571,8 @@ void TForm1::sbnSelectClick()
 
 void TForm1::mnuNewClick()
 {
-    lbxList->clear();
-    cbxList->Clear();
-    Tables.ClearItems();
+    m_menu.Clear();
+    cbxList->SetText(QString());
 }
 
 void TForm1::mnuOpenClick()
@@ -622,10 +594,9 @@ void TForm1::OpenScript(const QString& fileName)
     zorvik::ScriptReadResult read;
     try {
         ReadProgressDialog progress(this, fileName, ReadProgressDelay);
-        read = zorvik::ReadDropdownScript(
-            path, Tables, [&progress](std::uint64_t done, std::uint64_t size) {
-                return progress.Report(done, size);
-            });
+        read = m_menu.Read(path, [&progress](std::uint64_t done, std::uint64_t size) {
+            return progress.Report(done, size);
+        });
     } catch (const zorvik::ReadCancelled&) {
         // The user stopped it and knows.
         return;
@@ -634,7 +605,7 @@ void TForm1::OpenScript(const QString& fileName)
             QStringLiteral("Не хватило памяти, чтобы прочитать файл; список остался прежним."),
             path);
     }
-    FromArrayToLists(read.count);
+    FromArrayToLists();
     if (read.leftOut > 0)
         ErrorDisplay::ShowInformation(
             QStringLiteral("В файле больше %1 элементов: показаны первые %1, не вошло %2.")
@@ -646,8 +617,7 @@ void TForm1::mnuSaveClick()
 {
     if (!SaveDialog1.Execute())
         return;
-    zorvik::WriteDropdownScript(
-        QFile::encodeName(SaveDialog1.FileName).toStdString(), lbxList->count(), Tables);
+    m_menu.Write(QFile::encodeName(SaveDialog1.FileName).toStdString());
 }
 
 void TForm1::mniAboutClick()
@@ -659,7 +629,7 @@ void TForm1::mniAboutClick()
 void TForm1::mniCheckLinksClick()
 {
     const std::vector<zorvik::MissingLink> missing
-        = zorvik::CheckAllLinks(Tables, lbxList->count(), dlbLocalHomeDir->Directory());
+        = zorvik::CheckAllLinks(m_menu.Tables(), m_menu.Count(), dlbLocalHomeDir->Directory());
     if (missing.empty()) {
         // A report still open from an earlier check no longer tells the truth.
         if (frmLinkReport)
@@ -673,7 +643,7 @@ void TForm1::mniCheckLinksClick()
         // Choosing a reported item is a click on its row. The report may be older than
         // the list: an item number past its end is no longer there to choose.
         connect(frmLinkReport, &TfrmLinkReport::ItemChosen, this, [this](int number) {
-            if (number < 1 || number > lbxList->count())
+            if (number < 1 || number > m_menu.Count())
                 return;
             lbxList->SetItemIndex(number - 1);
             ErrorDisplay::Guarded([this] { lbxListClick(); });

@@ -9,7 +9,7 @@
 #include <string>
 
 namespace zorvik {
-struct ItemTables;
+class Menu;
 }
 
 class QAction;
@@ -24,6 +24,7 @@ namespace zorvik::ui {
 
 class DirectoryListBox;
 class ListBox;
+class MenuModel;
 class OuterSize;
 class SampleBox;
 class SpeedButton;
@@ -33,8 +34,8 @@ class TfrmLinkReport;
 // The editor's main window. Its controls and event handlers are public so that tests
 // drive the handlers and read the controls exactly as the user meets them.
 //
-// The tables are the menu; lbxList and the entries of cbxList show their captions in the
-// same order, and the number of rows of lbxList is the item count.
+// The window edits one Menu, the only holder of the items and their count; the handlers change
+// it, and lbxList and the entries of cbxList, which share one model of it, follow by themselves.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -43,8 +44,9 @@ public:
     // felt. A longer caption is shown cut and read only, and only the indent buttons change it.
     static constexpr std::size_t EditableCaptionLimit = 20000;
 
-    // Runs FormCreate, which reads the settings, before returning.
-    explicit TForm1(zorvik::ItemTables& tables, QWidget* parent = nullptr);
+    // Runs FormCreate, which reads the settings, before returning. menu must outlive the
+    // window.
+    explicit TForm1(zorvik::Menu& menu, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The window's client area scrolls when the controls reach past it.
@@ -119,9 +121,9 @@ public:
     // Throws when the file cannot be read, leaving the lists as they were; a read the user
     // cancels leaves them so too, without a word.
     void OpenScript(const QString& fileName);
-    // Refills both lists with the first count items and widens the window for long
-    // captions.
-    void FromArrayToLists(int count);
+    // Shows a menu that is new as a whole (just read, or grown by an item): the sample shows
+    // the pre-selected caption, or nothing, and the window widens for long captions.
+    void FromArrayToLists();
     // Shows in Label5 whether a file exists at path (UTF-8).
     void FileExist(const std::string& path);
 
@@ -154,9 +156,9 @@ private:
     // The link field's text in the file system's encoding, and as a path under the site.
     std::string LinkText() const;
     std::string LinkPath() const;
-    void SwapRows(int p);
 
-    zorvik::ItemTables& Tables;
+    zorvik::Menu& m_menu;
+    MenuModel* m_model;
     OuterSize* m_outerSize;
     // Set while the caption field shows only the beginning of this caption; the field's own
     // text must then never reach the tables.

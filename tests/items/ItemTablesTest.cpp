@@ -93,12 +93,26 @@ INSTANTIATE_TEST_SUITE_P(ItemTables, TableOps,
             3, "A,C,B sel=0" }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ItemTables, RemoveLeavesOldLastSlotAsItWas)
+TEST(ItemTables, InsertAndRemoveMoveTextsInsteadOfCopyingThem)
 {
-    ItemTables t = Make({ "A", "B", "C" }, 0);
+    // A caption can be megabytes long; every item after the one inserted or removed changes
+    // its place, and a copy of each would take seconds and twice the memory.
+    const std::string longText(1 << 20, 'x');
+    ItemTables t = Make({ "A", longText, "C" }, 0);
+    const char* caption = t.Captions[1].data();
+    const char* link = t.Links[2].data();
+
+    ASSERT_TRUE(t.InsertItem(1, 3));
+    EXPECT_EQ(t.Captions[2].data(), caption);
+    EXPECT_EQ(t.Links[3].data(), link);
+    t.RemoveItem(1, 4);
     t.RemoveItem(1, 3);
-    EXPECT_EQ(t.Captions[2], "C");
-    EXPECT_EQ(t.Links[3], "C.htm");
+    EXPECT_EQ(t.Captions[0].data(), caption);
+    EXPECT_EQ(t.Links[1].data(), link);
+    EXPECT_EQ(Describe(t, 2), longText + ",C sel=0");
+    // The slots given up hold nothing, so no text is kept twice.
+    EXPECT_EQ(t.Captions[2], "");
+    EXPECT_EQ(t.Links[3], "");
 }
 
 TEST(ItemTables, FullTableRefusesInsertion)

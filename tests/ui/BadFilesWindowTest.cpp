@@ -3,6 +3,7 @@
 #include "ErrorDisplay.h"
 #include "ItemTables.h"
 #include "ListBox.h"
+#include "Menu.h"
 #include "QtPrinters.h"
 #include "SampleBox.h"
 #include "TestFiles.h"
@@ -50,16 +51,18 @@ protected:
         startDir = std::filesystem::canonical(m_temp.path()).string();
         ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(startDir)));
         ErrorDisplay::SetSink([this](const ErrorDisplay::Message& m) { messages.push_back(m); });
-        tables = std::make_unique<zorvik::ItemTables>();
-        form = std::make_unique<TForm1>(*tables);
+        menu = std::make_unique<zorvik::Menu>();
+        form = std::make_unique<TForm1>(*menu);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        tables->Captions[0] = "old A";
-        tables->Links[1] = "a.htm";
-        tables->Captions[1] = "old B";
-        tables->Links[2] = "b.htm";
-        tables->SelectedNo = 2;
-        form->FromArrayToLists(2);
+        auto old = std::make_unique<zorvik::ItemTables>();
+        old->Captions[0] = "old A";
+        old->Links[1] = "a.htm";
+        old->Captions[1] = "old B";
+        old->Links[2] = "b.htm";
+        old->SelectedNo = 2;
+        menu->Replace(std::move(*old), 2);
+        form->FromArrayToLists();
         messages.clear();
     }
 
@@ -74,7 +77,7 @@ protected:
     {
         std::vector<QString> rows;
         for (int i = 0; i < form->lbxList->count(); ++i)
-            rows.push_back(form->lbxList->item(i)->text());
+            rows.push_back(form->lbxList->ItemText(i));
         return rows;
     }
 
@@ -92,16 +95,16 @@ protected:
         EXPECT_EQ(Rows(), old);
         EXPECT_EQ(Entries(), old);
         EXPECT_EQ(form->cbxList->currentText(), QStringLiteral("old B"));
-        EXPECT_EQ(tables->Captions[0], "old A");
-        EXPECT_EQ(tables->Links[2], "b.htm");
-        EXPECT_EQ(tables->SelectedNo, 2);
+        EXPECT_EQ(menu->Tables().Captions[0], "old A");
+        EXPECT_EQ(menu->Tables().Links[2], "b.htm");
+        EXPECT_EQ(menu->Tables().SelectedNo, 2);
     }
 
     QString m_oldDir;
     testfiles::TempDir m_temp;
     std::string startDir;
     Messages messages;
-    std::unique_ptr<zorvik::ItemTables> tables;
+    std::unique_ptr<zorvik::Menu> menu;
     std::unique_ptr<TForm1> form;
 };
 
@@ -139,7 +142,7 @@ TEST_P(OpenBadFile, ShowsItsResultOrAMessageAndTheOldList)
     // Rows and entries show a long caption cut, with an ellipsis.
     for (std::size_t p = 0; p < c.items.size(); ++p) {
         const QString caption = ShownCaption(c.items[p].caption);
-        EXPECT_TRUE(SameText(form->lbxList->item(int(p))->text(), caption)) << "row " << p;
+        EXPECT_TRUE(SameText(form->lbxList->ItemText(int(p)), caption)) << "row " << p;
         EXPECT_TRUE(SameText(form->cbxList->itemText(int(p)), caption)) << "entry " << p;
     }
     const QString sample
@@ -162,8 +165,10 @@ TEST_P(OpenBadFile, ShowsItsResultOrAMessageAndTheOldList)
                                                            : ShownCaption(caption)))
             << p;
         EXPECT_TRUE(SameText(form->ediLink->text(), FromAnsi(c.items[p].link))) << p;
-        EXPECT_TRUE(tables->Captions[p] == c.items[p].caption) << "caption " << p << " changed";
-        EXPECT_TRUE(tables->Links[p + 1] == c.items[p].link) << "link " << p + 1 << " changed";
+        EXPECT_TRUE(menu->Tables().Captions[p] == c.items[p].caption)
+            << "caption " << p << " changed";
+        EXPECT_TRUE(menu->Tables().Links[p + 1] == c.items[p].link)
+            << "link " << p + 1 << " changed";
     }
     EXPECT_EQ(messages.size(), told);
 }

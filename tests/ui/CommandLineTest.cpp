@@ -2,6 +2,7 @@
 #include "ErrorDisplay.h"
 #include "ItemTables.h"
 #include "ListBox.h"
+#include "Menu.h"
 #include "QtPrinters.h"
 #include "Unit1.h"
 
@@ -106,7 +107,7 @@ protected:
     void Start(const QString& fileArgument)
     {
         ASSERT_TRUE(commandLine.Parse({ QStringLiteral("zorvik"), fileArgument }));
-        form = std::make_unique<TForm1>(tables);
+        form = std::make_unique<TForm1>(menu);
         ASSERT_EQ(QDir::currentPath(), startDir + QStringLiteral("/site"));
         zorvik::StartWindow(*form, commandLine);
     }
@@ -116,7 +117,7 @@ protected:
     QString startDir;
     std::vector<ErrorDisplay::Message> messages;
     zorvik::CommandLine commandLine;
-    zorvik::ItemTables tables;
+    zorvik::Menu menu;
     std::unique_ptr<TForm1> form;
 };
 
@@ -129,8 +130,8 @@ TEST_F(StartWindowTest, OpensTheNamedFile)
 
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(form->lbxList->count(), 2);
-    EXPECT_EQ(form->lbxList->item(0)->text(), QStringLiteral("А"));
-    EXPECT_EQ(tables.SelectedNo, 2);
+    EXPECT_EQ(form->lbxList->ItemText(0), QStringLiteral("А"));
+    EXPECT_EQ(menu.Tables().SelectedNo, 2);
     EXPECT_TRUE(messages.empty());
 }
 

@@ -4,6 +4,7 @@
 #include "ErrorDisplay.h"
 #include "ItemTables.h"
 #include "ListBox.h"
+#include "Menu.h"
 #include "QtPrinters.h"
 #include "Unit1.h"
 
@@ -38,8 +39,8 @@ protected:
         site = QFileInfo(m_temp.path()).canonicalFilePath();
         ASSERT_TRUE(QDir::setCurrent(site));
         ErrorDisplay::SetSink([this](const ErrorDisplay::Message& m) { messages.push_back(m); });
-        tables = std::make_unique<zorvik::ItemTables>();
-        form = std::make_unique<TForm1>(*tables);
+        menu = std::make_unique<zorvik::Menu>();
+        form = std::make_unique<TForm1>(*menu);
         form->show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -61,12 +62,14 @@ protected:
     // Items "caption -> link", shown as opening a file would show them.
     void Load(const std::vector<std::pair<QString, QString>>& items, int selectedNo)
     {
+        auto read = std::make_unique<zorvik::ItemTables>();
         for (std::size_t p = 0; p < items.size(); ++p) {
-            tables->Captions[p] = ToAnsi(items[p].first);
-            tables->Links[p + 1] = ToAnsi(items[p].second);
+            read->Captions[p] = ToAnsi(items[p].first);
+            read->Links[p + 1] = ToAnsi(items[p].second);
         }
-        tables->SelectedNo = selectedNo;
-        form->FromArrayToLists(int(items.size()));
+        read->SelectedNo = selectedNo;
+        menu->Replace(std::move(*read), int(items.size()));
+        form->FromArrayToLists();
     }
 
     std::vector<QStringList> ReportRows() const
@@ -91,7 +94,7 @@ protected:
     QTemporaryDir m_temp;
     QString site;
     std::vector<ErrorDisplay::Message> messages;
-    std::unique_ptr<zorvik::ItemTables> tables;
+    std::unique_ptr<zorvik::Menu> menu;
     std::unique_ptr<TForm1> form;
 };
 
@@ -153,7 +156,7 @@ TEST_F(LinkReportTest, ListsTheBrokenLinksAndChoosingOneIsAClickOnItsRow)
 
     // Fixed links: checking again says so and puts the stale report away.
     ASSERT_NO_FATAL_FAILURE(Touch(QStringLiteral("old.htm")));
-    tables->Links[4] = ToAnsi(QStringLiteral("новости/a.htm"));
+    menu->SetLink(4, ToAnsi(QStringLiteral("новости/a.htm")));
     form->mniCheckLinks->trigger();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Information);

@@ -6,6 +6,8 @@
 #include "ItemTables.h"
 #include "LinkPaths.h"
 #include "ListBox.h"
+#include "Menu.h"
+#include "ModelTester.h"
 #include "QtPrinters.h"
 #include "SampleBox.h"
 #include "Settings.h"
@@ -141,7 +143,7 @@ void TypeText(QWidget* widget, const QString& text)
 }
 
 // Each test runs in a fresh temporary folder, which is the folder the program starts in,
-// with a fresh window on fresh tables; messages are collected instead of shown.
+// with a fresh window on a fresh menu; messages are collected instead of shown.
 class Unit1Test : public ::testing::Test {
 protected:
     void SetUp() override
@@ -164,22 +166,24 @@ protected:
     void CreateForm()
     {
         form.reset();
-        tables = std::make_unique<zorvik::ItemTables>();
-        form = std::make_unique<TForm1>(*tables);
+        menu = std::make_unique<zorvik::Menu>();
+        form = std::make_unique<TForm1>(*menu);
         form->show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 
-    // Puts a list into the tables and shows it as opening a file would.
+    // Puts a list into the menu and shows it as opening a file would.
     void Load(const std::vector<QString>& captions, int selectedNo = 0)
     {
+        auto read = std::make_unique<zorvik::ItemTables>();
         for (std::size_t p = 0; p < captions.size(); ++p) {
-            tables->Captions[p] = ToAnsi(captions[p]);
-            tables->Links[p + 1] = ToAnsi(captions[p].trimmed().toLower() + QStringLiteral(".htm"));
+            read->Captions[p] = ToAnsi(captions[p]);
+            read->Links[p + 1] = ToAnsi(captions[p].trimmed().toLower() + QStringLiteral(".htm"));
         }
-        tables->SelectedNo = selectedNo;
-        form->FromArrayToLists(int(captions.size()));
+        read->SelectedNo = selectedNo;
+        menu->Replace(std::move(*read), int(captions.size()));
+        form->FromArrayToLists();
     }
 
     void LoadNumbered(int count, int selectedNo = 0)
@@ -192,10 +196,8 @@ protected:
 
     void ClickRow(int row)
     {
-        QListWidgetItem* item = form->lbxList->item(row);
-        form->lbxList->scrollToItem(item);
-        QTest::mouseClick(form->lbxList->viewport(), Qt::LeftButton, {},
-            form->lbxList->visualItemRect(item).center());
+        form->lbxList->scrollTo(RowIndex(row));
+        QTest::mouseClick(form->lbxList->viewport(), Qt::LeftButton, {}, RowRect(row).center());
     }
 
     void Press(Button button) { QTest::mouseClick(form.get()->*button, Qt::LeftButton); }
@@ -211,26 +213,19 @@ protected:
         QTest::mouseClick(form->CheckBox1, Qt::LeftButton, {}, box.center());
     }
 
+    QModelIndex RowIndex(int row) const { return form->lbxList->model()->index(row, 0); }
+    QRect RowRect(int row) const { return form->lbxList->visualRect(RowIndex(row)); }
+
+    // The rows of the item list; the sample's entries are the same rows of the same model.
     std::vector<QString> Rows() const
     {
         std::vector<QString> rows;
         for (int i = 0; i < form->lbxList->count(); ++i)
-            rows.push_back(form->lbxList->item(i)->text());
+            rows.push_back(form->lbxList->ItemText(i));
         return rows;
     }
 
-    // The item list, the sample's entries and the tables must always tell the same list.
-    void ExpectListsMatchTables() const
-    {
-        const std::vector<QString> rows = Rows();
-        EXPECT_EQ(form->cbxList->count(), int(rows.size()));
-        if (form->cbxList->count() != int(rows.size()))
-            return;
-        for (int p = 0; p < int(rows.size()); ++p) {
-            EXPECT_EQ(form->cbxList->itemText(p), rows[p]) << "entry " << p;
-            EXPECT_EQ(ShownCaption(tables->Captions[p]), rows[p]) << "caption " << p;
-        }
-    }
+    const zorvik::ItemTables& Tables() const { return menu->Tables(); }
 
     QString Sample() const { return form->cbxList->currentText(); }
 
@@ -238,7 +233,7 @@ protected:
     QTemporaryDir m_temp;
     QString startDir;
     Messages messages;
-    std::unique_ptr<zorvik::ItemTables> tables;
+    std::unique_ptr<zorvik::Menu> menu;
     std::unique_ptr<TForm1> form;
 };
 
@@ -297,7 +292,7 @@ TEST_F(Unit1Test, MenuShortcutsRunTheirCommands)
 
     QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(form->lbxList->count(), 0);
-    EXPECT_EQ(tables->Captions[0], "");
+    EXPECT_EQ(Tables().Captions[0], "");
 
     // The About window opens beside the main window, which stays usable.
     TfrmAbout about;
@@ -339,8 +334,7 @@ TEST_P(CommandTest, ChangesListTablesAndSampleTogether)
         Press(button);
 
     EXPECT_EQ(Rows(), c.expectedRows);
-    ExpectListsMatchTables();
-    EXPECT_EQ(tables->SelectedNo, c.expectedSelectedNo);
+    EXPECT_EQ(Tables().SelectedNo, c.expectedSelectedNo);
     EXPECT_EQ(form->lbxList->ItemIndex(), c.expectedCurrent);
     EXPECT_EQ(Sample(), c.expectedSample);
     EXPECT_EQ(form->ediCaption->text(), c.expectedCaptionField);
@@ -397,8 +391,7 @@ TEST_F(Unit1Test, FirstItemOfAnEmptyListComesFromTheFieldsAndIsSaved)
     Press(&TForm1::sbnAddUp);
 
     EXPECT_EQ(Rows(), std::vector<QString> { QStringLiteral("Главная") });
-    ExpectListsMatchTables();
-    EXPECT_EQ(tables->SelectedNo, 1);
+    EXPECT_EQ(Tables().SelectedNo, 1);
     EXPECT_EQ(Sample(), QStringLiteral("Главная"));
     EXPECT_EQ(form->lbxList->ItemIndex(), -1);
 
@@ -432,9 +425,8 @@ TEST_P(FullListTest, InsertsOnlyWhileThereIsRoom)
     form->lbxList->SetItemIndex(c.current);
     Press(c.button);
     EXPECT_EQ(form->lbxList->count(), c.expectedRows);
-    ExpectListsMatchTables();
     // The last item was not pushed off the end of the tables.
-    EXPECT_EQ(tables->Captions[c.expectedRows - 1], std::to_string(c.rows - 1));
+    EXPECT_EQ(Tables().Captions[c.expectedRows - 1], std::to_string(c.rows - 1));
 }
 
 const FullListCase FullListCases[] = {
@@ -455,8 +447,8 @@ TEST_F(Unit1Test, ClickingARowFillsTheFieldsAndChecksTheLink)
     ASSERT_TRUE(QDir(startDir).mkpath(QStringLiteral("news")));
     ASSERT_NO_FATAL_FAILURE(WriteFile(startDir + QStringLiteral("/news/a.htm"), "x"));
     Load({ "A", "B" }, 2);
-    tables->Links[1] = "news/a.htm#top";
-    tables->Links[2] = "news/";
+    menu->SetLink(1, "news/a.htm#top");
+    menu->SetLink(2, "news/");
 
     ClickRow(0);
     EXPECT_EQ(form->ediCaption->text(), QStringLiteral("A"));
@@ -468,13 +460,13 @@ TEST_F(Unit1Test, ClickingARowFillsTheFieldsAndChecksTheLink)
     // Typing a link is not checked until the row is chosen again.
     form->ediLink->setFocus();
     TypeText(form->ediLink, QStringLiteral("x"));
-    EXPECT_EQ(tables->Links[1], "news/a.htm#topx");
+    EXPECT_EQ(Tables().Links[1], "news/a.htm#topx");
     EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл существует"));
 
     QTest::keyClick(form->lbxList, Qt::Key_Down);
     EXPECT_EQ(form->ediCaption->text(), QStringLiteral("B"));
     EXPECT_TRUE(form->CheckBox1->isChecked());
-    EXPECT_EQ(tables->SelectedNo, 2);
+    EXPECT_EQ(Tables().SelectedNo, 2);
     EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл не найден!"));
     EXPECT_EQ(form->Label5->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 }
@@ -483,14 +475,13 @@ TEST_F(Unit1Test, FieldChangesFromCodeRunOnlyForDifferentText)
 {
     Load({ "A", "B" });
     ClickRow(1);
-    // Changed behind the window's back, the tables show whether the handler ran.
-    tables->Captions[1] = "hidden";
+    // Changed behind the field's back, the menu shows whether the handler ran.
+    menu->SetCaption(1, "hidden");
     form->ediCaption->setText(QStringLiteral("B"));
-    EXPECT_EQ(tables->Captions[1], "hidden");
+    EXPECT_EQ(Tables().Captions[1], "hidden");
     form->ediCaption->setText(QStringLiteral("C"));
-    EXPECT_EQ(tables->Captions[1], "C");
+    EXPECT_EQ(Tables().Captions[1], "C");
     EXPECT_EQ(Rows(), (std::vector<QString> { "A", "C" }));
-    ExpectListsMatchTables();
 
     // Choosing a row from code does not fill the fields.
     form->lbxList->SetItemIndex(0);
@@ -506,8 +497,7 @@ TEST_F(Unit1Test, RenamingThePreselectedItemRenamesTheSample)
     TypeText(form->ediCaption, QStringLiteral("Ёж"));
     EXPECT_EQ(Sample(), QStringLiteral("Ёж"));
     EXPECT_EQ(Rows(), (std::vector<QString> { "A", QStringLiteral("Ёж") }));
-    ExpectListsMatchTables();
-    EXPECT_EQ(tables->Captions[1], "\xA8\xE6");
+    EXPECT_EQ(Tables().Captions[1], "\xA8\xE6");
 
     // Renaming another item leaves the sample alone, even when it is the entry the combo
     // box itself counts as current.
@@ -515,7 +505,6 @@ TEST_F(Unit1Test, RenamingThePreselectedItemRenamesTheSample)
     ASSERT_EQ(form->cbxList->currentIndex(), 0);
     form->ediCaption->setText(QStringLiteral("Z"));
     EXPECT_EQ(Sample(), QStringLiteral("Ёж"));
-    ExpectListsMatchTables();
 }
 
 TEST_F(Unit1Test, TheTickBoxMovesTheMarkButNeverTakesItOff)
@@ -525,24 +514,108 @@ TEST_F(Unit1Test, TheTickBoxMovesTheMarkButNeverTakesItOff)
     ASSERT_TRUE(form->CheckBox1->isChecked());
     ClickCheckBox();
     EXPECT_TRUE(form->CheckBox1->isChecked());
-    EXPECT_EQ(tables->SelectedNo, 2);
+    EXPECT_EQ(Tables().SelectedNo, 2);
     EXPECT_EQ(Sample(), QStringLiteral("B"));
 
     ClickRow(2);
     ASSERT_FALSE(form->CheckBox1->isChecked());
-    EXPECT_EQ(tables->SelectedNo, 2) << "a tick from code must not move the mark";
+    EXPECT_EQ(Tables().SelectedNo, 2) << "a tick from code must not move the mark";
     ClickCheckBox();
-    EXPECT_EQ(tables->SelectedNo, 3);
+    EXPECT_EQ(Tables().SelectedNo, 3);
     EXPECT_EQ(Sample(), QStringLiteral("C"));
 
     // With the chosen item deleted, a click on the box takes the mark off every item.
     Press(&TForm1::sbnDel);
-    ASSERT_EQ(tables->SelectedNo, 2);
+    ASSERT_EQ(Tables().SelectedNo, 2);
     ASSERT_EQ(Sample(), QStringLiteral("B"));
     ClickCheckBox();
     EXPECT_TRUE(form->CheckBox1->isChecked());
-    EXPECT_EQ(tables->SelectedNo, 0);
+    EXPECT_EQ(Tables().SelectedNo, 0);
     EXPECT_EQ(Sample(), QString());
+}
+
+TEST_F(Unit1Test, TheTickBoxTakesTheUsersClicksWhileAnotherWindowIsActive)
+{
+    // As while a dialog is up, or just after it closed until the window is active again.
+    Load({ "A", "B", "C" }, 2);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_FALSE(form->isActiveWindow());
+
+    ClickRow(2);
+    ASSERT_FALSE(form->CheckBox1->isChecked());
+    ClickCheckBox();
+    EXPECT_EQ(Tables().SelectedNo, 3);
+    EXPECT_EQ(Sample(), QStringLiteral("C"));
+
+    ClickRow(0);
+    QTest::keyClick(form->CheckBox1, Qt::Key_Space);
+    EXPECT_TRUE(form->CheckBox1->isChecked());
+    EXPECT_EQ(Tables().SelectedNo, 1);
+    EXPECT_EQ(Sample(), QStringLiteral("A"));
+
+    // The program's own ticks still move nothing.
+    ClickRow(1);
+    form->CheckBox1->setChecked(true);
+    form->CheckBox1->setChecked(false);
+    ClickRow(0);
+    EXPECT_EQ(Tables().SelectedNo, 1);
+    EXPECT_EQ(Sample(), QStringLiteral("A"));
+    EXPECT_FALSE(form->isActiveWindow());
+}
+
+TEST_F(Unit1Test, EveryCommandKeepsTheListsModelToQtsRules)
+{
+    // One model shows the menu in the item list and in the sample.
+    ASSERT_EQ(form->cbxList->model(), form->lbxList->model());
+    const ModelTester tester(form->lbxList->model());
+
+    const QString in = startDir + QStringLiteral("/in.js");
+    WriteFile(in,
+        ItemLine(false, "a.htm", "A") + ItemLine(true, "b.htm", "B")
+            + ItemLine(false, "c.htm", "C"));
+    form->OpenDialog1.AnswerNext(in);
+    form->mnuOpen->trigger();
+    ClickRow(1);
+    form->ediCaption->setFocus();
+    form->ediCaption->end(false);
+    TypeText(form->ediCaption, QStringLiteral("!"));
+    form->ediLink->setFocus();
+    form->ediLink->end(false);
+    TypeText(form->ediLink, QStringLiteral("#x"));
+    for (Button button : { &TForm1::sbnBkw, &TForm1::sbnFrw, &TForm1::sbnUp, &TForm1::sbnDown,
+             &TForm1::sbnAddUp, &TForm1::sbnAddDown })
+        Press(button);
+    EXPECT_EQ(Rows(), (std::vector<QString> { "A", Placeholder, "B!", Placeholder, "C" }));
+    ClickRow(4);
+    ClickCheckBox();
+    form->cbxList->setFocus();
+    form->cbxList->lineEdit()->selectAll();
+    TypeText(form->cbxList, QStringLiteral("н"));
+    ASSERT_EQ(form->lbxList->ItemIndex(), 1);
+    Press(&TForm1::sbnDel);
+    ClickRow(2);
+    form->OpenDialog1.AnswerNext(startDir + QStringLiteral("/x.htm"));
+    Press(&TForm1::sbnSelect);
+    form->mniCheckLinks->trigger();
+
+    const QString out = startDir + QStringLiteral("/out.js");
+    form->SaveDialog1.AnswerNext(out);
+    form->mnuSave->trigger();
+    EXPECT_EQ(ReadFile(out),
+        ItemLine(false, "a.htm", "A") + ItemLine(false, "b.htm#x", "B!")
+            + ItemLine(false, "x.htm", std::string(zorvik::NewCaption))
+            + ItemLine(true, "c.htm", "C"));
+
+    form->mnuNew->trigger();
+    form->ediCaption->setText(QStringLiteral("Z"));
+    Press(&TForm1::sbnAddUp);
+    EXPECT_EQ(Rows(), std::vector<QString> { "Z" });
+    EXPECT_EQ(Sample(), QStringLiteral("Z"));
+    form->close();
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(Unit1Test, EditsAfterDeletingGoNowhere)
@@ -553,8 +626,7 @@ TEST_F(Unit1Test, EditsAfterDeletingGoNowhere)
     form->ediCaption->setText(QStringLiteral("changed"));
     form->ediLink->setText(QStringLiteral("changed"));
     EXPECT_EQ(Rows(), std::vector<QString> { "B" });
-    ExpectListsMatchTables();
-    EXPECT_EQ(tables->Links[1], "b.htm");
+    EXPECT_EQ(Tables().Links[1], "b.htm");
     // The arrow keys choose again from the top.
     QTest::keyClick(form->lbxList, Qt::Key_Down);
     EXPECT_EQ(form->lbxList->ItemIndex(), 0);
@@ -597,14 +669,14 @@ TEST_F(Unit1Test, TheUserCannotLeaveTheListWithoutAChosenRow)
     // Without a chosen row the fields would still show the item while edits went nowhere
     // and the tick box took the mark off every item.
     Load({ "A", "B", "C" }, 2);
-    const QRect last = form->lbxList->visualItemRect(form->lbxList->item(2));
+    const QRect last = RowRect(2);
     const QPoint belowTheRows(last.center().x(), last.bottom() + last.height());
     ASSERT_TRUE(form->lbxList->viewport()->rect().contains(belowTheRows));
     const std::function<void()> actions[] = {
         [&] { QTest::mouseClick(form->lbxList->viewport(), Qt::LeftButton, {}, belowTheRows); },
         [this] {
             QTest::mouseClick(form->lbxList->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                form->lbxList->visualItemRect(form->lbxList->item(1)).center());
+                RowRect(1).center());
         },
         [this] { QTest::keyClick(form->lbxList, Qt::Key_Space, Qt::ControlModifier); },
     };
@@ -615,7 +687,7 @@ TEST_F(Unit1Test, TheUserCannotLeaveTheListWithoutAChosenRow)
         TypeText(form->ediCaption, QStringLiteral("z"));
         EXPECT_EQ(Rows()[1], QStringLiteral("Bz"));
         form->ediCaption->setText(QStringLiteral("B"));
-        EXPECT_EQ(tables->SelectedNo, 2);
+        EXPECT_EQ(Tables().SelectedNo, 2);
     }
 }
 
@@ -632,12 +704,11 @@ TEST_F(Unit1Test, TheSampleCompletesAndChoosesTheRowWithoutFillingTheFields)
     EXPECT_EQ(sampleEdit->selectedText(), QStringLiteral("avo")) << "completion stays open";
     EXPECT_EQ(form->lbxList->ItemIndex(), 2);
     EXPECT_EQ(form->ediCaption->text(), QStringLiteral("Alpha"));
-    EXPECT_EQ(tables->SelectedNo, 1);
+    EXPECT_EQ(Tables().SelectedNo, 1);
 
     // The next edit of the caption field renames the row the sample chose.
     form->ediCaption->setText(QStringLiteral("Renamed"));
     EXPECT_EQ(Rows(), (std::vector<QString> { "Alpha", "Beta", "Renamed" }));
-    ExpectListsMatchTables();
 
     // Stepping through the entries with the arrow keys follows the list too.
     QTest::keyClick(form->cbxList, Qt::Key_Up);
@@ -676,7 +747,6 @@ TEST_F(Unit1Test, OpensAFileThroughTheDialog)
     EXPECT_EQ(asked->FileName, QString());
 
     EXPECT_EQ(Rows(), (std::vector<QString> { QStringLiteral("Главная"), Indent + "News" }));
-    ExpectListsMatchTables();
     EXPECT_EQ(Sample(), Indent + "News");
     EXPECT_EQ(form->lbxList->ItemIndex(), -1);
     EXPECT_EQ(form->ediCaption->text(), QStringLiteral("old")) << "fields stay as they were";
@@ -724,8 +794,7 @@ TEST_F(Unit1Test, AFailedOpenShowsTheErrorAndKeepsTheList)
     EXPECT_EQ(messages[0].text, QStringLiteral("File not found."));
     EXPECT_EQ(messages[0].informativeText, missing);
     EXPECT_EQ(Rows(), (std::vector<QString> { "A", "B" }));
-    ExpectListsMatchTables();
-    EXPECT_EQ(tables->SelectedNo, 2);
+    EXPECT_EQ(Tables().SelectedNo, 2);
     EXPECT_EQ(Sample(), QStringLiteral("B"));
 }
 
@@ -752,8 +821,7 @@ TEST_F(Unit1Test, CancellingTheReadKeepsTheList)
     EXPECT_EQ(label, QStringLiteral("Чтение файла «menu.js»…"));
     EXPECT_EQ(button, QStringLiteral("Отмена"));
     EXPECT_EQ(Rows(), (std::vector<QString> { "A", "B" }));
-    ExpectListsMatchTables();
-    EXPECT_EQ(tables->SelectedNo, 2);
+    EXPECT_EQ(Tables().SelectedNo, 2);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(messages.empty());
 
@@ -776,7 +844,7 @@ TEST_F(Unit1Test, AFileOfMoreThan1000ItemsShowsTheFirst1000AndSaysSo)
     form->mnuOpen->trigger();
 
     EXPECT_EQ(form->lbxList->count(), 1000);
-    EXPECT_EQ(form->lbxList->item(999)->text(), QStringLiteral("999"));
+    EXPECT_EQ(form->lbxList->ItemText(999), QStringLiteral("999"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Information);
     EXPECT_EQ(messages[0].text,
@@ -805,7 +873,7 @@ TEST_F(Unit1Test, ThePickerMakesALinkBelowTheSiteFolder)
     ASSERT_NO_FATAL_FAILURE(WriteFile(startDir + QStringLiteral("/site/img/a.gif"), "GIF"));
     form->dlbLocalHomeDir->SetDirectory((startDir + QStringLiteral("/site")).toStdString());
     Load({ "A" });
-    tables->Links[1] = "img/old.gif";
+    menu->SetLink(1, "img/old.gif");
     ClickRow(0);
     ASSERT_EQ(form->Label5->text(), QStringLiteral("Файл не найден!"));
 
@@ -822,13 +890,13 @@ TEST_F(Unit1Test, ThePickerMakesALinkBelowTheSiteFolder)
     EXPECT_EQ(asked->InitialDir, startDir + QStringLiteral("/site"));
     EXPECT_EQ(asked->FileName, startDir + QStringLiteral("/site/img/old.gif"));
     EXPECT_EQ(form->ediLink->text(), QStringLiteral("img/a.gif"));
-    EXPECT_EQ(tables->Links[1], "img/a.gif");
+    EXPECT_EQ(Tables().Links[1], "img/a.gif");
     EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл существует"));
 
     // A file outside the site folder cannot be linked to: the link stays.
     form->OpenDialog1.AnswerNext(startDir + QStringLiteral("/elsewhere.htm"));
     QTest::mouseClick(form->sbnSelect, Qt::LeftButton);
-    EXPECT_EQ(tables->Links[1], "img/a.gif");
+    EXPECT_EQ(Tables().Links[1], "img/a.gif");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text,
         QStringLiteral("Файл лежит вне локального каталога сайта: ссылка не изменена."));
@@ -878,7 +946,7 @@ TEST_F(Unit1Test, AHugeCaptionIsShownCutAndSavedWholeAfterEditingTheItem)
     ASSERT_EQ(form->lbxList->count(), 3);
 
     const QString shown = FromAnsi(huge.substr(0, ShownCaptionLimit)) + QChar(0x2026);
-    EXPECT_EQ(form->lbxList->item(1)->text(), shown);
+    EXPECT_EQ(form->lbxList->ItemText(1), shown);
     EXPECT_EQ(form->cbxList->itemText(1), shown);
     EXPECT_EQ(Sample(), shown);
     EXPECT_EQ(form->lbxList->width(), 6 * int(shown.size())) << "widened by the shown text";
@@ -890,7 +958,7 @@ TEST_F(Unit1Test, AHugeCaptionIsShownCutAndSavedWholeAfterEditingTheItem)
     EXPECT_NE(form->Label3->text(), QStringLiteral("Название"));
     form->ediCaption->setFocus();
     TypeText(form->ediCaption, QStringLiteral("x"));
-    EXPECT_TRUE(tables->Captions[1] == huge);
+    EXPECT_TRUE(Tables().Captions[1] == huge);
 
     // The item's link, its indent and the mark change; the caption stays whole.
     form->ediLink->selectAll();
@@ -905,7 +973,6 @@ TEST_F(Unit1Test, AHugeCaptionIsShownCutAndSavedWholeAfterEditingTheItem)
         + ItemLine(false, "new.htm", std::string(zorvik::IndentUnit) + huge)
         + ItemLine(false, "c.htm", "C");
     EXPECT_TRUE(ReadFile(out) == expected) << "the caption was not saved whole";
-    ExpectListsMatchTables();
 
     // An ordinary item makes the field editable again.
     ClickRow(2);
@@ -913,7 +980,7 @@ TEST_F(Unit1Test, AHugeCaptionIsShownCutAndSavedWholeAfterEditingTheItem)
     EXPECT_EQ(form->Label3->text(), QStringLiteral("Название"));
     form->ediCaption->end(false);
     TypeText(form->ediCaption, QStringLiteral("!"));
-    EXPECT_EQ(tables->Captions[2], "C!");
+    EXPECT_EQ(Tables().Captions[2], "C!");
 
     // The first item of an emptied list comes from the field, whole as well.
     Press(&TForm1::sbnDel);
@@ -923,7 +990,7 @@ TEST_F(Unit1Test, AHugeCaptionIsShownCutAndSavedWholeAfterEditingTheItem)
     Press(&TForm1::sbnDel);
     ASSERT_EQ(form->lbxList->count(), 0);
     Press(&TForm1::sbnAddUp);
-    EXPECT_TRUE(tables->Captions[0] == std::string(zorvik::IndentUnit) + huge);
+    EXPECT_TRUE(Tables().Captions[0] == std::string(zorvik::IndentUnit) + huge);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -937,8 +1004,7 @@ TEST_F(Unit1Test, ACaptionCutInTheRowsIsStillEditedWhole)
     EXPECT_EQ(form->ediCaption->text(), caption);
     form->ediCaption->end(false);
     TypeText(form->ediCaption, QStringLiteral("!"));
-    EXPECT_EQ(tables->Captions[1], ToAnsi(caption + "!"));
-    ExpectListsMatchTables();
+    EXPECT_EQ(Tables().Captions[1], ToAnsi(caption + "!"));
 }
 
 // --- Settings --------------------------------------------------------------------------

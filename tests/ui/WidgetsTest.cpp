@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -371,34 +373,50 @@ TEST(SpeedButtonTest, GlyphsAreDistinctShapesBlackOnTransparent)
     }
 }
 
-TEST(SampleBoxTest, ChangeComesFromTheUserOnly)
+TEST(SampleBoxTest, TheFieldKeepsItsTextWhateverTheEntriesDo)
 {
+    QStringListModel entries({ "Alpha", "Beta", "Gamma", "Delta" });
     SampleBox box(13);
+    box.setModel(&entries);
     QSignalSpy changed(&box, &SampleBox::Change);
+    // The entry the combo box counts as current is the one each change below aims at: that is
+    // where Qt copies an entry's text into the field.
+    box.FollowEntry(1, "Beta");
+    box.SetText("shown");
 
-    // The program's steps keep the edit field's text where Qt would put an entry's there.
-    box.AddEntries({ "Alpha", "Beta", "Gamma" });
-    box.SetText("Beta");
-    box.SetEntryText(1, "Bravo");
-    EXPECT_EQ(box.currentText(), "Beta");
-    box.RemoveEntry(0);
-    EXPECT_EQ(box.currentText(), "Beta");
-    EXPECT_EQ(box.itemText(0), "Bravo");
-    box.FollowEntry(1, "Gamma");
-    EXPECT_EQ(box.currentIndex(), 1);
-    EXPECT_EQ(box.currentText(), "Gamma");
-    box.Clear();
-    EXPECT_EQ(box.count(), 0);
-    EXPECT_EQ(box.currentText(), QString());
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "rename", [&] { entries.setData(entries.index(1), "Bravo"); } },
+        { "move", [&] { entries.moveRows({}, 1, 1, {}, 0); } },
+        { "remove", [&] { entries.removeRows(0, 1); } },
+        { "insert", [&] { entries.insertRows(0, 1); } },
+        { "empty and fill",
+            [&] {
+                entries.removeRows(0, entries.rowCount());
+                entries.insertRows(0, 2);
+            } },
+        { "reset",
+            [&] {
+                entries.setStringList({ "Alpha", "Beta", "Gamma" });
+            } },
+    };
+    for (const auto& [name, change] : changes) {
+        change();
+        EXPECT_EQ(box.currentText(), "shown") << name;
+    }
     EXPECT_EQ(changed.count(), 0);
 
-    box.AddEntries({ "Alpha", "Beta" });
-    box.SetText("Alpha");
-    QTest::keyClick(box.lineEdit(), Qt::Key_End);
-    QTest::keyClick(box.lineEdit(), Qt::Key_Backspace);
-    EXPECT_EQ(changed.count(), 1);
+    // The user's typing is a change, and completes from the model's entries.
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.setFocus();
+    box.lineEdit()->selectAll();
+    QTest::keyClicks(box.lineEdit(), "ga");
+    // Completed as typed; the window puts the entry's own spelling in its place.
+    EXPECT_EQ(box.currentText(), "gamma");
+    EXPECT_GE(changed.count(), 1);
+    const int typed = int(changed.count());
     QTest::keyClick(&box, Qt::Key_Down);
-    EXPECT_GE(changed.count(), 2);
+    EXPECT_GT(changed.count(), typed);
 }
 
 class AboutTest : public ::testing::Test {

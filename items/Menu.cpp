@@ -1,0 +1,132 @@
+#include "Menu.h"
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+
+namespace zorvik {
+
+Menu::Menu()
+    : m_tables(std::make_unique<ItemTables>())
+{
+}
+
+Menu::~Menu() = default;
+
+void Menu::AddListener(MenuListener& listener)
+{
+    m_listeners.push_back(&listener);
+}
+
+void Menu::RemoveListener(MenuListener& listener)
+{
+    std::erase(m_listeners, &listener);
+}
+
+template <class Change> void Menu::Apply(const MenuChange& change, Change&& make)
+{
+    static_assert(std::is_nothrow_invocable_v<Change>);
+    for (MenuListener* listener : m_listeners)
+        listener->MenuChanging(change);
+    make();
+    for (MenuListener* listener : m_listeners)
+        listener->MenuChanged(change);
+}
+
+bool Menu::Insert(int n)
+{
+    return Insert(n, std::string(NewCaption), std::string(NewLink));
+}
+
+bool Menu::Insert(int n, std::string caption, std::string link)
+{
+    if (m_count >= MaxItems || n < 1 || n > m_count + 1)
+        return false;
+    Apply({ MenuChange::Kind::Inserted, n - 1 }, [&]() noexcept {
+        m_tables->InsertItem(n, m_count, std::move(caption), std::move(link));
+        ++m_count;
+    });
+    return true;
+}
+
+void Menu::Remove(int n)
+{
+    if (n < 1 || n > m_count)
+        return;
+    Apply({ MenuChange::Kind::Removed, n - 1 }, [&]() noexcept {
+        m_tables->RemoveItem(n, m_count);
+        --m_count;
+    });
+}
+
+void Menu::Swap(int p)
+{
+    Move(p, p + 1);
+}
+
+void Menu::Move(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= m_count || to >= m_count)
+        return;
+    Apply({ MenuChange::Kind::Moved, from, to }, [&]() noexcept {
+        for (int p = from; p < to; ++p)
+            m_tables->SwapItems(p);
+        for (int p = from; p > to; --p)
+            m_tables->SwapItems(p - 1);
+    });
+}
+
+void Menu::SetCaption(int p, std::string caption)
+{
+    if (p < 0 || p >= m_count || m_tables->Captions[p] == caption)
+        return;
+    Apply({ MenuChange::Kind::Caption, p },
+        [&]() noexcept { m_tables->Captions[p] = std::move(caption); });
+}
+
+void Menu::SetLink(int n, std::string link)
+{
+    if (n < 1 || n > m_count || m_tables->Links[n] == link)
+        return;
+    Apply({ MenuChange::Kind::Link, n - 1 },
+        [&]() noexcept { m_tables->Links[n] = std::move(link); });
+}
+
+void Menu::SetSelectedNo(int n)
+{
+    if (m_tables->SelectedNo == n)
+        return;
+    Apply({ MenuChange::Kind::Mark }, [&]() noexcept { m_tables->SelectedNo = n; });
+}
+
+void Menu::Clear()
+{
+    Apply({ MenuChange::Kind::Reset }, [&]() noexcept {
+        m_tables->ClearItems();
+        m_count = 0;
+    });
+}
+
+void Menu::Replace(ItemTables&& tables, int count)
+{
+    static_assert(std::is_nothrow_move_assignable_v<ItemTables>);
+    Apply({ MenuChange::Kind::Reset }, [&]() noexcept {
+        *m_tables = std::move(tables);
+        m_count = std::clamp(count, 0, MaxItems);
+    });
+}
+
+ScriptReadResult Menu::Read(const std::string& path, const ReadProgress& progress)
+{
+    auto fresh = std::make_unique<ItemTables>();
+    const ScriptReadResult read = ReadDropdownScript(path, *fresh, progress);
+    Replace(std::move(*fresh), read.count);
+    return read;
+}
+
+void Menu::Write(const std::string& path) const
+{
+    WriteDropdownScript(path, m_count, *m_tables);
+}
+
+} // namespace zorvik

@@ -1,0 +1,274 @@
+#include "Menu.h"
+#include "IoError.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace zorvik;
+
+namespace {
+
+// Items given by their captions; each link is its caption plus ".htm".
+void Fill(Menu& menu, const std::vector<std::string>& captions, int selected)
+{
+    auto tables = std::make_unique<ItemTables>();
+    for (std::size_t p = 0; p < captions.size(); ++p) {
+        tables->Captions[p] = captions[p];
+        tables->Links[p + 1] = captions[p] + ".htm";
+    }
+    tables->SelectedNo = selected;
+    menu.Replace(std::move(*tables), int(captions.size()));
+}
+
+// The items in use, "N" for a new one and "!" after a caption whose link is not its own,
+// then the mark.
+std::string Describe(const Menu& menu)
+{
+    const ItemTables& t = menu.Tables();
+    std::string out;
+    for (int p = 0; p < menu.Count(); ++p) {
+        if (p)
+            out += ',';
+        if (t.Captions[p] == NewCaption && t.Links[p + 1] == NewLink) {
+            out += 'N';
+            continue;
+        }
+        out += t.Captions[p];
+        if (t.Links[p + 1] != t.Captions[p] + ".htm")
+            out += '!';
+    }
+    return out + " sel=" + std::to_string(t.SelectedNo);
+}
+
+std::string Describe(const MenuChange& change)
+{
+    static const char* const kinds[]
+        = { "Inserted", "Removed", "Moved", "Caption", "Link", "Mark", "Reset" };
+    std::string out = kinds[int(change.kind)];
+    switch (change.kind) {
+    case MenuChange::Kind::Moved:
+        return out + ' ' + std::to_string(change.first) + ' ' + std::to_string(change.to);
+    case MenuChange::Kind::Mark:
+    case MenuChange::Kind::Reset:
+        return out;
+    default:
+        return out + ' ' + std::to_string(change.first);
+    }
+}
+
+// Writes down each thing it is told, with what the menu reads at that moment.
+class Recorder : public MenuListener {
+public:
+    explicit Recorder(Menu& menu)
+        : m_menu(menu)
+    {
+        m_menu.AddListener(*this);
+    }
+    ~Recorder() { m_menu.RemoveListener(*this); }
+
+    void MenuChanging(const MenuChange& change) override
+    {
+        log.push_back("before " + Describe(change) + ": " + Describe(m_menu));
+    }
+    void MenuChanged(const MenuChange& change) override
+    {
+        log.push_back("after " + Describe(change) + ": " + Describe(m_menu));
+    }
+
+    std::vector<std::string> log;
+
+private:
+    Menu& m_menu;
+};
+
+struct MenuCase {
+    const char* name;
+    std::vector<std::string> before;
+    int selected;
+    std::function<void(Menu&)> op;
+    const char* expected;
+    const char* change; // nullptr: nothing changes and nobody is told
+};
+
+void PrintTo(const MenuCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MenuOps : public testing::TestWithParam<MenuCase> { };
+
+TEST_P(MenuOps, ChangeTheMenuAndTellBeforeAndAfter)
+{
+    const MenuCase& c = GetParam();
+    Menu menu;
+    Fill(menu, c.before, c.selected);
+    const std::string before = Describe(menu);
+    Recorder recorder(menu);
+    c.op(menu);
+    EXPECT_EQ(Describe(menu), c.expected);
+    if (c.change)
+        EXPECT_EQ(recorder.log,
+            (std::vector<std::string> { std::string("before ") + c.change + ": " + before,
+                std::string("after ") + c.change + ": " + c.expected }));
+    else
+        EXPECT_EQ(recorder.log, std::vector<std::string>());
+}
+
+const std::vector<std::string> ABC = { "A", "B", "C" };
+
+INSTANTIATE_TEST_SUITE_P(Menu, MenuOps,
+    testing::Values(MenuCase { "InsertMovesTheMarkOn", ABC, 2, [](Menu& m) { m.Insert(2); },
+                        "A,N,B,C sel=3", "Inserted 1" },
+        MenuCase { "InsertWithTextsAtTheEnd", ABC, 2, [](Menu& m) { m.Insert(4, "X", "X.htm"); },
+            "A,B,C,X sel=2", "Inserted 3" },
+        MenuCase { "InsertOutOfRange", ABC, 2,
+            [](Menu& m) {
+                EXPECT_FALSE(m.Insert(0));
+                EXPECT_FALSE(m.Insert(5));
+            },
+            "A,B,C sel=2", nullptr },
+        MenuCase { "RemovePassesTheMarkOn", ABC, 2, [](Menu& m) { m.Remove(2); }, "A,C sel=2",
+            "Removed 1" },
+        MenuCase {
+            "RemoveTheOnlyItem", { "A" }, 1, [](Menu& m) { m.Remove(1); }, " sel=0", "Removed 0" },
+        MenuCase { "RemoveOutOfRange", ABC, 2,
+            [](Menu& m) {
+                m.Remove(0);
+                m.Remove(4);
+            },
+            "A,B,C sel=2", nullptr },
+        MenuCase {
+            "SwapCarriesTheMark", ABC, 1, [](Menu& m) { m.Swap(0); }, "B,A,C sel=2", "Moved 0 1" },
+        MenuCase {
+            "SwapPastTheLastItem", ABC, 1, [](Menu& m) { m.Swap(2); }, "A,B,C sel=1", nullptr },
+        MenuCase { "MoveDown", ABC, 1, [](Menu& m) { m.Move(0, 2); }, "B,C,A sel=3", "Moved 0 2" },
+        MenuCase { "MoveUp", ABC, 2, [](Menu& m) { m.Move(2, 0); }, "C,A,B sel=3", "Moved 2 0" },
+        MenuCase {
+            "MoveToItsOwnPlace", ABC, 1, [](Menu& m) { m.Move(1, 1); }, "A,B,C sel=1", nullptr },
+        MenuCase { "MoveOutOfRange", ABC, 1,
+            [](Menu& m) {
+                m.Move(0, 3);
+                m.Move(-1, 0);
+            },
+            "A,B,C sel=1", nullptr },
+        MenuCase { "SetCaption", ABC, 0, [](Menu& m) { m.SetCaption(1, "B.htm"); },
+            "A,B.htm!,C sel=0", "Caption 1" },
+        MenuCase { "SetCaptionToWhatItIs", ABC, 0, [](Menu& m) { m.SetCaption(1, "B"); },
+            "A,B,C sel=0", nullptr },
+        MenuCase { "SetCaptionPastTheCount", ABC, 0, [](Menu& m) { m.SetCaption(3, "D"); },
+            "A,B,C sel=0", nullptr },
+        MenuCase { "SetLinkByItemNumber", ABC, 0, [](Menu& m) { m.SetLink(3, "x.htm"); },
+            "A,B,C! sel=0", "Link 2" },
+        MenuCase { "SetLinkToWhatItIs", ABC, 0, [](Menu& m) { m.SetLink(1, "A.htm"); },
+            "A,B,C sel=0", nullptr },
+        MenuCase {
+            "SetSelectedNo", ABC, 0, [](Menu& m) { m.SetSelectedNo(3); }, "A,B,C sel=3", "Mark" },
+        MenuCase { "SetSelectedNoAsItIs", ABC, 3, [](Menu& m) { m.SetSelectedNo(3); },
+            "A,B,C sel=3", nullptr },
+        MenuCase { "Clear", ABC, 2, [](Menu& m) { m.Clear(); }, " sel=0", "Reset" },
+        MenuCase { "ReplaceKeepsAMarkBeyondTheCount", ABC, 0, [](Menu& m) { Fill(m, { "X" }, 3); },
+            "X sel=3", "Reset" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Menu, MoveIsSwappingStepByStep)
+{
+    const std::vector<std::string> captions = { "A", "B", "C", "D", "E" };
+    for (int from = 0; from < 5; ++from)
+        for (int to = 0; to < 5; ++to)
+            // 6 and 7 lie beyond the count, where a read can leave the mark.
+            for (int selected = 0; selected <= 7; ++selected) {
+                Menu moved, swapped;
+                Fill(moved, captions, selected);
+                Fill(swapped, captions, selected);
+                moved.Move(from, to);
+                for (int p = from; p < to; ++p)
+                    swapped.Swap(p);
+                for (int p = from; p > to; --p)
+                    swapped.Swap(p - 1);
+                EXPECT_EQ(Describe(moved), Describe(swapped))
+                    << from << " to " << to << " sel=" << selected;
+            }
+}
+
+TEST(Menu, AFullMenuTakesNoMoreItems)
+{
+    Menu menu;
+    Fill(menu, std::vector<std::string>(MaxItems, "x"), 0);
+    Recorder recorder(menu);
+    EXPECT_FALSE(menu.Insert(1));
+    EXPECT_FALSE(menu.Insert(MaxItems + 1, "y", "y"));
+    EXPECT_EQ(menu.Count(), MaxItems);
+    EXPECT_TRUE(recorder.log.empty());
+
+    menu.Remove(MaxItems);
+    EXPECT_TRUE(menu.Insert(MaxItems));
+    EXPECT_EQ(menu.Tables().Captions[MaxItems - 1], NewCaption);
+}
+
+TEST(Menu, ReplaceKeepsTheCountWithinTheTables)
+{
+    Menu menu;
+    Fill(menu, { "A" }, 0);
+    menu.Replace(ItemTables(), MaxItems + 5);
+    EXPECT_EQ(menu.Count(), MaxItems);
+    menu.Replace(ItemTables(), -1);
+    EXPECT_EQ(menu.Count(), 0);
+}
+
+TEST(Menu, EveryListenerIsToldUntilItIsRemoved)
+{
+    Menu menu;
+    auto first = std::make_unique<Recorder>(menu);
+    Recorder second(menu);
+    menu.Insert(1);
+    first.reset();
+    menu.Insert(1);
+    EXPECT_EQ(second.log.size(), 4u);
+}
+
+class MenuFile : public testing::Test {
+protected:
+    testfiles::TempDir dir;
+    std::string path = dir.file("menu.js");
+};
+
+TEST_F(MenuFile, WritesTheItemsInUseAndReadsThemBack)
+{
+    Menu menu;
+    Fill(menu, { "A", "B", "C" }, 0);
+    menu.Remove(3);
+    menu.SetSelectedNo(2);
+    menu.Write(path);
+    EXPECT_EQ(testfiles::ReadBytes(path),
+        "document.writeln('<option value=\"A.htm\">A</option>');\r\n"
+        "document.writeln('<option selected value=\"B.htm\">B</option>');\r\n");
+
+    Menu back;
+    Fill(back, { "old", "old", "old" }, 3);
+    Recorder recorder(back);
+    const ScriptReadResult read = back.Read(path);
+    EXPECT_EQ(read.count, 2);
+    EXPECT_EQ(Describe(back), "A,B sel=2");
+    EXPECT_EQ(recorder.log,
+        (std::vector<std::string> { "before Reset: old,old,old sel=3", "after Reset: A,B sel=2" }));
+}
+
+TEST_F(MenuFile, AFailedReadLeavesTheMenuUntouchedAndUntold)
+{
+    testfiles::WriteBytes(path, "document.writeln('<option value=\"x.htm\">x</option>');\r\n");
+    Menu menu;
+    Fill(menu, { "A", "B" }, 2);
+    Recorder recorder(menu);
+    EXPECT_EQ(testfiles::ErrorCodeOf([&] { menu.Read(dir.file("missing.js")); }), 2);
+    EXPECT_THROW(
+        menu.Read(path, [](std::uint64_t, std::uint64_t) { return false; }), ReadCancelled);
+    EXPECT_EQ(Describe(menu), "A,B sel=2");
+    EXPECT_TRUE(recorder.log.empty());
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+#include "MenuModel.h"
+#include "AnsiText.h"
+#include "Menu.h"
+#include "ModelTester.h"
+#include "QtPrinters.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace zorvik::ui;
+
+namespace {
+
+void Fill(zorvik::Menu& menu, const std::vector<std::string>& captions, int selected)
+{
+    auto tables = std::make_unique<zorvik::ItemTables>();
+    for (std::size_t p = 0; p < captions.size(); ++p) {
+        tables->Captions[p] = captions[p];
+        tables->Links[p + 1] = captions[p] + ".htm";
+    }
+    tables->SelectedNo = selected;
+    menu.Replace(std::move(*tables), int(captions.size()));
+}
+
+QStringList Rows(const QAbstractItemModel& model)
+{
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row)
+        rows << model.index(row, 0).data().toString();
+    return rows;
+}
+
+// What the views hear of a change, one line per signal that changes what they show.
+class Signals {
+public:
+    explicit Signals(QAbstractItemModel& model)
+    {
+        using M = QAbstractItemModel;
+        QObject::connect(&model, &M::rowsInserted, &m_context,
+            [this](const QModelIndex&, int first, int last) { Add("inserted", first, last); });
+        QObject::connect(&model, &M::rowsRemoved, &m_context,
+            [this](const QModelIndex&, int first, int last) { Add("removed", first, last); });
+        QObject::connect(&model, &M::rowsMoved, &m_context,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int before) {
+                Add("moved", first, last, before);
+            });
+        QObject::connect(&model, &M::dataChanged, &m_context,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                Add("changed", topLeft.row(), bottomRight.row());
+            });
+        QObject::connect(&model, &M::modelReset, &m_context, [this] { log << "reset"; });
+        QObject::connect(&model, &M::layoutChanged, &m_context, [this] { log << "layout"; });
+    }
+
+    QStringList log;
+
+private:
+    void Add(const char* what, int first, int last, int before = -1)
+    {
+        QString line = QStringLiteral("%1 %2-%3").arg(QLatin1String(what)).arg(first).arg(last);
+        if (before >= 0)
+            line += QStringLiteral(" before %1").arg(before);
+        log << line;
+    }
+
+    QObject m_context;
+};
+
+struct ModelCase {
+    const char* name;
+    std::function<void(zorvik::Menu&)> change;
+    QStringList rows;
+    QStringList heard;
+};
+
+void PrintTo(const ModelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MenuModelTest : public ::testing::TestWithParam<ModelCase> { };
+
+TEST_P(MenuModelTest, RowsFollowEveryChangeOfTheMenu)
+{
+    const ModelCase& c = GetParam();
+    zorvik::Menu menu;
+    Fill(menu, { "A", "B", "C" }, 2);
+    MenuModel model(menu);
+    const ModelTester tester(&model);
+    Signals heard(model);
+    c.change(menu);
+    EXPECT_EQ(Rows(model), c.rows);
+    EXPECT_EQ(heard.log, c.heard);
+}
+
+const QString N = QStringLiteral("Новая строка");
+
+INSTANTIATE_TEST_SUITE_P(MenuModel, MenuModelTest,
+    ::testing::Values(ModelCase { "Insert", [](zorvik::Menu& m) { m.Insert(2); },
+                          { "A", N, "B", "C" }, { "inserted 1-1" } },
+        ModelCase { "InsertAtTheEnd", [](zorvik::Menu& m) { m.Insert(4, "D", "d.htm"); },
+            { "A", "B", "C", "D" }, { "inserted 3-3" } },
+        ModelCase {
+            "Remove", [](zorvik::Menu& m) { m.Remove(1); }, { "B", "C" }, { "removed 0-0" } },
+        ModelCase { "MoveDown", [](zorvik::Menu& m) { m.Move(0, 2); }, { "B", "C", "A" },
+            { "moved 0-0 before 3" } },
+        ModelCase { "MoveUp", [](zorvik::Menu& m) { m.Move(2, 1); }, { "A", "C", "B" },
+            { "moved 2-2 before 1" } },
+        ModelCase { "Swap", [](zorvik::Menu& m) { m.Swap(1); }, { "A", "C", "B" },
+            { "moved 1-1 before 3" } },
+        ModelCase { "Caption", [](zorvik::Menu& m) { m.SetCaption(1, "Z"); }, { "A", "Z", "C" },
+            { "changed 1-1" } },
+        // Neither is shown in the rows.
+        ModelCase { "LinkAndMark",
+            [](zorvik::Menu& m) {
+                m.SetLink(2, "z.htm");
+                m.SetSelectedNo(3);
+            },
+            { "A", "B", "C" }, {} },
+        ModelCase { "Clear", [](zorvik::Menu& m) { m.Clear(); }, {}, { "reset" } },
+        ModelCase { "Replace", [](zorvik::Menu& m) { Fill(m, { "X" }, 0); }, { "X" }, { "reset" } },
+        ModelCase { "EmptiedAndFilledAgain",
+            [](zorvik::Menu& m) {
+                for (int n = 3; n >= 1; --n)
+                    m.Remove(n);
+                m.Insert(1, "First", "f.htm");
+                m.Insert(2);
+            },
+            { "First", N },
+            { "removed 2-2", "removed 1-1", "removed 0-0", "inserted 0-0", "inserted 1-1" } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MenuModel, ShowsCaptionsAsTheListsShowThem)
+{
+    zorvik::Menu menu;
+    const std::string longCaption(ShownCaptionLimit + 1, 'x');
+    Fill(menu, { "\xA0 \xA8\xE6", longCaption }, 0);
+    MenuModel model(menu);
+    const QModelIndex first = model.index(0);
+    const QModelIndex second = model.index(1);
+    EXPECT_EQ(first.data(Qt::DisplayRole).toString(), QStringLiteral("\u00A0 Ёж"));
+    // The sample's edit field reads the edit role.
+    EXPECT_EQ(first.data(Qt::EditRole).toString(), QStringLiteral("\u00A0 Ёж"));
+    EXPECT_EQ(second.data().toString(),
+        QString(qsizetype(ShownCaptionLimit), QLatin1Char('x')) + QChar(0x2026));
+    EXPECT_FALSE(first.data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(model.rowCount(first), 0);
+}
+
+TEST(MenuModel, GoesOnWithoutTheModelOnceItIsGone)
+{
+    zorvik::Menu menu;
+    {
+        MenuModel model(menu);
+        menu.Insert(1);
+    }
+    // Nothing listens any more.
+    menu.Insert(1);
+    EXPECT_EQ(menu.Count(), 2);
+}
+
+} // namespace

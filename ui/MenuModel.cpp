@@ -1,0 +1,87 @@
+#include "MenuModel.h"
+
+#include "AnsiText.h"
+
+namespace zorvik::ui {
+
+using Kind = zorvik::MenuChange::Kind;
+
+MenuModel::MenuModel(zorvik::Menu& menu, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_menu(menu)
+{
+    m_menu.AddListener(*this);
+}
+
+MenuModel::~MenuModel()
+{
+    m_menu.RemoveListener(*this);
+}
+
+int MenuModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_menu.Count();
+}
+
+QVariant MenuModel::data(const QModelIndex& index, int role) const
+{
+    // The sample's edit field and its completion read the edit role; both show what the rows
+    // show.
+    if (!index.isValid() || !hasIndex(index.row(), index.column(), index.parent())
+        || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return ShownCaption(m_menu.Tables().Captions[std::size_t(index.row())]);
+}
+
+void MenuModel::MenuChanging(const zorvik::MenuChange& change)
+{
+    switch (change.kind) {
+    case Kind::Inserted:
+        beginInsertRows({}, change.first, change.first);
+        break;
+    case Kind::Removed:
+        beginRemoveRows({}, change.first, change.first);
+        break;
+    case Kind::Moved:
+        // Qt names the row the item goes before, counted before it leaves its place.
+        beginMoveRows({}, change.first, change.first, {},
+            change.to > change.first ? change.to + 1 : change.to);
+        break;
+    case Kind::Reset:
+        beginResetModel();
+        break;
+    case Kind::Caption:
+    case Kind::Link:
+    case Kind::Mark:
+        break;
+    }
+}
+
+void MenuModel::MenuChanged(const zorvik::MenuChange& change)
+{
+    switch (change.kind) {
+    case Kind::Inserted:
+        endInsertRows();
+        break;
+    case Kind::Removed:
+        endRemoveRows();
+        break;
+    case Kind::Moved:
+        endMoveRows();
+        break;
+    case Kind::Reset:
+        endResetModel();
+        break;
+    case Kind::Caption: {
+        const QModelIndex row = index(change.first);
+        emit dataChanged(row, row, { Qt::DisplayRole, Qt::EditRole });
+        break;
+    }
+    case Kind::Link:
+    case Kind::Mark:
+        // Neither is shown in the rows.
+        break;
+    }
+}
+
+} // namespace zorvik::ui
