@@ -30,7 +30,7 @@ class LinkRules : public ::testing::TestWithParam<char> { };
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Styles, LinkRules, ::testing::Values('\\', '/'),
-    [](const auto& info) { return std::string(info.param == '\\' ? "Windows" : "Posix"); });
+    [](const auto& test) { return std::string(test.param == '\\' ? "Windows" : "Posix"); });
 
 TEST_P(LinkRules, JoinSitePath)
 {
