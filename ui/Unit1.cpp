@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "SpeedButton.h"
 #include "Unit2.h"
+#include "Version.h"
 #include "WindowFont.h"
 
 #include <QAction>
@@ -104,7 +105,7 @@ TForm1::TForm1(zorvik::ItemTables& tables, QWidget* parent)
     , Tables(tables)
     , m_outerSize(new OuterSize(this))
 {
-    setWindowTitle(QStringLiteral("Зорвик v1.01"));
+    setWindowTitle(QStringLiteral("Зорвик v") + QLatin1String(zorvik::Version));
     setAcceptDrops(true);
     // The save dialog offers the same file types as the open dialog; its title and name
     // are left to the dialog.

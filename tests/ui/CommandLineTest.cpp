@@ -4,6 +4,7 @@
 #include "ListBox.h"
 #include "QtPrinters.h"
 #include "Unit1.h"
+#include "Version.h"
 
 #include <QApplication>
 #include <QDir>
@@ -179,7 +180,7 @@ TEST(ExecutableTest, HelpAndVersionAnswerWithoutADisplayInRussian)
 
     const ProcessRun version = RunWithoutDisplay({ QStringLiteral("--version") });
     EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
-    EXPECT_EQ(version.out, QStringLiteral("zorvik 1.01\n"));
+    EXPECT_EQ(version.out, u"zorvik "_s + QLatin1String(zorvik::Version) + u"\n"_s);
 
     const ProcessRun withQtOptions = RunWithoutDisplay(
         { QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--version") });

@@ -11,6 +11,7 @@
 #include "Settings.h"
 #include "SpeedButton.h"
 #include "Unit2.h"
+#include "Version.h"
 
 #include <QAction>
 #include <QApplication>
@@ -247,7 +248,7 @@ protected:
 
 TEST_F(Unit1Test, StartsEmptyAtItsPlaceWithTheStartFolder)
 {
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Зорвик v1.01"));
+    EXPECT_EQ(form->windowTitle(), u"Зорвик v"_s + QLatin1String(zorvik::Version));
     EXPECT_EQ(form->frameGeometry(), QRect(316, 218, 565, 471));
     EXPECT_EQ(form->Label5->text(), QString());
     EXPECT_EQ(form->ediCaption->text(), QString());

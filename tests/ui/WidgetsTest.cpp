@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "SpeedButton.h"
 #include "Unit2.h"
+#include "Version.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -430,7 +431,8 @@ TEST_F(AboutTest, PictureAndWholeTextInAWindowOfFixedSize)
 
     const QStringList lines = about.memAbout->toPlainText().split(u'\n');
     ASSERT_GT(lines.size(), 3);
-    EXPECT_EQ(lines.mid(0, 3), (QStringList { u"Зорвик"_s, u"версия 1.01"_s, u""_s }));
+    EXPECT_EQ(lines.mid(0, 3),
+        (QStringList { u"Зорвик"_s, u"версия "_s + QLatin1String(zorvik::Version), u""_s }));
     for (QTextBlock b = about.memAbout->document()->begin(); b.isValid(); b = b.next())
         EXPECT_TRUE(b.blockFormat().alignment() & Qt::AlignHCenter) << b.text().toStdString();
 
