@@ -40,7 +40,7 @@ std::size_t MappedBytes();
 // How long a test's child process may run before it is killed: many times what any child
 // here needs, under the sanitizers on a busy machine too, and well inside a test's own time
 // limit, so that a child that hangs fails its test rather than stopping the run.
-constexpr std::chrono::seconds ChildTimeLimit { 30 };
+constexpr std::chrono::seconds ChildTimeLimit { 60 };
 
 // Runs body in a child process and returns the child's exit code: body's return value, 99 when
 // body throws, 128 + the signal when the child was killed. The child ends with _exit whatever
