@@ -113,6 +113,14 @@ INSTANTIATE_TEST_SUITE_P(IoError, IoErrorTold,
         // The next descriptor the process would get is the first one over its limit.
         FailureCase { "NoDescriptorLeft",
             [] {
+                // The sanitizers check an object's type through a pipe the first time they
+                // meet it, which takes descriptors: they meet the error here, while there are.
+                try {
+                    throw IoError::FromErrno(EMFILE, "/");
+                } catch (const IoError& e) {
+                    if (WithFullStop(e.what()).empty() || e.code() != 4)
+                        return false;
+                }
                 const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
                 if (next < 0 || ::close(next) != 0)
                     return false;
