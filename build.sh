@@ -22,42 +22,66 @@ test_packages=(
     git libgtest-dev libgmock-dev libbenchmark-dev
     clang clang-format libclang-rt-14-dev
     chromium xvfb xauth
-    desktop-file-utils appstream dpkg-dev file
+    desktop-file-utils appstream dpkg-dev file lintian
 )
 
-as_root() {
-    if [ "$(id -u)" -eq 0 ]; then
-        "$@"
-    elif command -v sudo >/dev/null; then
-        sudo "$@"
-    else
-        echo "Installing packages needs root: run this as root (su -), or install sudo." >&2
-        exit 1
-    fi
+# apt's own output (a first set-up unpacks several hundred packages) goes here; the terminal gets
+# one line a step.
+apt_log=$here/build/setup.log
+
+step() {
+    echo "==> $*"
 }
 
 install_missing() { # packages...
-    local missing=()
+    local missing=() root=()
     for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
     done
-    if [ ${#missing[@]} -gt 0 ]; then
-        echo "Installing: ${missing[*]}"
-        as_root apt-get update -qq
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-            "${missing[@]}"
+    [ ${#missing[@]} -gt 0 ] || return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Installing packages needs root: run this as root (su -), or install sudo." >&2
+            exit 1
+        fi
+        root=(sudo)
     fi
+    mkdir -p "$(dirname "$apt_log")"
+    : >"$apt_log"
+    step "Updating apt's package lists (apt's output: $apt_log)"
+    if "${root[@]}" apt-get update >>"$apt_log" 2>&1; then
+        step "Installing ${missing[*]} and what they need, which takes a while the first time" \
+            "(apt's output: $apt_log)"
+        if "${root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}" \
+            >>"$apt_log" 2>&1; then
+            return 0
+        fi
+    fi
+    echo "apt-get failed; the end of what it said (all of it is in $apt_log):" >&2
+    tail -n 20 "$apt_log" >&2
+    exit 1
 }
 
 configure_and_build() { # build-dir, extra cmake arguments...
     local dir=$1
     shift
+    step "Building in $dir/"
     cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$dir" -j"$(nproc)"
 }
 
+# ctest says only that a test was skipped; the report it writes holds why, which is printed after
+# the run.
+run_tests() { # build-dir
+    local report=$here/$1/ctest-report.xml status=0
+    ctest --test-dir "$1" --output-on-failure -j"$(nproc)" --output-junit "$report" || status=$?
+    "$here/tests/skip-reasons.sh" "$report"
+    return "$status"
+}
+
 check_format() {
     local files
+    step "Checking the formatting"
     files=$(git ls-files '*.cpp' '*.h' 2>/dev/null ||
         find items ui app tests tools fuzz bench \( -name '*.cpp' -o -name '*.h' \))
     # shellcheck disable=SC2086
@@ -77,20 +101,24 @@ run)
     fi
     install_missing "${run_packages[@]}"
     configure_and_build build -DBUILD_TESTING=OFF
+    step "Starting the editor; it runs until its window is closed"
     exec ./build/app/zorvik
     ;;
 test)
     install_missing "${run_packages[@]}" "${test_packages[@]}"
     check_format
     configure_and_build build -DZORVIK_WERROR=ON -DBUILD_TESTING=ON
-    ctest --test-dir build --output-on-failure -j"$(nproc)"
-    # Short fuzzing runs of both readers.
+    step "Running the tests"
+    run_tests build
+    step "Fuzzing the readers for a short while"
     fuzz/run.sh
     # The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
     configure_and_build build-asan -DZORVIK_WERROR=ON -DZORVIK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
         -DBUILD_TESTING=ON
+    step "Running the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" \
-        ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+        run_tests build-asan
+    step "All tests passed"
     ;;
 *)
     echo "usage: $0 run|test" >&2

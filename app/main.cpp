@@ -3,6 +3,7 @@
 #include "QtTranslations.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "Version.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -22,7 +23,7 @@ QStringList RawArguments(int argc, char* argv[])
 
 void SetUpApplication(QCoreApplication& application)
 {
-    QCoreApplication::setApplicationVersion(QStringLiteral(ZORVIK_VERSION));
+    QCoreApplication::setApplicationVersion(QLatin1String(zorvik::Version));
     zorvik::ui::InstallQtTranslations(application);
 }
 
@@ -52,8 +53,9 @@ int main(int argc, char* argv[])
     commandLine.Process(application);
     // The desktop entry, the icon and the metainfo share this id; the title of message
     // boxes still comes from the executable's name, so no application name is set.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zorvik.Zorvik"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/io.github.zorvik.Zorvik.png")));
+    const QString appId = QLatin1String(zorvik::AppId);
+    QGuiApplication::setDesktopFileName(appId);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/") + appId + QStringLiteral(".png")));
 
     // The menu being edited, one for the whole run.
     zorvik::Menu menu;

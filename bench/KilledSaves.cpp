@@ -99,7 +99,8 @@ int main(int argc, char** argv)
 
     std::printf("%d kills in %.1f s (one save of %zu bytes: %.2f ms, kills up to %.2f ms in)\n",
         kills, seconds, menus[0].size(),
-        std::chrono::duration<double, std::milli>(saveTime).count(), maxDelay.count() / 1000.0);
+        std::chrono::duration<double, std::milli>(saveTime).count(),
+        std::chrono::duration<double, std::milli>(maxDelay).count());
     std::printf("torn files: %d\n", torn);
     std::printf("kills that left a temporary file: %d (most at once: %d)\n", leftTemporary,
         mostTemporaries);

@@ -6,12 +6,12 @@
 
 namespace zorvik {
 
-// The one error of file input and output. It carries a code from one fixed list
-// (2 file not found, 3 invalid filename, 4 too many open files, 5 access denied,
-// 100 read beyond end of file, 101 disk full, 106 invalid numeric input) and its message.
-// Those few codes are what the user is told; any other failure is shown by its number alone
-// ("I/O error N"), so the numbers stay fixed. The path is kept apart so that the window can
-// name the file without changing the message.
+// The one error of file input and output: a code and its message. Seven codes have a message
+// of their own: 2 "File not found", 3 "Invalid filename", 4 "Too many open files",
+// 5 "File access denied", 100 "Read beyond end of file", 101 "Disk full" and
+// 106 "Invalid numeric input". Any other code is told by its number alone, "I/O error N"
+// (a system error without a code of its own: "I/O error 1005"). The message never holds the
+// path: it is kept apart so that the window can name the file beside the message.
 class IoError : public std::exception {
 public:
     IoError(int code, std::string path = {});
@@ -34,8 +34,8 @@ private:
 };
 
 // A message as the user is shown it: followed by a full stop when its last character sorts
-// after "." (so "File not found." but "I/O error (5)" and "Done." as they come). Byte-wise,
-// which for UTF-8 text gives the same answer as comparing characters.
+// after "." (so "File not found." and "I/O error 1005.", but "Done." and "Bad value (x)" as
+// they come). Byte-wise, which for UTF-8 text gives the same answer as comparing characters.
 std::string WithFullStop(std::string_view message);
 
 } // namespace zorvik

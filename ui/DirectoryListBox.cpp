@@ -165,16 +165,18 @@ void DirectoryListBox::fill()
     QString path = QStringLiteral("/");
     addRow(path, path, 0, m_directory == path ? Kind::Current : Kind::Open);
     const QStringList parts = m_directory.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (int i = 0; i < parts.size(); ++i) {
+    // A path's depth is bounded by PATH_MAX, far below what an int holds.
+    const auto depth = static_cast<int>(parts.size());
+    for (int i = 0; i < depth; ++i) {
         if (!path.endsWith(QLatin1Char('/')))
             path += QLatin1Char('/');
         path += parts[i];
-        addRow(parts[i], path, i + 1, i + 1 == parts.size() ? Kind::Current : Kind::Open);
+        addRow(parts[i], path, i + 1, i + 1 == depth ? Kind::Current : Kind::Open);
     }
     const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
     for (const QString& name : subfolders(m_directory))
-        addRow(name, prefix + name, parts.size() + 1, Kind::Closed);
-    setCurrentRow(parts.size());
+        addRow(name, prefix + name, depth + 1, Kind::Closed);
+    setCurrentRow(depth);
 }
 
 void DirectoryListBox::addRow(const QString& name, const QString& path, int level, Kind kind)

@@ -16,7 +16,7 @@ namespace zorvik::ui {
 // opens it under its own error handler:
 //
 //     connect(dlb, &DirectoryListBox::openRequested, this,
-//             [this](int row) { guarded([&] { dlb->openRow(row); }); });
+//         [this](int row) { ErrorDisplay::Guarded([this, row] { dlb->openRow(row); }); });
 //
 // Unconnected, the control shows folders but does not move on user input.
 class DirectoryListBox : public QListWidget, public zorvik::SiteDirectory {

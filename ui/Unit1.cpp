@@ -16,6 +16,7 @@
 #include "Settings.h"
 #include "SpeedButton.h"
 #include "Unit2.h"
+#include "Version.h"
 #include "WindowFont.h"
 
 #include <QAction>
@@ -107,7 +108,7 @@ TForm1::TForm1(zorvik::Menu& menu, QWidget* parent)
     , m_model(new MenuModel(menu, this))
     , m_outerSize(new OuterSize(this))
 {
-    setWindowTitle(QStringLiteral("Зорвик v1.01"));
+    setWindowTitle(QStringLiteral("Зорвик v") + QLatin1String(zorvik::Version));
     setAcceptDrops(true);
     // The save dialog offers the same file types as the open dialog; its title and name
     // are left to the dialog.

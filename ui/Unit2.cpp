@@ -1,5 +1,6 @@
 #include "Unit2.h"
 
+#include "Version.h"
 #include "WindowFont.h"
 
 #include <QLabel>
@@ -158,12 +159,12 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     memAbout->setReadOnly(true);
     memAbout->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memAbout->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memAbout->setPlainText(QStringLiteral("Зорвик\n"
-                                          "версия 1.01\n"
-                                          "\n"
-                                          "Редактор выпадающего меню сайта\n"
-                                          "© Разработчики Зорвика\n"
-                                          "Свободная программа"));
+    memAbout->setPlainText(QStringLiteral("Зорвик\nверсия ") + QLatin1String(zorvik::Version)
+        + QStringLiteral("\n"
+                         "\n"
+                         "Редактор выпадающего меню сайта\n"
+                         "© Разработчики Зорвика\n"
+                         "Свободная программа"));
     QTextCursor everything(memAbout->document());
     everything.select(QTextCursor::Document);
     QTextBlockFormat centred;

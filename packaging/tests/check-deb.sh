@@ -28,6 +28,8 @@ complain() { echo "$*"; fail=1; }
 
 expected=$(printf '%s\n' \
     /usr/bin/zorvik \
+    /usr/share/doc/zorvik/changelog.gz \
+    /usr/share/doc/zorvik/copyright \
     "/usr/share/applications/$id.desktop" \
     "/usr/share/icons/hicolor/48x48/apps/$id.png" \
     "/usr/share/icons/hicolor/scalable/apps/$id.svg" \
@@ -73,6 +75,8 @@ done
 version=$(dpkg-deb -f "$deb" Version)
 release=$(sed -n 's|.*<release version="\([^"]*\)".*|\1|p' "$root/usr/share/metainfo/$id.metainfo.xml" | head -n 1)
 [ "$release" = "$version" ] || complain "the newest release in the metainfo is '$release', the package is '$version'"
+entry=$(gzip -dc "$root/usr/share/doc/zorvik/changelog.gz" | sed -n '1s/^zorvik (\([^)]*\)).*/\1/p')
+[ "$entry" = "$version" ] || complain "the newest entry in the changelog is '$entry', the package is '$version'"
 
 # Checks the metainfo against the unpacked tree: its launchable must be a desktop entry there.
 appstreamcli validate-tree --no-net --strict "$root" || fail=1

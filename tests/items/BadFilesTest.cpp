@@ -83,7 +83,7 @@ TEST_P(BadFileRead, EndsInItsResultOrAnErrorThatKeepsTheList)
 
 INSTANTIATE_TEST_SUITE_P(BadFiles, BadFileRead,
     testing::Range<std::size_t>(0, badfiles::Cases().size()),
-    [](const auto& info) { return std::string(badfiles::Cases()[info.param].name); });
+    [](const auto& test) { return std::string(badfiles::Cases()[test.param].name); });
 
 // Both files the program writes, each saved over an old copy while something goes wrong.
 // The old bytes must survive every failure, no temporary file may stay behind, and the
@@ -208,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(BadFiles, SaveFaultTest,
     testing::Combine(testing::Values(&SavedFiles[0], &SavedFiles[1]),
         testing::Values(&SaveFaults[0], &SaveFaults[1], &SaveFaults[2], &SaveFaults[3],
             &SaveFaults[4], &SaveFaults[5])),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param)->name) + "_" + std::get<1>(info.param)->name;
+    [](const auto& test) {
+        return std::string(std::get<0>(test.param)->name) + "_" + std::get<1>(test.param)->name;
     });
 
 } // namespace

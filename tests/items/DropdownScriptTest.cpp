@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(DropdownScript, ReaderRules,
         ReadCase { "EmptyFile", "", 0, 0, {} },
         ReadCase { "EndOfTextByteStops", "<option value=\"a\">A</option>\r\n\x1A<option>\r\n", 1, 0,
             { { "A", "a" } } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ScriptFile, ReadStartsFromEmptyTables)
 {

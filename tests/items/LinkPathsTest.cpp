@@ -30,7 +30,7 @@ class LinkRules : public ::testing::TestWithParam<char> { };
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Styles, LinkRules, ::testing::Values('\\', '/'),
-    [](const auto& info) { return std::string(info.param == '\\' ? "Windows" : "Posix"); });
+    [](const auto& test) { return std::string(test.param == '\\' ? "Windows" : "Posix"); });
 
 TEST_P(LinkRules, JoinSitePath)
 {
@@ -147,19 +147,10 @@ protected:
 
 } // namespace
 
+// The label under the link says in words and colour whether the file is there: blue
+// "Файл существует" or red "Файл не найден!".
 TEST_F(LinkCheck, ReportsFileOrNoFile)
 {
-    const auto found = FileFoundStatus();
-    EXPECT_TRUE(found.exists);
-    EXPECT_EQ(found.text, "Файл существует");
-    EXPECT_EQ((std::array { found.red, found.green, found.blue }),
-        (std::array<unsigned char, 3> { 0, 0, 255 }));
-    const auto missing = FileMissingStatus();
-    EXPECT_FALSE(missing.exists);
-    EXPECT_EQ(missing.text, "Файл не найден!");
-    EXPECT_EQ((std::array { missing.red, missing.green, missing.blue }),
-        (std::array<unsigned char, 3> { 255, 0, 0 }));
-
     const struct {
         const char* link;
         bool exists;
@@ -178,12 +169,15 @@ TEST_F(LinkCheck, ReportsFileOrNoFile)
         { "news/*.htm", false },
         { "news/?.htm", false },
     };
+    using Colour = std::array<unsigned char, 3>;
     for (const char sep : { '/', '\\' }) {
         for (const auto& c : cases) {
             const auto status = Check(c.link, sep);
             EXPECT_EQ(status.exists, c.exists) << c.link << " sep " << sep;
-            EXPECT_EQ(status.text, (c.exists ? found : missing).text) << c.link;
-            EXPECT_EQ(status.blue, (c.exists ? found : missing).blue) << c.link;
+            EXPECT_EQ(status.text, c.exists ? "Файл существует" : "Файл не найден!") << c.link;
+            EXPECT_EQ((Colour { status.red, status.green, status.blue }),
+                (c.exists ? Colour { 0, 0, 255 } : Colour { 255, 0, 0 }))
+                << c.link;
         }
     }
     EXPECT_FALSE(CheckLinkTarget("").exists);

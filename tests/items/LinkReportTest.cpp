@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 using namespace zorvik;
 using testfiles::ErrorCodeOf;
+using testfiles::RunInChild;
 using testfiles::TempDir;
 using testfiles::WriteBytes;
 
@@ -111,16 +111,11 @@ TEST_F(SiteTree, ASiteFolderThatCannotBeSearchedIsAnErrorNotAListOfBrokenLinks)
     WriteBytes(site.file("locked/index.htm"), "");
     ASSERT_EQ(::chmod(site.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(site.file("locked").c_str(), 0600), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const int code = RunInChild([&] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(99);
-        _exit(ErrorCodeOf([&] { CheckAllLinks(*tables, 1, site.file("locked")); }));
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 5);
+            return 98;
+        return ErrorCodeOf([&] { CheckAllLinks(*tables, 1, site.file("locked")); });
+    });
+    EXPECT_EQ(code, 5) << "File access denied";
     ::chmod(site.file("locked").c_str(), 0700);
 }

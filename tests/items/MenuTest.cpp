@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Menu, MenuOps,
         MenuCase { "Clear", ABC, 2, [](Menu& m) { m.Clear(); }, " sel=0", "Reset" },
         MenuCase { "ReplaceKeepsAMarkBeyondTheCount", ABC, 0, [](Menu& m) { Fill(m, { "X" }, 3); },
             "X sel=3", "Reset" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Menu, MoveIsSwappingStepByStep)
 {

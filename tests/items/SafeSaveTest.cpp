@@ -284,7 +284,7 @@ TEST_P(SaveTarget, KeepsWhatTheFileIs)
 }
 
 INSTANTIATE_TEST_SUITE_P(SafeSave, SaveTarget, testing::ValuesIn(TargetCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 std::size_t CountTemporaries(const fs::path& dir)
 {
@@ -324,7 +324,7 @@ TEST(SafeSave, KilledAtRandomMomentsLeavesOldOrNewBytes)
     for (int n = 0; n < 2; ++n)
         for (int i = 0; menus[n].size() < 1u << 20; ++i)
             menus[n] += "document.writeln('<option value=\"page" + std::to_string(i) + ".htm\">"
-                + std::string(1 + (i + n) % 40, 'a' + n) + "</option>');\r\n";
+                + std::string(1 + (i + n) % 40, static_cast<char>('a' + n)) + "</option>');\r\n";
     SafeSave(target, menus[0]);
     std::mt19937 random(1251);
     for (int kill = 0; kill < 30; ++kill) {

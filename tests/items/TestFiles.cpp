@@ -3,11 +3,14 @@
 #include "IoError.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -47,49 +50,67 @@ void WriteBytes(const std::string& path, const std::string& bytes)
         throw std::runtime_error("cannot write " + path);
 }
 
-int RunWithFileSizeLimit(long limit, const std::function<int()>& body)
+int WaitForChild(pid_t pid, std::chrono::milliseconds limit)
 {
-    const pid_t pid = fork();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            break;
+        if (ended < 0 && errno != EINTR) {
+            ADD_FAILURE() << "waitpid: " << std::strerror(errno);
+            return -1;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "child process still running after " << limit.count() << " ms: killed";
+            ::kill(pid, SIGKILL);
+            // A killed process ends at once; only a signal to this one can interrupt the wait.
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+            break;
+        }
+        // Short enough not to slow a test that waits for many children.
+        ::usleep(1000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int RunInChild(const std::function<int()>& body, std::chrono::milliseconds limit)
+{
+    const pid_t pid = ::fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit rl { static_cast<rlim_t>(limit), static_cast<rlim_t>(limit) };
-        setrlimit(RLIMIT_FSIZE, &rl);
         int code = 99;
         try {
             code = body();
         } catch (...) {
         }
-        _exit(code);
+        ::_exit(code);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return WaitForChild(pid, limit);
+}
+
+int RunWithFileSizeLimit(long limit, const std::function<int()>& body)
+{
+    return RunInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit rl { static_cast<rlim_t>(limit), static_cast<rlim_t>(limit) };
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+        return body();
+    });
 }
 
 int RunWithMemoryLimit(std::size_t extra, const std::function<int()>& body)
 {
-    const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
+    return RunInChild([&] {
         const std::size_t mapped = MappedBytes();
         const auto limit = static_cast<rlim_t>(mapped + extra);
-        rlimit rl { limit, limit };
-        int code = 98;
-        if (mapped > 0 && setrlimit(RLIMIT_AS, &rl) == 0) {
-            try {
-                code = body();
-            } catch (...) {
-                code = 99;
-            }
-        }
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        const rlimit rl { limit, limit };
+        if (mapped == 0 || ::setrlimit(RLIMIT_AS, &rl) != 0)
+            return 98;
+        return body();
+    });
 }
 
 std::size_t MappedBytes()

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -35,13 +37,27 @@ void WriteSparse(const std::string& path, std::uint64_t size,
 // The bytes of address space this process has mapped now.
 std::size_t MappedBytes();
 
+// How long a test's child process may run before it is killed: many times what any child
+// here needs, under the sanitizers on a busy machine too, and well inside a test's own time
+// limit, so that a child that hangs fails its test rather than stopping the run.
+constexpr std::chrono::seconds ChildTimeLimit { 60 };
+
+// Runs body in a child process and returns the child's exit code: body's return value, 99 when
+// body throws, 128 + the signal when the child was killed. The child ends with _exit whatever
+// body does, so it never runs on into the test framework. A child still running after limit
+// is killed, and the test fails saying so.
+int RunInChild(const std::function<int()>& body, std::chrono::milliseconds limit = ChildTimeLimit);
+
+// Waits for the child pid to end, at most limit; then kills it and fails the test. Returns as
+// RunInChild does.
+int WaitForChild(pid_t pid, std::chrono::milliseconds limit = ChildTimeLimit);
+
 // Runs body in a child process whose files may grow to at most limit bytes (SIGXFSZ
-// ignored, so a write past it fails with EFBIG even for root). Returns the child's exit
-// code; body's return value becomes it.
+// ignored, so a write past it fails with EFBIG even for root). Returns as RunInChild does.
 int RunWithFileSizeLimit(long limit, const std::function<int()>& body);
 
 // Runs body in a child process whose address space may grow by at most extra bytes beyond
-// what it has mapped at the start. Returns as RunWithFileSizeLimit does.
+// what it has mapped at the start; 98 when no limit could be set. Returns as RunInChild does.
 int RunWithMemoryLimit(std::size_t extra, const std::function<int()>& body);
 
 // An address space limit means nothing under AddressSanitizer, which maps terabytes of

@@ -190,23 +190,6 @@ TEST(LineReader, OpenFailuresCarryTheirCode)
     }
 }
 
-TEST(IoError, MessagesByCode)
-{
-    EXPECT_EQ(IoError::MessageFor(4), "Too many open files");
-    EXPECT_EQ(IoError::MessageFor(100), "Read beyond end of file");
-    EXPECT_EQ(IoError::MessageFor(101), "Disk full");
-    EXPECT_EQ(IoError::MessageFor(106), "Invalid numeric input");
-    EXPECT_EQ(IoError::MessageFor(32), "I/O error 32");
-    EXPECT_EQ(IoError::FromErrno(EFBIG).code(), 101);
-    EXPECT_EQ(IoError::FromErrno(EACCES).code(), 5);
-    // System errors without a code of their own never pose as one that has.
-    for (int err : { EIO, ENETDOWN, ENETUNREACH, EISCONN }) {
-        EXPECT_EQ(IoError::FromErrno(err).code(), IoError::UnnamedErrnoBase + err);
-        EXPECT_EQ(IoError::FromErrno(err).what(),
-            "I/O error " + std::to_string(IoError::UnnamedErrnoBase + err));
-    }
-}
-
 class SafeSaveTest : public testing::Test {
 protected:
     TempDir dir;

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 using namespace zorvik::ui;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -91,7 +92,7 @@ protected:
 
     void ExpectOldListShown() const
     {
-        const std::vector<QString> old { "old A", "old B" };
+        const std::vector<QString> old { u"old A"_s, u"old B"_s };
         EXPECT_EQ(Rows(), old);
         EXPECT_EQ(Entries(), old);
         EXPECT_EQ(form->cbxList->currentText(), QStringLiteral("old B"));
@@ -175,7 +176,7 @@ TEST_P(OpenBadFile, ShowsItsResultOrAMessageAndTheOldList)
 
 INSTANTIATE_TEST_SUITE_P(BadFiles, OpenBadFile,
     testing::Range<std::size_t>(0, badfiles::Cases().size()),
-    [](const auto& info) { return std::string(badfiles::Cases()[info.param].name); });
+    [](const auto& test) { return std::string(badfiles::Cases()[test.param].name); });
 
 // Lowers the limit on file sizes for this process while it lives. The window cannot run in
 // a child process, so the soft limit is used and put back afterwards.
@@ -339,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(BadFiles, SaveFails,
             "File access denied." },
         WindowSaveFault { "SettingsPipeInPlace", true, WindowSaveFault::Fault::PipeInPlace,
             "File access denied." }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // An administrator saves the site's menu, owned by the web server's account and private to
 // it: the menu must stay that account's, or the site can no longer read it.

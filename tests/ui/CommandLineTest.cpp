@@ -5,6 +5,7 @@
 #include "Menu.h"
 #include "QtPrinters.h"
 #include "Unit1.h"
+#include "Version.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace zorvik::ui;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -34,49 +36,50 @@ TEST(CommandLineTest, RequestsWithoutAWindowAreToldFromTheRawArguments)
         QStringList arguments;
         bool windowless;
     } cases[] = {
-        { { "zorvik" }, false },
-        { { "zorvik", "menu.js" }, false },
-        { { "zorvik", "-platform", "offscreen", "menu.js" }, false },
-        { { "zorvik", "--help" }, true },
-        { { "zorvik", "-h" }, true },
-        { { "zorvik", "--help-all" }, true },
-        { { "zorvik", "menu.js", "--version" }, true },
-        { { "zorvik", "-v" }, true },
+        { { u"zorvik"_s }, false },
+        { { u"zorvik"_s, u"menu.js"_s }, false },
+        { { u"zorvik"_s, u"-platform"_s, u"offscreen"_s, u"menu.js"_s }, false },
+        { { u"zorvik"_s, u"--help"_s }, true },
+        { { u"zorvik"_s, u"-h"_s }, true },
+        { { u"zorvik"_s, u"--help-all"_s }, true },
+        { { u"zorvik"_s, u"menu.js"_s, u"--version"_s }, true },
+        { { u"zorvik"_s, u"-v"_s }, true },
         // After "--" an argument is a file name, however it begins.
-        { { "zorvik", "--", "--help" }, false },
-        { { "zorvik", "-" }, false },
+        { { u"zorvik"_s, u"--"_s, u"--help"_s }, false },
+        { { u"zorvik"_s, u"-"_s }, false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(zorvik::CommandLine::RunsWithoutWindow(c.arguments), c.windowless)
-            << c.arguments.join(' ').toStdString();
+            << c.arguments.join(u' ').toStdString();
 }
 
 TEST(CommandLineTest, TakesOneFileAtMost)
 {
     zorvik::CommandLine none;
-    ASSERT_TRUE(none.Parse({ "zorvik" }));
+    ASSERT_TRUE(none.Parse({ u"zorvik"_s }));
     EXPECT_EQ(none.FileName(), QString());
 
     zorvik::CommandLine two;
-    EXPECT_FALSE(two.Parse({ "zorvik", "a.js", "b.js" }));
+    EXPECT_FALSE(two.Parse({ u"zorvik"_s, u"a.js"_s, u"b.js"_s }));
     EXPECT_TRUE(two.ErrorText().contains(QStringLiteral("«b.js»")))
         << two.ErrorText().toStdString();
 
     zorvik::CommandLine unknown;
-    EXPECT_FALSE(unknown.Parse({ "zorvik", "--nonsense" }));
+    EXPECT_FALSE(unknown.Parse({ u"zorvik"_s, u"--nonsense"_s }));
 }
 
 // Qt's own options, with their values, are Qt's, wherever they stand; after "--" nothing is.
 TEST(CommandLineTest, LeavesQtsOwnOptionsToQt)
 {
     zorvik::CommandLine qt;
-    ASSERT_TRUE(qt.Parse({ "zorvik", "-platform", "offscreen", "-style=fusion", "menu.js",
-        "--reverse", "-qwindowtitle", "Меню" }))
+    ASSERT_TRUE(qt.Parse({ u"zorvik"_s, u"-platform"_s, u"offscreen"_s, u"-style=fusion"_s,
+        u"menu.js"_s, u"--reverse"_s, u"-qwindowtitle"_s, u"Меню"_s }))
         << qt.ErrorText().toStdString();
     EXPECT_EQ(QFileInfo(qt.FileName()).fileName(), QStringLiteral("menu.js"));
 
     zorvik::CommandLine file;
-    ASSERT_TRUE(file.Parse({ "zorvik", "--", "-style" })) << file.ErrorText().toStdString();
+    ASSERT_TRUE(file.Parse({ u"zorvik"_s, u"--"_s, u"-style"_s }))
+        << file.ErrorText().toStdString();
     EXPECT_EQ(QFileInfo(file.FileName()).fileName(), QStringLiteral("-style"));
 }
 
@@ -178,7 +181,7 @@ TEST(ExecutableTest, HelpAndVersionAnswerWithoutADisplayInRussian)
 
     const ProcessRun version = RunWithoutDisplay({ QStringLiteral("--version") });
     EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
-    EXPECT_EQ(version.out, QStringLiteral("zorvik 1.01\n"));
+    EXPECT_EQ(version.out, u"zorvik "_s + QLatin1String(zorvik::Version) + u"\n"_s);
 
     const ProcessRun withQtOptions = RunWithoutDisplay(
         { QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--version") });
@@ -189,9 +192,9 @@ TEST(ExecutableTest, HelpAndVersionAnswerWithoutADisplayInRussian)
 TEST(ExecutableTest, AStartWithoutADisplaySaysWhatItNeeds)
 {
     // "-platform" without a value names no platform: Qt would abort all the same.
-    for (const QStringList& arguments : { QStringList {}, QStringList { "-platform" } }) {
+    for (const QStringList& arguments : { QStringList {}, QStringList { u"-platform"_s } }) {
         const ProcessRun run = RunWithoutDisplay(arguments);
-        EXPECT_EQ(run.exitCode, 1) << arguments.join(' ').toStdString();
+        EXPECT_EQ(run.exitCode, 1) << arguments.join(u' ').toStdString();
         EXPECT_EQ(run.err, zorvik::CommandLine::NoDisplayMessage() + QLatin1Char('\n'));
     }
 }
@@ -220,25 +223,25 @@ TEST(ExecutableTest, CheckAndListAnswerWithoutADisplay)
         int exitCode;
         QString out, err;
     } cases[] = {
-        { { "--check", dir + "/good.js", "--site", site }, 0, "",
-            "Проверено элементов: 1; все ссылки указывают на существующие файлы.\n" },
-        { { "--site", site, "--check", dir + "/broken.js" }, 1, "2\told.htm\tСтарое\n",
-            "Проверено элементов: 2; ссылок на несуществующие файлы: 1.\n" },
-        { { "--check", gone, "--site", site }, 2, "", gone + ": File not found.\n" },
-        { { "--check", dir + "/good.js", "--site", dir + "/nowhere" }, 2, "",
-            dir + "/nowhere: File not found.\n" },
-        { { "--list", dir + "/broken.js" }, 0,
-            "1\t-\tindex.htm#top\tГлавная\n2\t*\told.htm\tСтарое\n", "" },
-        { { "--list", gone }, 2, "", gone + ": File not found.\n" },
+        { { u"--check"_s, dir + u"/good.js"_s, u"--site"_s, site }, 0, u""_s,
+            u"Проверено элементов: 1; все ссылки указывают на существующие файлы.\n"_s },
+        { { u"--site"_s, site, u"--check"_s, dir + u"/broken.js"_s }, 1, u"2\told.htm\tСтарое\n"_s,
+            u"Проверено элементов: 2; ссылок на несуществующие файлы: 1.\n"_s },
+        { { u"--check"_s, gone, u"--site"_s, site }, 2, u""_s, gone + u": File not found.\n"_s },
+        { { u"--check"_s, dir + u"/good.js"_s, u"--site"_s, dir + u"/nowhere"_s }, 2, u""_s,
+            dir + u"/nowhere: File not found.\n"_s },
+        { { u"--list"_s, dir + u"/broken.js"_s }, 0,
+            u"1\t-\tindex.htm#top\tГлавная\n2\t*\told.htm\tСтарое\n"_s, u""_s },
+        { { u"--list"_s, gone }, 2, u""_s, gone + u": File not found.\n"_s },
         // Mistyped commands of a build must not pass for a broken link.
-        { { "--list", dir + "/good.js", "--site", site }, 2, "",
-            "zorvik: --site задаёт каталог сайта для --check.\n" },
-        { { "--check", dir + "/good.js", "extra.js" }, 2, "",
-            "zorvik: Лишний аргумент «extra.js»: меню задаётся после --check.\n" },
+        { { u"--list"_s, dir + u"/good.js"_s, u"--site"_s, site }, 2, u""_s,
+            u"zorvik: --site задаёт каталог сайта для --check.\n"_s },
+        { { u"--check"_s, dir + u"/good.js"_s, u"extra.js"_s }, 2, u""_s,
+            u"zorvik: Лишний аргумент «extra.js»: меню задаётся после --check.\n"_s },
     };
     for (const auto& c : cases) {
         const ProcessRun run = RunWithoutDisplay(c.arguments);
-        const std::string name = c.arguments.join(' ').toStdString();
+        const std::string name = c.arguments.join(u' ').toStdString();
         EXPECT_EQ(run.exitCode, c.exitCode) << name << "\n" << run.err.toStdString();
         EXPECT_EQ(run.out, c.out) << name;
         EXPECT_EQ(run.err, c.err) << name;

@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace zorvik::ui;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -54,8 +55,8 @@ public:
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 Add("changed", topLeft.row(), bottomRight.row());
             });
-        QObject::connect(&model, &M::modelReset, &m_context, [this] { log << "reset"; });
-        QObject::connect(&model, &M::layoutChanged, &m_context, [this] { log << "layout"; });
+        QObject::connect(&model, &M::modelReset, &m_context, [this] { log << u"reset"_s; });
+        QObject::connect(&model, &M::layoutChanged, &m_context, [this] { log << u"layout"_s; });
     }
 
     QStringList log;
@@ -103,28 +104,29 @@ const QString N = QStringLiteral("Новая строка");
 
 INSTANTIATE_TEST_SUITE_P(MenuModel, MenuModelTest,
     ::testing::Values(ModelCase { "Insert", [](zorvik::Menu& m) { m.Insert(2); },
-                          { "A", N, "B", "C" }, { "inserted 1-1" } },
+                          { u"A"_s, N, u"B"_s, u"C"_s }, { u"inserted 1-1"_s } },
         ModelCase { "InsertAtTheEnd", [](zorvik::Menu& m) { m.Insert(4, "D", "d.htm"); },
-            { "A", "B", "C", "D" }, { "inserted 3-3" } },
-        ModelCase {
-            "Remove", [](zorvik::Menu& m) { m.Remove(1); }, { "B", "C" }, { "removed 0-0" } },
-        ModelCase { "MoveDown", [](zorvik::Menu& m) { m.Move(0, 2); }, { "B", "C", "A" },
-            { "moved 0-0 before 3" } },
-        ModelCase { "MoveUp", [](zorvik::Menu& m) { m.Move(2, 1); }, { "A", "C", "B" },
-            { "moved 2-2 before 1" } },
-        ModelCase { "Swap", [](zorvik::Menu& m) { m.Swap(1); }, { "A", "C", "B" },
-            { "moved 1-1 before 3" } },
-        ModelCase { "Caption", [](zorvik::Menu& m) { m.SetCaption(1, "Z"); }, { "A", "Z", "C" },
-            { "changed 1-1" } },
+            { u"A"_s, u"B"_s, u"C"_s, u"D"_s }, { u"inserted 3-3"_s } },
+        ModelCase { "Remove", [](zorvik::Menu& m) { m.Remove(1); }, { u"B"_s, u"C"_s },
+            { u"removed 0-0"_s } },
+        ModelCase { "MoveDown", [](zorvik::Menu& m) { m.Move(0, 2); }, { u"B"_s, u"C"_s, u"A"_s },
+            { u"moved 0-0 before 3"_s } },
+        ModelCase { "MoveUp", [](zorvik::Menu& m) { m.Move(2, 1); }, { u"A"_s, u"C"_s, u"B"_s },
+            { u"moved 2-2 before 1"_s } },
+        ModelCase { "Swap", [](zorvik::Menu& m) { m.Swap(1); }, { u"A"_s, u"C"_s, u"B"_s },
+            { u"moved 1-1 before 3"_s } },
+        ModelCase { "Caption", [](zorvik::Menu& m) { m.SetCaption(1, "Z"); },
+            { u"A"_s, u"Z"_s, u"C"_s }, { u"changed 1-1"_s } },
         // Neither is shown in the rows.
         ModelCase { "LinkAndMark",
             [](zorvik::Menu& m) {
                 m.SetLink(2, "z.htm");
                 m.SetSelectedNo(3);
             },
-            { "A", "B", "C" }, {} },
-        ModelCase { "Clear", [](zorvik::Menu& m) { m.Clear(); }, {}, { "reset" } },
-        ModelCase { "Replace", [](zorvik::Menu& m) { Fill(m, { "X" }, 0); }, { "X" }, { "reset" } },
+            { u"A"_s, u"B"_s, u"C"_s }, {} },
+        ModelCase { "Clear", [](zorvik::Menu& m) { m.Clear(); }, {}, { u"reset"_s } },
+        ModelCase {
+            "Replace", [](zorvik::Menu& m) { Fill(m, { "X" }, 0); }, { u"X"_s }, { u"reset"_s } },
         ModelCase { "EmptiedAndFilledAgain",
             [](zorvik::Menu& m) {
                 for (int n = 3; n >= 1; --n)
@@ -132,9 +134,10 @@ INSTANTIATE_TEST_SUITE_P(MenuModel, MenuModelTest,
                 m.Insert(1, "First", "f.htm");
                 m.Insert(2);
             },
-            { "First", N },
-            { "removed 2-2", "removed 1-1", "removed 0-0", "inserted 0-0", "inserted 1-1" } }),
-    [](const auto& info) { return std::string(info.param.name); });
+            { u"First"_s, N },
+            { u"removed 2-2"_s, u"removed 1-1"_s, u"removed 0-0"_s, u"inserted 0-0"_s,
+                u"inserted 1-1"_s } }),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MenuModel, ShowsCaptionsAsTheListsShowThem)
 {

@@ -13,6 +13,7 @@
 #include "Settings.h"
 #include "SpeedButton.h"
 #include "Unit2.h"
+#include "Version.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,6 +53,7 @@
 #include <vector>
 
 using namespace zorvik::ui;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -241,7 +243,7 @@ protected:
 
 TEST_F(Unit1Test, StartsEmptyAtItsPlaceWithTheStartFolder)
 {
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Зорвик v1.01"));
+    EXPECT_EQ(form->windowTitle(), u"Зорвик v"_s + QLatin1String(zorvik::Version));
     EXPECT_EQ(form->frameGeometry(), QRect(316, 218, 565, 471));
     EXPECT_EQ(form->Label5->text(), QString());
     EXPECT_EQ(form->ediCaption->text(), QString());
@@ -273,7 +275,7 @@ TEST_F(Unit1Test, TabVisitsTheFieldsInTheirOrder)
 
 TEST_F(Unit1Test, MenuShortcutsRunTheirCommands)
 {
-    Load({ "A", "B" });
+    Load({ u"A"_s, u"B"_s });
     bool openAsked = false;
     form->OpenDialog1.AnswerNext([&](const FileDialog&) {
         openAsked = true;
@@ -342,44 +344,45 @@ TEST_P(CommandTest, ChangesListTablesAndSampleTogether)
 }
 
 const CommandCase CommandCases[] = {
-    { "AddAboveKeepsTheChosenItemCurrent", { "A", "B", "C" }, 0, 1, { &TForm1::sbnAddUp },
-        { "A", Placeholder, "B", "C" }, 0, 2, "", "B" },
-    { "AddAboveMovesTheMarkWithItsItem", { "A", "B", "C" }, 2, 1, { &TForm1::sbnAddUp },
-        { "A", Placeholder, "B", "C" }, 3, 2, "B", "B" },
-    { "AddBelowKeepsTheChosenItemCurrent", { "A", "B", "C" }, 2, 1, { &TForm1::sbnAddDown },
-        { "A", "B", Placeholder, "C" }, 2, 1, "B", "B" },
-    { "AddBelowWithoutChoiceAddsAtTheTop", { "A" }, 1, -1, { &TForm1::sbnAddDown },
-        { Placeholder, "A" }, 2, -1, "A", "" },
-    { "AddAboveWithoutChoiceDoesNothing", { "A" }, 1, -1, { &TForm1::sbnAddUp }, { "A" }, 1, -1,
-        "A", "" },
-    { "DeleteBeforeTheMarkKeepsItOnItsItem", { "A", "B", "C" }, 2, 0, { &TForm1::sbnDel },
-        { "B", "C" }, 1, -1, "B", "A" },
-    { "DeleteTheMarkedItemPassesTheMarkOn", { "A", "B", "C" }, 2, 1, { &TForm1::sbnDel },
-        { "A", "C" }, 2, -1, "C", "B" },
-    { "DeleteTheMarkedLastItemMarksTheOneBefore", { "A", "B", "C" }, 3, 2, { &TForm1::sbnDel },
-        { "A", "B" }, 2, -1, "B", "C" },
-    { "DeleteTheOnlyItemEmptiesTheSample", { "A" }, 1, 0, { &TForm1::sbnDel }, {}, 0, -1, "", "A" },
-    { "DeleteWithoutChoiceDoesNothing", { "A", "B" }, 1, -1, { &TForm1::sbnDel }, { "A", "B" }, 1,
-        -1, "A", "" },
-    { "MoveUpCarriesTheMark", { "A", "B", "C" }, 3, 2, { &TForm1::sbnUp }, { "A", "C", "B" }, 2, 1,
-        "C", "C" },
-    { "MoveUpPastTheMarkedItem", { "A", "B", "C" }, 2, 2, { &TForm1::sbnUp }, { "A", "C", "B" }, 3,
-        1, "B", "C" },
-    { "MoveUpFromTheTopDoesNothing", { "A", "B" }, 0, 0, { &TForm1::sbnUp }, { "A", "B" }, 0, 0, "",
-        "A" },
-    { "MoveDownCarriesTheMark", { "A", "B", "C" }, 1, 0, { &TForm1::sbnDown }, { "B", "A", "C" }, 2,
-        1, "A", "A" },
-    { "MoveDownFromTheBottomDoesNothing", { "A", "B" }, 0, 1, { &TForm1::sbnDown }, { "A", "B" }, 0,
-        1, "", "B" },
-    { "IndentTwiceThenOnceBack", { "A", "B" }, 2, 1,
-        { &TForm1::sbnBkw, &TForm1::sbnBkw, &TForm1::sbnFrw }, { "A", Indent + "B" }, 2, 1,
-        Indent + "B", Indent + "B" },
-    { "UnindentWithoutIndentDoesNothing", { "A", "    B" }, 0, 1, { &TForm1::sbnFrw },
-        { "A", "    B" }, 0, 1, "", "    B" },
+    { "AddAboveKeepsTheChosenItemCurrent", { u"A"_s, u"B"_s, u"C"_s }, 0, 1, { &TForm1::sbnAddUp },
+        { u"A"_s, Placeholder, u"B"_s, u"C"_s }, 0, 2, u""_s, u"B"_s },
+    { "AddAboveMovesTheMarkWithItsItem", { u"A"_s, u"B"_s, u"C"_s }, 2, 1, { &TForm1::sbnAddUp },
+        { u"A"_s, Placeholder, u"B"_s, u"C"_s }, 3, 2, u"B"_s, u"B"_s },
+    { "AddBelowKeepsTheChosenItemCurrent", { u"A"_s, u"B"_s, u"C"_s }, 2, 1,
+        { &TForm1::sbnAddDown }, { u"A"_s, u"B"_s, Placeholder, u"C"_s }, 2, 1, u"B"_s, u"B"_s },
+    { "AddBelowWithoutChoiceAddsAtTheTop", { u"A"_s }, 1, -1, { &TForm1::sbnAddDown },
+        { Placeholder, u"A"_s }, 2, -1, u"A"_s, u""_s },
+    { "AddAboveWithoutChoiceDoesNothing", { u"A"_s }, 1, -1, { &TForm1::sbnAddUp }, { u"A"_s }, 1,
+        -1, u"A"_s, u""_s },
+    { "DeleteBeforeTheMarkKeepsItOnItsItem", { u"A"_s, u"B"_s, u"C"_s }, 2, 0, { &TForm1::sbnDel },
+        { u"B"_s, u"C"_s }, 1, -1, u"B"_s, u"A"_s },
+    { "DeleteTheMarkedItemPassesTheMarkOn", { u"A"_s, u"B"_s, u"C"_s }, 2, 1, { &TForm1::sbnDel },
+        { u"A"_s, u"C"_s }, 2, -1, u"C"_s, u"B"_s },
+    { "DeleteTheMarkedLastItemMarksTheOneBefore", { u"A"_s, u"B"_s, u"C"_s }, 3, 2,
+        { &TForm1::sbnDel }, { u"A"_s, u"B"_s }, 2, -1, u"B"_s, u"C"_s },
+    { "DeleteTheOnlyItemEmptiesTheSample", { u"A"_s }, 1, 0, { &TForm1::sbnDel }, {}, 0, -1, u""_s,
+        u"A"_s },
+    { "DeleteWithoutChoiceDoesNothing", { u"A"_s, u"B"_s }, 1, -1, { &TForm1::sbnDel },
+        { u"A"_s, u"B"_s }, 1, -1, u"A"_s, u""_s },
+    { "MoveUpCarriesTheMark", { u"A"_s, u"B"_s, u"C"_s }, 3, 2, { &TForm1::sbnUp },
+        { u"A"_s, u"C"_s, u"B"_s }, 2, 1, u"C"_s, u"C"_s },
+    { "MoveUpPastTheMarkedItem", { u"A"_s, u"B"_s, u"C"_s }, 2, 2, { &TForm1::sbnUp },
+        { u"A"_s, u"C"_s, u"B"_s }, 3, 1, u"B"_s, u"C"_s },
+    { "MoveUpFromTheTopDoesNothing", { u"A"_s, u"B"_s }, 0, 0, { &TForm1::sbnUp },
+        { u"A"_s, u"B"_s }, 0, 0, u""_s, u"A"_s },
+    { "MoveDownCarriesTheMark", { u"A"_s, u"B"_s, u"C"_s }, 1, 0, { &TForm1::sbnDown },
+        { u"B"_s, u"A"_s, u"C"_s }, 2, 1, u"A"_s, u"A"_s },
+    { "MoveDownFromTheBottomDoesNothing", { u"A"_s, u"B"_s }, 0, 1, { &TForm1::sbnDown },
+        { u"A"_s, u"B"_s }, 0, 1, u""_s, u"B"_s },
+    { "IndentTwiceThenOnceBack", { u"A"_s, u"B"_s }, 2, 1,
+        { &TForm1::sbnBkw, &TForm1::sbnBkw, &TForm1::sbnFrw }, { u"A"_s, Indent + u"B"_s }, 2, 1,
+        Indent + u"B"_s, Indent + u"B"_s },
+    { "UnindentWithoutIndentDoesNothing", { u"A"_s, u"    B"_s }, 0, 1, { &TForm1::sbnFrw },
+        { u"A"_s, u"    B"_s }, 0, 1, u""_s, u"    B"_s },
 };
 
 INSTANTIATE_TEST_SUITE_P(Unit1, CommandTest, ::testing::ValuesIn(CommandCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Unit1Test, FirstItemOfAnEmptyListComesFromTheFieldsAndIsSaved)
 {
@@ -438,7 +441,7 @@ const FullListCase FullListCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Unit1, FullListTest, ::testing::ValuesIn(FullListCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // --- How the controls drive each other -------------------------------------------------
 
@@ -446,7 +449,7 @@ TEST_F(Unit1Test, ClickingARowFillsTheFieldsAndChecksTheLink)
 {
     ASSERT_TRUE(QDir(startDir).mkpath(QStringLiteral("news")));
     ASSERT_NO_FATAL_FAILURE(WriteFile(startDir + QStringLiteral("/news/a.htm"), "x"));
-    Load({ "A", "B" }, 2);
+    Load({ u"A"_s, u"B"_s }, 2);
     menu->SetLink(1, "news/a.htm#top");
     menu->SetLink(2, "news/");
 
@@ -473,7 +476,7 @@ TEST_F(Unit1Test, ClickingARowFillsTheFieldsAndChecksTheLink)
 
 TEST_F(Unit1Test, FieldChangesFromCodeRunOnlyForDifferentText)
 {
-    Load({ "A", "B" });
+    Load({ u"A"_s, u"B"_s });
     ClickRow(1);
     // Changed behind the field's back, the menu shows whether the handler ran.
     menu->SetCaption(1, "hidden");
@@ -481,7 +484,7 @@ TEST_F(Unit1Test, FieldChangesFromCodeRunOnlyForDifferentText)
     EXPECT_EQ(Tables().Captions[1], "hidden");
     form->ediCaption->setText(QStringLiteral("C"));
     EXPECT_EQ(Tables().Captions[1], "C");
-    EXPECT_EQ(Rows(), (std::vector<QString> { "A", "C" }));
+    EXPECT_EQ(Rows(), (std::vector<QString> { u"A"_s, u"C"_s }));
 
     // Choosing a row from code does not fill the fields.
     form->lbxList->SetItemIndex(0);
@@ -490,13 +493,13 @@ TEST_F(Unit1Test, FieldChangesFromCodeRunOnlyForDifferentText)
 
 TEST_F(Unit1Test, RenamingThePreselectedItemRenamesTheSample)
 {
-    Load({ "A", "B" }, 2);
+    Load({ u"A"_s, u"B"_s }, 2);
     ClickRow(1);
     form->ediCaption->setFocus();
     form->ediCaption->selectAll();
     TypeText(form->ediCaption, QStringLiteral("Ёж"));
     EXPECT_EQ(Sample(), QStringLiteral("Ёж"));
-    EXPECT_EQ(Rows(), (std::vector<QString> { "A", QStringLiteral("Ёж") }));
+    EXPECT_EQ(Rows(), (std::vector<QString> { u"A"_s, QStringLiteral("Ёж") }));
     EXPECT_EQ(Tables().Captions[1], "\xA8\xE6");
 
     // Renaming another item leaves the sample alone, even when it is the entry the combo
@@ -509,7 +512,7 @@ TEST_F(Unit1Test, RenamingThePreselectedItemRenamesTheSample)
 
 TEST_F(Unit1Test, TheTickBoxMovesTheMarkButNeverTakesItOff)
 {
-    Load({ "A", "B", "C" }, 2);
+    Load({ u"A"_s, u"B"_s, u"C"_s }, 2);
     ClickRow(1);
     ASSERT_TRUE(form->CheckBox1->isChecked());
     ClickCheckBox();
@@ -537,7 +540,7 @@ TEST_F(Unit1Test, TheTickBoxMovesTheMarkButNeverTakesItOff)
 TEST_F(Unit1Test, TheTickBoxTakesTheUsersClicksWhileAnotherWindowIsActive)
 {
     // As while a dialog is up, or just after it closed until the window is active again.
-    Load({ "A", "B", "C" }, 2);
+    Load({ u"A"_s, u"B"_s, u"C"_s }, 2);
     QWidget other;
     other.show();
     other.activateWindow();
@@ -588,7 +591,7 @@ TEST_F(Unit1Test, EveryCommandKeepsTheListsModelToQtsRules)
     for (Button button : { &TForm1::sbnBkw, &TForm1::sbnFrw, &TForm1::sbnUp, &TForm1::sbnDown,
              &TForm1::sbnAddUp, &TForm1::sbnAddDown })
         Press(button);
-    EXPECT_EQ(Rows(), (std::vector<QString> { "A", Placeholder, "B!", Placeholder, "C" }));
+    EXPECT_EQ(Rows(), (std::vector<QString> { u"A"_s, Placeholder, u"B!"_s, Placeholder, u"C"_s }));
     ClickRow(4);
     ClickCheckBox();
     form->cbxList->setFocus();
@@ -612,7 +615,7 @@ TEST_F(Unit1Test, EveryCommandKeepsTheListsModelToQtsRules)
     form->mnuNew->trigger();
     form->ediCaption->setText(QStringLiteral("Z"));
     Press(&TForm1::sbnAddUp);
-    EXPECT_EQ(Rows(), std::vector<QString> { "Z" });
+    EXPECT_EQ(Rows(), std::vector<QString> { u"Z"_s });
     EXPECT_EQ(Sample(), QStringLiteral("Z"));
     form->close();
     EXPECT_TRUE(messages.empty());
@@ -620,12 +623,12 @@ TEST_F(Unit1Test, EveryCommandKeepsTheListsModelToQtsRules)
 
 TEST_F(Unit1Test, EditsAfterDeletingGoNowhere)
 {
-    Load({ "A", "B" });
+    Load({ u"A"_s, u"B"_s });
     ClickRow(0);
     Press(&TForm1::sbnDel);
     form->ediCaption->setText(QStringLiteral("changed"));
     form->ediLink->setText(QStringLiteral("changed"));
-    EXPECT_EQ(Rows(), std::vector<QString> { "B" });
+    EXPECT_EQ(Rows(), std::vector<QString> { u"B"_s });
     EXPECT_EQ(Tables().Links[1], "b.htm");
     // The arrow keys choose again from the top.
     QTest::keyClick(form->lbxList, Qt::Key_Down);
@@ -641,16 +644,17 @@ struct TypingStep {
 
 TEST_F(Unit1Test, TypingInTheListPicksTheFirstRowBeginningWithTheTypedLetters)
 {
-    Load({ "Alpha", "beta", "Bravo", QStringLiteral("Ёлка"), "Charlie" });
+    Load({ u"Alpha"_s, u"beta"_s, u"Bravo"_s, QStringLiteral("Ёлка"), u"Charlie"_s });
     qint64 now = 10'000;
     form->lbxList->SetClock([&now] { return now; });
     form->lbxList->setFocus();
 
     const TypingStep steps[] = {
-        { 0, "B", 1 }, { 499, "r", 2 }, { 499, "x", 2 }, // nothing begins with "brx": the row stays
-        { 500, "c", 4 }, // the pause started the typed text anew
-        { 600, QStringLiteral("ё"), 3 }, { 100, "\b", 0 }, // nothing left typed: the first row
-        { 100, "b", 1 }, { 100, "r", 2 }, { 100, "\b", 1 }, // back to "b"
+        { 0, u"B"_s, 1 }, { 499, u"r"_s, 2 },
+        { 499, u"x"_s, 2 }, // nothing begins with "brx": the row stays
+        { 500, u"c"_s, 4 }, // the pause started the typed text anew
+        { 600, QStringLiteral("ё"), 3 }, { 100, u"\b"_s, 0 }, // nothing left typed: the first row
+        { 100, u"b"_s, 1 }, { 100, u"r"_s, 2 }, { 100, u"\b"_s, 1 }, // back to "b"
     };
     for (const TypingStep& step : steps) {
         now += step.pause;
@@ -668,7 +672,7 @@ TEST_F(Unit1Test, TheUserCannotLeaveTheListWithoutAChosenRow)
 {
     // Without a chosen row the fields would still show the item while edits went nowhere
     // and the tick box took the mark off every item.
-    Load({ "A", "B", "C" }, 2);
+    Load({ u"A"_s, u"B"_s, u"C"_s }, 2);
     const QRect last = RowRect(2);
     const QPoint belowTheRows(last.center().x(), last.bottom() + last.height());
     ASSERT_TRUE(form->lbxList->viewport()->rect().contains(belowTheRows));
@@ -693,7 +697,7 @@ TEST_F(Unit1Test, TheUserCannotLeaveTheListWithoutAChosenRow)
 
 TEST_F(Unit1Test, TheSampleCompletesAndChoosesTheRowWithoutFillingTheFields)
 {
-    Load({ "Alpha", "Beta", "Bravo" }, 1);
+    Load({ u"Alpha"_s, u"Beta"_s, u"Bravo"_s }, 1);
     ClickRow(0);
     QLineEdit* sampleEdit = form->cbxList->lineEdit();
     form->cbxList->setFocus();
@@ -708,7 +712,7 @@ TEST_F(Unit1Test, TheSampleCompletesAndChoosesTheRowWithoutFillingTheFields)
 
     // The next edit of the caption field renames the row the sample chose.
     form->ediCaption->setText(QStringLiteral("Renamed"));
-    EXPECT_EQ(Rows(), (std::vector<QString> { "Alpha", "Beta", "Renamed" }));
+    EXPECT_EQ(Rows(), (std::vector<QString> { u"Alpha"_s, u"Beta"_s, u"Renamed"_s }));
 
     // Stepping through the entries with the arrow keys follows the list too.
     QTest::keyClick(form->cbxList, Qt::Key_Up);
@@ -730,7 +734,7 @@ TEST_F(Unit1Test, OpensAFileThroughTheDialog)
         "document.writeln('<option value=\"index.htm\">\xC3\xEB\xE0\xE2\xED\xE0\xFF</option>');\r\n"
         "document.writeln('<option selected "
         "value=\"news.htm\">\xA0\x20\xA0\x20News</option>');\r\n"));
-    Load({ "old" }, 1);
+    Load({ u"old"_s }, 1);
     ClickRow(0);
 
     std::optional<AskedDialog> asked;
@@ -746,8 +750,8 @@ TEST_F(Unit1Test, OpensAFileThroughTheDialog)
     EXPECT_EQ(asked->InitialDir, startDir);
     EXPECT_EQ(asked->FileName, QString());
 
-    EXPECT_EQ(Rows(), (std::vector<QString> { QStringLiteral("Главная"), Indent + "News" }));
-    EXPECT_EQ(Sample(), Indent + "News");
+    EXPECT_EQ(Rows(), (std::vector<QString> { QStringLiteral("Главная"), Indent + u"News"_s }));
+    EXPECT_EQ(Sample(), Indent + u"News"_s);
     EXPECT_EQ(form->lbxList->ItemIndex(), -1);
     EXPECT_EQ(form->ediCaption->text(), QStringLiteral("old")) << "fields stay as they were";
     EXPECT_TRUE(messages.empty());
@@ -783,7 +787,7 @@ TEST_F(Unit1Test, SavesWhatItOpenedByteForByte)
 
 TEST_F(Unit1Test, AFailedOpenShowsTheErrorAndKeepsTheList)
 {
-    Load({ "A", "B" }, 2);
+    Load({ u"A"_s, u"B"_s }, 2);
     const QString missing = startDir + QStringLiteral("/missing.js");
     form->OpenDialog1.AnswerNext(missing);
     form->mnuOpen->trigger();
@@ -793,14 +797,14 @@ TEST_F(Unit1Test, AFailedOpenShowsTheErrorAndKeepsTheList)
     EXPECT_EQ(messages[0].title, QStringLiteral("test_unit1"));
     EXPECT_EQ(messages[0].text, QStringLiteral("File not found."));
     EXPECT_EQ(messages[0].informativeText, missing);
-    EXPECT_EQ(Rows(), (std::vector<QString> { "A", "B" }));
+    EXPECT_EQ(Rows(), (std::vector<QString> { u"A"_s, u"B"_s }));
     EXPECT_EQ(Tables().SelectedNo, 2);
     EXPECT_EQ(Sample(), QStringLiteral("B"));
 }
 
 TEST_F(Unit1Test, CancellingTheReadKeepsTheList)
 {
-    Load({ "A", "B" }, 2);
+    Load({ u"A"_s, u"B"_s }, 2);
     const QString path = startDir + QStringLiteral("/menu.js");
     WriteFile(path, ItemLine(false, "x.htm", "X"));
     form->ReadProgressDelay = 0;
@@ -820,7 +824,7 @@ TEST_F(Unit1Test, CancellingTheReadKeepsTheList)
 
     EXPECT_EQ(label, QStringLiteral("Чтение файла «menu.js»…"));
     EXPECT_EQ(button, QStringLiteral("Отмена"));
-    EXPECT_EQ(Rows(), (std::vector<QString> { "A", "B" }));
+    EXPECT_EQ(Rows(), (std::vector<QString> { u"A"_s, u"B"_s }));
     EXPECT_EQ(Tables().SelectedNo, 2);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(messages.empty());
@@ -829,7 +833,7 @@ TEST_F(Unit1Test, CancellingTheReadKeepsTheList)
     QApplication::processEvents();
     form->OpenDialog1.AnswerNext(path);
     form->mnuOpen->trigger();
-    EXPECT_EQ(Rows(), (std::vector<QString> { "X" }));
+    EXPECT_EQ(Rows(), (std::vector<QString> { u"X"_s }));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -853,7 +857,7 @@ TEST_F(Unit1Test, AFileOfMoreThan1000ItemsShowsTheFirst1000AndSaysSo)
 
 TEST_F(Unit1Test, CancelledDialogsChangeNothing)
 {
-    Load({ "A" }, 1);
+    Load({ u"A"_s }, 1);
     ClickRow(0);
     form->OpenDialog1.AnswerNext(std::nullopt);
     form->mnuOpen->trigger();
@@ -861,7 +865,7 @@ TEST_F(Unit1Test, CancelledDialogsChangeNothing)
     form->sbnSelect->click();
     form->SaveDialog1.AnswerNext(std::nullopt);
     form->mnuSave->trigger();
-    EXPECT_EQ(Rows(), std::vector<QString> { "A" });
+    EXPECT_EQ(Rows(), std::vector<QString> { u"A"_s });
     EXPECT_EQ(form->ediLink->text(), QStringLiteral("a.htm"));
     EXPECT_TRUE(QDir(startDir).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(messages.empty());
@@ -872,7 +876,7 @@ TEST_F(Unit1Test, ThePickerMakesALinkBelowTheSiteFolder)
     ASSERT_TRUE(QDir(startDir).mkpath(QStringLiteral("site/img")));
     ASSERT_NO_FATAL_FAILURE(WriteFile(startDir + QStringLiteral("/site/img/a.gif"), "GIF"));
     form->dlbLocalHomeDir->SetDirectory((startDir + QStringLiteral("/site")).toStdString());
-    Load({ "A" });
+    Load({ u"A"_s });
     menu->SetLink(1, "img/old.gif");
     ClickRow(0);
     ASSERT_EQ(form->Label5->text(), QStringLiteral("Файл не найден!"));
@@ -906,7 +910,7 @@ TEST_F(Unit1Test, ThePickerMakesALinkBelowTheSiteFolder)
 
 TEST_F(Unit1Test, ALongCaptionWidensTheWindowByItsConstants)
 {
-    Load({ QString(10, 'a'), QString(60, 'b'), QString(50, 'c') });
+    Load({ QString(10, u'a'), QString(60, u'b'), QString(50, u'c') });
     EXPECT_EQ(form->lbxList->width(), 360);
     EXPECT_EQ(form->GroupBox2->x(), 378);
     EXPECT_EQ(form->GroupBox1->width(), 555);
@@ -919,14 +923,14 @@ TEST_F(Unit1Test, ALongCaptionWidensTheWindowByItsConstants)
 
     // A new list never narrows it back.
     form->mnuNew->trigger();
-    Load({ "short" });
+    Load({ u"short"_s });
     EXPECT_EQ(form->lbxList->width(), 360);
     EXPECT_EQ(form->OuterWidth(), 580);
 }
 
 TEST_F(Unit1Test, CaptionsOf44CharactersLeaveTheLayout)
 {
-    Load({ QString(44, 'x'), QString(44, QChar(0x0416)) });
+    Load({ QString(44, u'x'), QString(44, QChar(0x0416)) });
     EXPECT_EQ(form->lbxList->width(), 265);
     EXPECT_EQ(form->GroupBox2->x(), 284);
     EXPECT_EQ(form->OuterWidth(), 565);
@@ -996,15 +1000,15 @@ TEST_F(Unit1Test, AHugeCaptionIsShownCutAndSavedWholeAfterEditingTheItem)
 
 TEST_F(Unit1Test, ACaptionCutInTheRowsIsStillEditedWhole)
 {
-    const QString caption = QString(qsizetype(ShownCaptionLimit), 'x') + QStringLiteral("end");
-    Load({ "A", caption });
-    EXPECT_EQ(Rows()[1], QString(qsizetype(ShownCaptionLimit), 'x') + QChar(0x2026));
+    const QString caption = QString(qsizetype(ShownCaptionLimit), u'x') + QStringLiteral("end");
+    Load({ u"A"_s, caption });
+    EXPECT_EQ(Rows()[1], QString(qsizetype(ShownCaptionLimit), u'x') + QChar(0x2026));
     ClickRow(1);
     EXPECT_FALSE(form->ediCaption->isReadOnly());
     EXPECT_EQ(form->ediCaption->text(), caption);
     form->ediCaption->end(false);
     TypeText(form->ediCaption, QStringLiteral("!"));
-    EXPECT_EQ(Tables().Captions[1], ToAnsi(caption + "!"));
+    EXPECT_EQ(Tables().Captions[1], ToAnsi(caption + u"!"_s));
 }
 
 // --- Settings --------------------------------------------------------------------------
@@ -1068,14 +1072,14 @@ TEST_F(Unit1Test, AFolderThatCannotBeOpenedIsReported)
 TEST(ErrorDisplayTest, AddsAFullStopOnlyAfterACharacterThatSortsAfterIt)
 {
     const std::pair<QString, QString> cases[] = {
-        { "File not found", "File not found." },
-        { "I/O error 23", "I/O error 23." },
-        { "Done.", "Done." },
-        { "Bad value (x)", "Bad value (x)" },
-        { "Ends with a comma,", "Ends with a comma," },
-        { "Wait/", "Wait/." },
+        { u"File not found"_s, u"File not found."_s },
+        { u"I/O error 23"_s, u"I/O error 23."_s },
+        { u"Done."_s, u"Done."_s },
+        { u"Bad value (x)"_s, u"Bad value (x)"_s },
+        { u"Ends with a comma,"_s, u"Ends with a comma,"_s },
+        { u"Wait/"_s, u"Wait/."_s },
         { QStringLiteral("Нет файла"), QStringLiteral("Нет файла.") },
-        { "", "" },
+        { u""_s, u""_s },
     };
     for (const auto& [message, shown] : cases)
         EXPECT_EQ(ErrorDisplay::WithFullStop(message), shown) << qPrintable(message);
@@ -1085,8 +1089,8 @@ TEST(ErrorDisplayTest, LongTextsAreShortenedInTheirMiddle)
 {
     const QString face = QStringLiteral("\U0001F600");
     const std::tuple<QString, qsizetype, QString> cases[] = {
-        { "abcdef", 6, "abcdef" },
-        { "abcdefg", 6, QStringLiteral("ab…efg") },
+        { u"abcdef"_s, 6, u"abcdef"_s },
+        { u"abcdefg"_s, 6, QStringLiteral("ab…efg") },
         // Never half of a character that takes two.
         { face.repeated(6), 9, face + QStringLiteral("…") + face + face },
     };
@@ -1112,9 +1116,9 @@ TEST(ErrorDisplayTest, LongTextsAreShortenedInTheirMiddle)
 TEST(ErrorDisplayTest, TitleIsTheExecutableNameUpToItsFirstDot)
 {
     const std::pair<QString, QString> cases[] = {
-        { "zorvik", "zorvik" },
-        { "ZORVIK.EXE", "Zorvik" },
-        { "zOrVik.tar.gz", "zorvik" },
+        { u"zorvik"_s, u"zorvik"_s },
+        { u"ZORVIK.EXE"_s, u"Zorvik"_s },
+        { u"zOrVik.tar.gz"_s, u"zorvik"_s },
         { QStringLiteral("ЗОРВИК"), QStringLiteral("Зорвик") },
     };
     for (const auto& [file, title] : cases)
@@ -1178,7 +1182,7 @@ TEST_F(Unit1Test, ADroppedFileIsOpened)
 {
     const QString path = startDir + QStringLiteral("/dropped.js");
     WriteFile(path, "document.writeln('<option value=\"a.htm\">A</option>');\r\n");
-    Load({ "old" });
+    Load({ u"old"_s });
     // Dropped onto a control that takes no drops itself, as a user would.
     QWidget* target = form->lbxList->viewport();
     const QPoint at(10, 10);
@@ -1204,7 +1208,7 @@ TEST_F(Unit1Test, ADroppedFileIsOpened)
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(target, &drop);
     EXPECT_TRUE(drop.isAccepted());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Rows() == std::vector<QString> { "A" }; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Rows() == std::vector<QString> { u"A"_s }; }));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -1218,9 +1222,9 @@ bool IsRussian(const QString& text)
 
 TEST_F(Unit1Test, TheCaptionFieldsContextMenuIsRussian)
 {
-    const std::unique_ptr<QMenu> menu(form->ediCaption->createStandardContextMenu());
+    const std::unique_ptr<QMenu> contextMenu(form->ediCaption->createStandardContextMenu());
     QStringList texts;
-    for (const QAction* action : menu->actions())
+    for (const QAction* action : contextMenu->actions())
         if (!action->isSeparator())
             texts << action->text();
     ASSERT_FALSE(texts.isEmpty());

@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "SpeedButton.h"
 #include "Unit2.h"
+#include "Version.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 using namespace zorvik::ui;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -94,24 +96,23 @@ protected:
 TEST_F(DirectoryListBoxTest, ShowsPathLevelsThenSortedVisibleSubfolders)
 {
     const QStringList levels = levelsOf(m_root);
+    const auto depth = static_cast<int>(levels.size());
     EXPECT_EQ(rowTexts(*box),
-        levels + (QStringList { "alpha", "Beta", "gamma", QString::fromUtf8("Папка") }));
-    EXPECT_EQ(box->currentRow(), levels.size() - 1);
+        levels + (QStringList { u"alpha"_s, u"Beta"_s, u"gamma"_s, QString::fromUtf8("Папка") }));
+    EXPECT_EQ(box->currentRow(), depth - 1);
 
     // Three pictures: an open folder for each level above, the folder shown, a closed
     // folder for each subfolder.
     const QImage open = pictureOf(*box, 0);
-    const QImage shown = pictureOf(*box, levels.size() - 1);
-    const QImage closed = pictureOf(*box, levels.size());
+    const QImage shown = pictureOf(*box, depth - 1);
+    const QImage closed = pictureOf(*box, depth);
     EXPECT_FALSE(open.isNull());
     EXPECT_NE(open, shown);
     EXPECT_NE(open, closed);
     EXPECT_NE(shown, closed);
     for (int i = 0; i < box->count(); ++i) {
         SCOPED_TRACE(box->item(i)->text().toStdString());
-        const QImage& expected = i < levels.size() - 1 ? open
-            : i == levels.size() - 1                   ? shown
-                                                       : closed;
+        const QImage& expected = i < depth - 1 ? open : i == depth - 1 ? shown : closed;
         EXPECT_EQ(pictureOf(*box, i), expected);
         EXPECT_EQ(box->visualItemRect(box->item(i)).height(), DirectoryListBox::RowHeight);
     }
@@ -123,12 +124,12 @@ TEST_F(DirectoryListBoxTest, RootShowsOnlyItselfAsLevel)
     const QImage closed = pictureOf(*box, box->count() - 1);
     box->SetDirectory("/");
     EXPECT_EQ(box->Directory(), "/");
-    EXPECT_EQ(box->item(0)->text(), "/");
+    EXPECT_EQ(box->item(0)->text(), u"/"_s);
     EXPECT_EQ(pictureOf(*box, 0), shown);
     for (int i = 1; i < box->count(); ++i)
         EXPECT_EQ(pictureOf(*box, i), closed) << box->item(i)->text().toStdString();
     // A subfolder row opens that folder of the root.
-    const int tmp = rowOf(*box, "tmp");
+    const int tmp = rowOf(*box, u"tmp"_s);
     ASSERT_GT(tmp, 0);
     box->openRow(tmp);
     EXPECT_EQ(box->Directory(), "/tmp");
@@ -159,7 +160,8 @@ TEST_P(DirectoryListBoxOpenTest, OpensRowByMouseOrKeyboard)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
 
     const OpenCase& c = GetParam();
-    const int row = c.row ? rowOf(*box, QString::fromUtf8(c.row)) : levelsOf(m_root).size() - 2;
+    const int row = c.row ? rowOf(*box, QString::fromUtf8(c.row))
+                          : static_cast<int>(levelsOf(m_root).size()) - 2;
     ASSERT_GE(row, 0);
     const QString expected = c.row ? sub(QString::fromUtf8(c.row)) : QFileInfo(m_root).path();
     QSignalSpy changed(box.get(), &DirectoryListBox::directoryChanged);
@@ -185,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Gestures, DirectoryListBoxOpenTest,
         OpenCase { "EnterOnSubfolder", Gesture::Enter, "alpha" },
         OpenCase { "DoubleClickParent", Gesture::DoubleClick, nullptr },
         OpenCase { "ReturnOnParent", Gesture::Return, nullptr }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DirectoryListBoxTest, DoubleClickBelowTheRowsOpensNothing)
 {
@@ -205,7 +207,7 @@ TEST_F(DirectoryListBoxTest, FolderThatCannotBeEnteredChangesNothing)
     const QStringList before = rowTexts(*box);
     QSignalSpy changed(box.get(), &DirectoryListBox::directoryChanged);
     const std::pair<QString, int> cases[] = {
-        { sub("missing"), 2 }, // File not found
+        { sub(u"missing"_s), 2 }, // File not found
         { QStringLiteral("missing/deeper"), 3 }, // Invalid filename: a folder above is missing
     };
     for (const auto& [bad, code] : cases) {
@@ -221,8 +223,8 @@ TEST_F(DirectoryListBoxTest, FolderThatCannotBeEnteredChangesNothing)
         EXPECT_EQ(rowTexts(*box), before);
     }
     // A listed folder that has gone since: the error leaves openRow for the window to report.
-    const int gone = rowOf(*box, "gamma");
-    ASSERT_TRUE(QDir(m_root).rmdir("gamma"));
+    const int gone = rowOf(*box, u"gamma"_s);
+    ASSERT_TRUE(QDir(m_root).rmdir(u"gamma"_s));
     EXPECT_THROW(box->openRow(gone), zorvik::IoError);
     EXPECT_EQ(QString::fromStdString(box->Directory()), m_root);
     EXPECT_EQ(rowTexts(*box), before);
@@ -260,13 +262,13 @@ INSTANTIATE_TEST_SUITE_P(Values, DirectoryListBoxValueTest,
         ValueCase { "Dot", "./Beta/inner", "Beta/inner" },
         ValueCase { "FileMeansItsFolder", "notes.txt", "" },
         ValueCase { "WildcardMeansItsFolder", "Beta/*.js", "Beta" }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SpeedButtonTest, ClickNeverTakesTheFocus)
 {
     QWidget window;
     auto* edit = new QLineEdit(&window);
-    auto* button = new SpeedButton(SpeedButton::Glyph::TriangleUp, "Переместить выше", &window);
+    auto* button = new SpeedButton(SpeedButton::Glyph::TriangleUp, u"Переместить выше"_s, &window);
     button->move(0, 40);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -290,15 +292,15 @@ TEST(SpeedButtonTest, HintIsTooltipAndWhatAScreenReaderSays)
         QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(&button);
         return spoken ? spoken->text(QAccessible::Name) : QString();
     };
-    SpeedButton pictured(SpeedButton::Glyph::Cross, "Удалить");
-    EXPECT_EQ(pictured.toolTip(), "Удалить");
-    EXPECT_EQ(spokenName(pictured), "Удалить");
+    SpeedButton pictured(SpeedButton::Glyph::Cross, u"Удалить"_s);
+    EXPECT_EQ(pictured.toolTip(), u"Удалить"_s);
+    EXPECT_EQ(spokenName(pictured), u"Удалить"_s);
     EXPECT_FALSE(pictured.icon().isNull());
 
-    SpeedButton caption(SpeedButton::Glyph::None, "Выбрать файл");
-    caption.setText("...");
-    EXPECT_EQ(caption.toolTip(), "Выбрать файл");
-    EXPECT_EQ(spokenName(caption), "Выбрать файл");
+    SpeedButton caption(SpeedButton::Glyph::None, u"Выбрать файл"_s);
+    caption.setText(u"..."_s);
+    EXPECT_EQ(caption.toolTip(), u"Выбрать файл"_s);
+    EXPECT_EQ(spokenName(caption), u"Выбрать файл"_s);
     EXPECT_TRUE(caption.icon().isNull());
 }
 
@@ -348,7 +350,7 @@ TEST(SpeedButtonTest, GlyphsAreDistinctShapesBlackOnTransparent)
     QList<QImage> seen;
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.glyph));
-        SpeedButton button(c.glyph, "hint");
+        SpeedButton button(c.glyph, u"hint"_s);
         EXPECT_EQ(button.iconSize(), QSize(18, 18));
         const QImage normal = button.icon().pixmap(QSize(18, 18), 1.0).toImage();
         ASSERT_EQ(normal.size(), QSize(18, 18));
@@ -375,17 +377,17 @@ TEST(SpeedButtonTest, GlyphsAreDistinctShapesBlackOnTransparent)
 
 TEST(SampleBoxTest, TheFieldKeepsItsTextWhateverTheEntriesDo)
 {
-    QStringListModel entries({ "Alpha", "Beta", "Gamma", "Delta" });
+    QStringListModel entries({ u"Alpha"_s, u"Beta"_s, u"Gamma"_s, u"Delta"_s });
     SampleBox box(13);
     box.setModel(&entries);
     QSignalSpy changed(&box, &SampleBox::Change);
     // The entry the combo box counts as current is the one each change below aims at: that is
     // where Qt copies an entry's text into the field.
-    box.FollowEntry(1, "Beta");
-    box.SetText("shown");
+    box.FollowEntry(1, u"Beta"_s);
+    box.SetText(u"shown"_s);
 
     const std::pair<const char*, std::function<void()>> changes[] = {
-        { "rename", [&] { entries.setData(entries.index(1), "Bravo"); } },
+        { "rename", [&] { entries.setData(entries.index(1), u"Bravo"_s); } },
         { "move", [&] { entries.moveRows({}, 1, 1, {}, 0); } },
         { "remove", [&] { entries.removeRows(0, 1); } },
         { "insert", [&] { entries.insertRows(0, 1); } },
@@ -396,12 +398,12 @@ TEST(SampleBoxTest, TheFieldKeepsItsTextWhateverTheEntriesDo)
             } },
         { "reset",
             [&] {
-                entries.setStringList({ "Alpha", "Beta", "Gamma" });
+                entries.setStringList({ u"Alpha"_s, u"Beta"_s, u"Gamma"_s });
             } },
     };
     for (const auto& [name, change] : changes) {
         change();
-        EXPECT_EQ(box.currentText(), "shown") << name;
+        EXPECT_EQ(box.currentText(), u"shown"_s) << name;
     }
     EXPECT_EQ(changed.count(), 0);
 
@@ -410,9 +412,9 @@ TEST(SampleBoxTest, TheFieldKeepsItsTextWhateverTheEntriesDo)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     box.setFocus();
     box.lineEdit()->selectAll();
-    QTest::keyClicks(box.lineEdit(), "ga");
+    QTest::keyClicks(box.lineEdit(), u"ga"_s);
     // Completed as typed; the window puts the entry's own spelling in its place.
-    EXPECT_EQ(box.currentText(), "gamma");
+    EXPECT_EQ(box.currentText(), u"gamma"_s);
     EXPECT_GE(changed.count(), 1);
     const int typed = int(changed.count());
     QTest::keyClick(&box, Qt::Key_Down);
@@ -427,7 +429,7 @@ protected:
 TEST_F(AboutTest, PictureAndWholeTextInAWindowOfFixedSize)
 {
     EXPECT_FALSE(about.isVisible());
-    EXPECT_EQ(about.windowTitle(), "О программе");
+    EXPECT_EQ(about.windowTitle(), u"О программе"_s);
     EXPECT_EQ(about.minimumSize(), about.maximumSize());
     about.ShowAbout();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
@@ -442,12 +444,13 @@ TEST_F(AboutTest, PictureAndWholeTextInAWindowOfFixedSize)
     // Every line shows without scrolling, and typing changes nothing.
     EXPECT_LE(about.memAbout->document()->size().height(), about.memAbout->viewport()->height());
     const QString written = about.memAbout->toPlainText();
-    QTest::keyClicks(about.memAbout, "x");
+    QTest::keyClicks(about.memAbout, u"x"_s);
     EXPECT_EQ(about.memAbout->toPlainText(), written);
 
-    const QStringList lines = about.memAbout->toPlainText().split('\n');
+    const QStringList lines = about.memAbout->toPlainText().split(u'\n');
     ASSERT_GT(lines.size(), 3);
-    EXPECT_EQ(lines.mid(0, 3), (QStringList { "Зорвик", "версия 1.01", "" }));
+    EXPECT_EQ(lines.mid(0, 3),
+        (QStringList { u"Зорвик"_s, u"версия "_s + QLatin1String(zorvik::Version), u""_s }));
     for (QTextBlock b = about.memAbout->document()->begin(); b.isValid(); b = b.next())
         EXPECT_TRUE(b.blockFormat().alignment() & Qt::AlignHCenter) << b.text().toStdString();
 
