@@ -327,6 +327,14 @@ ScriptSurvey SurveyScript(std::string_view bytes)
     return surveyor.Finish();
 }
 
+std::string SkippedLinesNote(std::uint64_t skippedLines)
+{
+    if (skippedLines == 0)
+        return {};
+    return "Пропущено строк, которые не являются элементами меню: " + std::to_string(skippedLines)
+        + ". При сохранении файла их не будет.";
+}
+
 ScriptSurvey SurveyScriptFile(const std::string& path, const SurveyProgress& progress)
 {
     // Opened as the item reader opens a file: only a regular file is read.

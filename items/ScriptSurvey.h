@@ -53,6 +53,10 @@ private:
 
 ScriptSurvey SurveyScript(std::string_view bytes);
 
+// What the user is told after a read that passed over lines holding text, naming how many;
+// empty for none. UTF-8, one sentence or two, without a line end.
+std::string SkippedLinesNote(std::uint64_t skippedLines);
+
 // Called at least once per LineReader::ProgressStep bytes and at the end, as LineReader's
 // progress is; it may throw to stop the survey.
 using SurveyProgress = std::function<void(std::uint64_t bytesRead, std::uint64_t fileSize)>;

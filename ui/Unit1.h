@@ -10,7 +10,8 @@
 
 namespace zorvik {
 struct ItemTables;
-}
+struct SiteLink;
+} // namespace zorvik
 
 class QAction;
 class QCheckBox;
@@ -122,8 +123,9 @@ public:
     // Refills both lists with the first count items and widens the window for long
     // captions.
     void FromArrayToLists(int count);
-    // Shows in Label5 whether a file exists at path (UTF-8).
-    void FileExist(const std::string& path);
+    // Shows in Label5 what the link names under the site folder: a file there or none, an
+    // external link, or no link.
+    void FileExist(const zorvik::SiteLink& link);
 
     // The window's size including its frame, where the platform tells the frame.
     int OuterWidth() const;
@@ -151,9 +153,9 @@ private:
     // The caption the field stands for, whole, in the tables' code page.
     std::string CaptionFieldText() const;
 
-    // The link field's text in the file system's encoding, and as a path under the site.
+    // The link field's text in the file system's encoding, and with the site folder.
     std::string LinkText() const;
-    std::string LinkPath() const;
+    zorvik::SiteLink LinkPath() const;
     void SwapRows(int p);
 
     zorvik::ItemTables& Tables;
