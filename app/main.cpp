@@ -5,6 +5,7 @@
 #include "Unit2.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 
 #include <cstdio>
@@ -31,6 +32,12 @@ void SetUpApplication(QCoreApplication& application)
 int main(int argc, char* argv[])
 {
     const QStringList rawArguments = RawArguments(argc, argv);
+    if (const QString mistake = zorvik::CommandLine::UnknownOptionMessage(rawArguments);
+        !mistake.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(rawArguments.value(0)).fileName()),
+            qPrintable(mistake));
+        return zorvik::CannotRead;
+    }
     // Help and version must answer where there is no display, so they get no window system.
     if (zorvik::CommandLine::RunsWithoutWindow(rawArguments)) {
         QCoreApplication application(argc, argv);

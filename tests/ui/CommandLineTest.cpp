@@ -65,6 +65,27 @@ TEST(CommandLineTest, TakesOneFileAtMost)
     EXPECT_FALSE(unknown.Parse({ "zorvik", "--nonsense" }));
 }
 
+TEST(CommandLineTest, UnknownOptionsAreToldAsQtTellsThem)
+{
+    const struct {
+        QStringList arguments;
+        QString message;
+    } cases[] = {
+        { { "zorvik", "--chek", "menu.js" }, QStringLiteral("Неизвестный параметр «chek».") },
+        { { "zorvik", "-platform", "offscreen", "--check", "m.js", "--sight=site" },
+            QStringLiteral("Неизвестный параметр «sight».") },
+        { { "zorvik", "-xy" }, QStringLiteral("Неизвестные параметры: x, y.") },
+        { { "zorvik", "--check", "m.js", "--site", "s" }, QString() },
+        { { "zorvik", "-style=fusion", "--reverse", "-testability", "menu.js" }, QString() },
+        // A value is no option, however it begins; after "--" nothing is.
+        { { "zorvik", "--list", "--chek" }, QString() },
+        { { "zorvik", "--", "--chek" }, QString() },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zorvik::CommandLine::UnknownOptionMessage(c.arguments), c.message)
+            << c.arguments.join(' ').toStdString();
+}
+
 // Qt's own options, with their values, are Qt's, wherever they stand; after "--" nothing is.
 TEST(CommandLineTest, LeavesQtsOwnOptionsToQt)
 {
@@ -151,11 +172,14 @@ struct ProcessRun {
     QString out, err;
 };
 
-ProcessRun RunWithoutDisplay(const QStringList& arguments)
+// With display, on the offscreen platform, as a window would start.
+ProcessRun RunWithoutDisplay(const QStringList& arguments, bool display = false)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
         environment.remove(QString::fromLatin1(name));
+    if (display)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ZORVIK_EXECUTABLE), arguments);
@@ -183,6 +207,28 @@ TEST(ExecutableTest, HelpAndVersionAnswerWithoutADisplayInRussian)
         { QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--version") });
     EXPECT_EQ(withQtOptions.exitCode, 0) << withQtOptions.err.toStdString();
     EXPECT_EQ(withQtOptions.out, version.out);
+}
+
+// A mistyped command in a site's build is no broken link (1) and needs no display.
+TEST(ExecutableTest, AnUnknownOptionIsToldFirstWithOrWithoutADisplay)
+{
+    const struct {
+        QStringList arguments;
+        QString err;
+    } cases[] = {
+        { { "--chek", "menu.js" }, "zorvik: Неизвестный параметр «chek».\n" },
+        { { "menu.js", "--sight", "site" }, "zorvik: Неизвестный параметр «sight».\n" },
+        { { "--check", "gone.js", "--chek" }, "zorvik: Неизвестный параметр «chek».\n" },
+    };
+    for (const bool display : { false, true }) {
+        for (const auto& c : cases) {
+            const ProcessRun run = RunWithoutDisplay(c.arguments, display);
+            const std::string name = c.arguments.join(' ').toStdString();
+            EXPECT_EQ(run.exitCode, 2) << name << " display " << display;
+            EXPECT_EQ(run.out, QString()) << name;
+            EXPECT_EQ(run.err, c.err) << name;
+        }
+    }
 }
 
 TEST(ExecutableTest, AStartWithoutADisplaySaysWhatItNeeds)
