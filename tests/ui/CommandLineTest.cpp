@@ -257,6 +257,11 @@ TEST(ExecutableTest, CheckAndListAnswerWithoutADisplay)
         good
             + "document.writeln('<option selected value=\"old.htm\">\xD1\xF2\xE0\xF0\xEE\xE5"
               "</option>');\r\n"));
+    // A UTF-8 menu with its mark and a line that is no item.
+    ASSERT_NO_FATAL_FAILURE(WriteFile(dir + QStringLiteral("/utf8.js"),
+        "\xEF\xBB\xBF// \xD0\xBC\xD0\xB5\xD0\xBD\xD1\x8E\r\n"
+        "document.writeln('<option value=\"\xE7\x9B\xAE\xE5\xBD\x95/\">\xE7\x9B\xAE\xE5\xBD"
+        "\x95 \xE2\x98\x95</option>');\r\n"));
     const QString site = dir + QStringLiteral("/site");
     const QString gone = dir + QStringLiteral("/gone.js");
 
@@ -275,6 +280,11 @@ TEST(ExecutableTest, CheckAndListAnswerWithoutADisplay)
         { { "--list", dir + "/broken.js" }, 0,
             "1\t-\tindex.htm#top\tГлавная\n2\t*\told.htm\tСтарое\n", "" },
         { { "--list", gone }, 2, "", gone + ": File not found.\n" },
+        { { "--list", dir + "/utf8.js" }, 0, "1\t-\t目录/\t目录 ☕\n",
+            "Пропущено строк, которые не являются элементами меню: 1. При сохранении файла их не "
+            "будет.\n" },
+        { { "--check", dir + "/utf8.js", "--site", site }, 1, "1\t目录/\t目录 ☕\n",
+            "Проверено элементов: 1; ссылок на несуществующие файлы: 1.\n" },
         // Mistyped commands of a build must not pass for a broken link.
         { { "--list", dir + "/good.js", "--site", site }, 2, "",
             "zorvik: --site задаёт каталог сайта для --check.\n" },
