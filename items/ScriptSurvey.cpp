@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -357,11 +357,12 @@ ScriptSurvey SurveyScriptFile(const std::string& path, const SurveyProgress& pro
 
     constexpr std::size_t Block = 256 * 1024;
     constexpr std::uint64_t ProgressStep = 1 << 20;
-    std::vector<char> buffer(Block);
+    // Not zeroed: every byte looked at has been read into it first.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(Block);
     ScriptSurveyor surveyor;
     std::uint64_t done = 0, told = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t got = ::read(fd, buffer.get(), Block);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -369,7 +370,7 @@ ScriptSurvey SurveyScriptFile(const std::string& path, const SurveyProgress& pro
         if (got == 0)
             break;
         done += static_cast<std::uint64_t>(got);
-        const bool more = surveyor.Feed({ buffer.data(), static_cast<std::size_t>(got) });
+        const bool more = surveyor.Feed({ buffer.get(), static_cast<std::size_t>(got) });
         if (progress && done - told >= ProgressStep) {
             told = done;
             progress(done, size);
