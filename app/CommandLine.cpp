@@ -65,6 +65,8 @@ const QStringList QtOptionsWithValue = {
 const QStringList QtSwitches = {
     QStringLiteral("reverse"),
     QStringLiteral("widgetcount"),
+    QStringLiteral("testability"),
+    QStringLiteral("qdevel"),
 };
 
 QStringList WithoutQtOptions(const QStringList& arguments)
@@ -145,6 +147,18 @@ QString CommandLine::NoDisplayMessage()
     return QStringLiteral("Зорвику нужен графический сеанс (X11 или Wayland); попробовать без "
                           "него можно так: xvfb-run -a zorvik. / Zorvik needs a graphical session "
                           "(X11 or Wayland); to try it without one: xvfb-run -a zorvik.");
+}
+
+QString CommandLine::UnknownOptionMessage(const QStringList& arguments)
+{
+    CommandLine commandLine;
+    commandLine.m_parser.parse(WithoutQtOptions(arguments));
+    const QStringList unknown = commandLine.m_parser.unknownOptionNames();
+    if (unknown.isEmpty())
+        return {};
+    if (unknown.size() == 1)
+        return QStringLiteral("Неизвестный параметр «%1».").arg(unknown[0]);
+    return QStringLiteral("Неизвестные параметры: %1.").arg(unknown.join(QStringLiteral(", ")));
 }
 
 bool CommandLine::NamesMenuCommand(const QStringList& arguments)

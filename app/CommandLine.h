@@ -43,6 +43,11 @@ public:
     static bool WindowSystemNamed(const QStringList& arguments);
     // The one line, Russian and English, for a start without a graphical session.
     static QString NoDisplayMessage();
+    // The message for options that neither the program nor Qt knows, worded as Qt words it
+    // ("Неизвестный параметр «chek»."); empty when there are none. main asks it before
+    // anything else, with or without a display, and ends with CannotRead: a site's build
+    // must not take a mistyped command for a broken link or a missing display.
+    static QString UnknownOptionMessage(const QStringList& arguments);
 
     // Reads the application's arguments, Qt's own options left out. Help, version and
     // mistakes are printed and end the process, as QCommandLineParser does: 0 after help

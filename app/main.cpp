@@ -6,6 +6,7 @@
 #include "Version.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 
 #include <cstdio>
@@ -32,6 +33,12 @@ void SetUpApplication(QCoreApplication& application)
 int main(int argc, char* argv[])
 {
     const QStringList rawArguments = RawArguments(argc, argv);
+    if (const QString mistake = zorvik::CommandLine::UnknownOptionMessage(rawArguments);
+        !mistake.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(rawArguments.value(0)).fileName()),
+            qPrintable(mistake));
+        return zorvik::CannotRead;
+    }
     // Help and version must answer where there is no display, so they get no window system.
     if (zorvik::CommandLine::RunsWithoutWindow(rawArguments)) {
         QCoreApplication application(argc, argv);

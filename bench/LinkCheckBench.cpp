@@ -50,7 +50,7 @@ void BM_CheckAllLinks(benchmark::State& state)
     const std::string site = g_site.string();
     std::size_t missing = 0;
     for (auto _ : state) {
-        missing = zorvik::CheckAllLinks(Menu(), benchfiles::ItemCount, site).size();
+        missing = zorvik::CheckAllLinks(Menu(), benchfiles::ItemCount, site).missing.size();
         benchmark::DoNotOptimize(missing);
     }
     // Checked rather than reported: one CSV holds every row, and a counter that only this

@@ -1,5 +1,6 @@
 #include "DropdownScript.h"
 
+#include "ScriptSurvey.h"
 #include "TextFile.h"
 
 #include <algorithm>
@@ -58,37 +59,6 @@ std::string Unescape(std::string_view text)
     }
 }
 
-bool IsQuotEntity(std::string_view text, std::size_t at)
-{
-    static constexpr std::string_view Entity = "&quot;";
-    if (text.size() - at < Entity.size())
-        return false;
-    for (std::size_t k = 0; k < Entity.size(); ++k) {
-        char c = text[at + k];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != Entity[k])
-            return false;
-    }
-    return true;
-}
-
-std::string ReplaceQuotEntities(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t from = 0;;) {
-        std::size_t at = text.find('&', from);
-        while (at != std::string_view::npos && !IsQuotEntity(text, at))
-            at = text.find('&', at + 1);
-        out.append(text.substr(from, at - from));
-        if (at == std::string_view::npos)
-            return out;
-        out.push_back('"');
-        from = at + 6;
-    }
-}
-
 // Takes the script apart line by line. It is built for our own output and parses
 // neither JavaScript nor HTML: it looks for a few fixed pieces in each line.
 class ScriptParser {
@@ -122,9 +92,9 @@ public:
             std::string_view caption;
             if (close != std::string_view::npos && close > gt)
                 caption = line.substr(gt + 1, close - gt - 1);
-            m_tables.Captions[n - 1] = Unescape(caption.find('&') == std::string_view::npos
-                    ? std::string(caption)
-                    : ReplaceQuotEntities(caption));
+            // Entities stay as written, &quot; too: the window shows them decoded, and a
+            // save gives back the bytes that were read.
+            m_tables.Captions[n - 1] = Unescape(caption);
         }
     }
 
@@ -136,6 +106,13 @@ private:
     ItemTables& m_tables;
     ScriptReadResult m_result;
 };
+
+ScriptReadResult WithSurvey(ScriptReadResult result, const ScriptSurvey& survey)
+{
+    result.format = { survey.encoding, survey.byteOrderMark };
+    result.skippedLines = survey.skippedLines;
+    return result;
+}
 
 } // namespace
 
@@ -155,17 +132,20 @@ std::string ScriptLine(const ItemTables& tables, int n)
     return line;
 }
 
-std::string DropdownScriptText(const ItemTables& tables, int count)
+std::string DropdownScriptText(const ItemTables& tables, int count, const ScriptFormat& format)
 {
     count = std::clamp(count, 0, MaxItems);
+    const bool mark = format.encoding == MenuEncoding::Utf8 && format.byteOrderMark;
     // Sized once up front: a full menu is larger than the allocator keeps on its heap, so
     // growing it step by step maps, copies and unmaps fresh pages on every save.
-    std::size_t size = 0;
+    std::size_t size = mark ? Utf8ByteOrderMark.size() : 0;
     for (int n = 1; n <= count; ++n)
         size += LineStart.size() + SelectedPiece.size() + ValuePiece.size() + LineEnd.size()
             + tables.Links[n].size() + tables.Captions[n - 1].size() + 4;
     std::string content;
     content.reserve(size);
+    if (mark)
+        content += Utf8ByteOrderMark;
     for (int n = 1; n <= count; ++n) {
         content += ScriptLine(tables, n);
         content += "\r\n";
@@ -173,9 +153,10 @@ std::string DropdownScriptText(const ItemTables& tables, int count)
     return content;
 }
 
-void WriteDropdownScript(const std::string& path, int count, const ItemTables& tables)
+void WriteDropdownScript(
+    const std::string& path, int count, const ItemTables& tables, const ScriptFormat& format)
 {
-    SafeSave(path, DropdownScriptText(tables, count));
+    SafeSave(path, DropdownScriptText(tables, count, format));
 }
 
 const char* ReadCancelled::what() const noexcept
@@ -195,23 +176,29 @@ ScriptReadResult ReadDropdownScript(
         if (!progress(done, size))
             throw ReadCancelled();
     };
+    // Two passes over the file, each told as half of the way.
     if (progress)
-        reader.SetProgress(tell);
+        reader.SetProgress([&](std::uint64_t done, std::uint64_t size) { tell(done / 2, size); });
     std::string_view line;
     while (!parser.Full() && reader.ReadLineWith("option", line))
         parser.Line(line);
     // Lines that no longer fit are only counted: none of them is held, however long.
     while (reader.SkipLineWith("option"))
         parser.LeftOut();
-    if (progress) {
-        // A file that grew while it was read, or ended early at byte 1A, still ends full.
-        const std::uint64_t size = std::max(reader.FileSize(), reader.BytesRead());
+    // A file that grew while it was read, or ended early at byte 1A, still ends full.
+    const std::uint64_t size = std::max(reader.FileSize(), reader.BytesRead());
+    SurveyProgress second;
+    if (progress)
+        second = [&](std::uint64_t done, std::uint64_t) {
+            tell(std::min(size, size / 2 + done / 2), size);
+        };
+    const ScriptSurvey survey = SurveyScriptFile(path, second);
+    if (progress)
         tell(size, size);
-    }
     // Moving strings cannot fail, so the list is replaced whole or not at all.
     static_assert(std::is_nothrow_move_assignable_v<ItemTables>);
     tables = std::move(*fresh);
-    return parser.Result();
+    return WithSurvey(parser.Result(), survey);
 }
 
 ScriptReadResult ParseDropdownScript(std::string_view bytes, ItemTables& tables)
@@ -223,7 +210,7 @@ ScriptReadResult ParseDropdownScript(std::string_view bytes, ItemTables& tables)
     std::string scratch;
     while (LineSplitter::Next(bytes, pos, line, scratch))
         parser.Line(line);
-    return parser.Result();
+    return WithSurvey(parser.Result(), SurveyScript(bytes));
 }
 
 } // namespace zorvik

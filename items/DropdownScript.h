@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ItemTables.h"
+#include "TextEncoding.h"
 
 #include <cstdint>
 #include <exception>
@@ -10,19 +11,33 @@
 
 namespace zorvik {
 
+// How a menu's file is written: the tables hold its texts in this encoding already.
+struct ScriptFormat {
+    MenuEncoding encoding = MenuEncoding::Windows1251;
+    // The UTF-8 byte-order mark in front of the first line; never written in Windows-1251.
+    bool byteOrderMark = false;
+
+    bool operator==(const ScriptFormat&) const = default;
+};
+
 struct ScriptReadResult {
     int count = 0; // items taken into the tables
     int leftOut = 0; // item lines past MaxItems that did not fit
+    ScriptFormat format; // the file's, to be written again as it was
+    // Lines that hold text but no item: none of them is kept by a save.
+    std::uint64_t skippedLines = 0;
 };
 
 // One line of the script for item number n, without its line end.
 std::string ScriptLine(const ItemTables& tables, int n);
 
 // The whole script for the first count items, every line ending in CR LF.
-std::string DropdownScriptText(const ItemTables& tables, int count);
+std::string DropdownScriptText(
+    const ItemTables& tables, int count, const ScriptFormat& format = {});
 
 // Writes the first count items as a script file, replacing the file safely (SafeSave).
-void WriteDropdownScript(const std::string& path, int count, const ItemTables& tables);
+void WriteDropdownScript(
+    const std::string& path, int count, const ItemTables& tables, const ScriptFormat& format = {});
 
 // Told how far a read has come; returns false to stop it. Called at least every few
 // megabytes of the file (so a few hundredths of a second apart at most), also while long
@@ -34,8 +49,9 @@ struct ReadCancelled : std::exception {
     const char* what() const noexcept override;
 };
 
-// Reads a script file. The tables are replaced only when the whole file was read: on
-// IoError, ReadCancelled or std::bad_alloc they are left exactly as they were.
+// Reads a script file, its items and then its survey (ScriptSurvey.h), and tells progress
+// through both. The tables are replaced only when the whole file was read: on IoError,
+// ReadCancelled or std::bad_alloc they are left exactly as they were.
 ScriptReadResult ReadDropdownScript(
     const std::string& path, ItemTables& tables, const ReadProgress& progress = {});
 

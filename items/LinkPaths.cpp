@@ -26,33 +26,137 @@ std::string JoinSitePath(std::string_view dir, std::string_view link, char sep)
     return path;
 }
 
-LinkStatus FileFoundStatus()
+namespace {
+
+bool IsAsciiAlpha(char c)
 {
-    return { true, "Файл существует", 0, 0, 255 };
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-LinkStatus FileMissingStatus()
+// Without the spaces and control characters a browser strips off a link's ends.
+std::string_view Trimmed(std::string_view link)
 {
-    return { false, "Файл не найден!", 255, 0, 0 };
+    const auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!link.empty() && isSpace(link.front()))
+        link.remove_prefix(1);
+    while (!link.empty() && isSpace(link.back()))
+        link.remove_suffix(1);
+    return link;
 }
 
-std::string LinkTargetPath(std::string_view path)
+// A scheme is a letter, then letters, digits, '+', '-' or '.', then ':'.
+bool HasScheme(std::string_view link)
 {
-    std::string target = Replaced(path, '\\', '/');
-    if (const auto anchor = target.find('#'); anchor != std::string::npos)
-        target.erase(anchor);
-    return target;
+    if (link.empty() || !IsAsciiAlpha(link.front()))
+        return false;
+    for (const char c : link.substr(1)) {
+        if (c == ':')
+            return true;
+        if (!IsAsciiAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return false;
 }
 
-LinkStatus CheckLinkTarget(std::string_view path)
+int HexValue(char c)
 {
-    const std::string target = LinkTargetPath(path);
-    // stat follows symbolic links, so a link to a file counts as the file. Names are
-    // taken literally: '*' and '?' are plain characters and no date is looked at.
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool IsRegularFile(const std::string& path)
+{
     struct stat info { };
-    if (!target.empty() && ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-        return FileFoundStatus();
-    return FileMissingStatus();
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool PagePresent(const std::string& path)
+{
+    // stat follows symbolic links, so a link to a file counts as the file.
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    if (S_ISREG(info.st_mode))
+        return true;
+    if (!S_ISDIR(info.st_mode))
+        return false;
+    for (const std::string_view page : IndexPages)
+        if (IsRegularFile(JoinSitePath(path, page)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+LinkKind KindOfLink(std::string_view link)
+{
+    link = Trimmed(link);
+    if (link.empty() || link.front() == '#')
+        return LinkKind::None;
+    // A backslash is a slash to browsers in a web page's links, "\\host" included.
+    const auto isSlash = [](char c) { return c == '/' || c == '\\'; };
+    if (HasScheme(link) || (link.size() >= 2 && isSlash(link[0]) && isSlash(link[1])))
+        return LinkKind::External;
+    return LinkKind::Local;
+}
+
+std::string LinkFilePart(std::string_view link)
+{
+    link = Trimmed(link);
+    link = link.substr(0, link.find_first_of("?#"));
+    std::string part;
+    part.reserve(link.size());
+    for (std::size_t i = 0; i < link.size(); ++i) {
+        const char c = link[i];
+        if (c == '%' && i + 2 < link.size()) {
+            const int high = HexValue(link[i + 1]), low = HexValue(link[i + 2]);
+            if (high >= 0 && low >= 0) {
+                part.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        part.push_back(c == '\\' ? '/' : c);
+    }
+    return part;
+}
+
+LinkStatus StatusOf(LinkState state)
+{
+    switch (state) {
+    case LinkState::Present:
+        return { state, "Файл существует", 0, 0, 255 };
+    case LinkState::Missing:
+        break;
+    case LinkState::External:
+        return { state, "Внешняя ссылка", 96, 96, 96 };
+    case LinkState::NoLink:
+        return { state, "Ссылки нет", 96, 96, 96 };
+    }
+    return { LinkState::Missing, "Файл не найден!", 255, 0, 0 };
+}
+
+LinkStatus CheckLink(std::string_view siteDir, std::string_view link)
+{
+    switch (KindOfLink(link)) {
+    case LinkKind::External:
+        return StatusOf(LinkState::External);
+    case LinkKind::None:
+        return StatusOf(LinkState::NoLink);
+    case LinkKind::Local:
+        break;
+    }
+    const std::string part = LinkFilePart(link);
+    // An escaped zero byte would end the name early for the system: no file has one.
+    if (part.find('\0') != std::string::npos)
+        return StatusOf(LinkState::Missing);
+    return StatusOf(
+        PagePresent(JoinSitePath(siteDir, part)) ? LinkState::Present : LinkState::Missing);
 }
 
 std::optional<std::string> RelativeLink(std::string_view dir, std::string_view chosen, char sep)

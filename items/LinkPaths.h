@@ -17,21 +17,49 @@ inline constexpr char NativeSeparator = '/';
 // dir + link, with one separator between unless dir already ends with one (a root).
 std::string JoinSitePath(std::string_view dir, std::string_view link, char sep = NativeSeparator);
 
-struct LinkStatus {
-    bool exists = false;
-    std::string_view text; // UTF-8
-    unsigned char red = 0, green = 0, blue = 0;
+// A link and the site folder it is relative to, both UTF-8: what a link check looks at.
+struct SiteLink {
+    std::string siteDir;
+    std::string link;
 };
 
-LinkStatus FileFoundStatus();
-LinkStatus FileMissingStatus();
+// What a link in a menu is to the browser that follows it.
+enum class LinkKind {
+    Local, // a page of this site: a path below the site folder, perhaps with a query or anchor
+    External, // with a scheme (http:, mailto:, javascript: ...) or beginning with "//"
+    None, // empty, or only an anchor on the page itself
+};
 
-// The path a link check asks the file system about: backslashes become '/', and an anchor
-// ("#" and what follows) is cut off.
-std::string LinkTargetPath(std::string_view path);
+// Spaces and control characters around a link are no part of it, as browsers take it.
+LinkKind KindOfLink(std::string_view link);
 
-// Whether a regular file (or a symbolic link to one) exists at LinkTargetPath(path).
-LinkStatus CheckLinkTarget(std::string_view path);
+// The file below the site folder that a server answers a local link with: the link up to
+// its first '?' or '#', backslashes as '/', and %XX escapes decoded into the bytes they
+// name (a link is UTF-8, as the file names are). '*' and '?' are no wildcards.
+std::string LinkFilePart(std::string_view link);
+
+enum class LinkState { Present, Missing, External, NoLink };
+
+struct LinkStatus {
+    LinkState state = LinkState::Missing;
+    std::string_view text; // UTF-8
+    unsigned char red = 0, green = 0, blue = 0;
+
+    bool missing() const { return state == LinkState::Missing; }
+};
+
+// The report for each state: "Файл существует" in blue, "Файл не найден!" in red, and in a
+// neutral grey "Внешняя ссылка" and "Ссылки нет", which are no files to look for.
+LinkStatus StatusOf(LinkState state);
+
+// The folder pages a server answers a link to a folder with.
+inline constexpr std::string_view IndexPages[]
+    = { "index.html", "index.htm", "index.php", "default.htm" };
+
+// Checks a link (UTF-8) against the site folder as a web server serves it: a local link is
+// present when its file part names a regular file (or a symbolic link to one), or a folder
+// holding one of IndexPages; a name is taken literally, and no date is looked at.
+LinkStatus CheckLink(std::string_view siteDir, std::string_view link);
 
 // The link for a file chosen on disk: the path below dir, with sep turned into '/'.
 // Empty optional when chosen does not lie below dir (a sibling folder whose name merely

@@ -2,7 +2,6 @@
 
 #include "IoError.h"
 #include "LinkPaths.h"
-#include "Win1251.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -26,17 +25,68 @@ void RequireSearchableFolder(const std::string& dir)
 
 } // namespace
 
-std::vector<MissingLink> CheckAllLinks(
-    const ItemTables& tables, int count, const std::string& siteDir)
+LinkReport CheckAllLinks(
+    const ItemTables& tables, int count, const std::string& siteDir, MenuEncoding encoding)
 {
     RequireSearchableFolder(siteDir);
-    std::vector<MissingLink> missing;
+    LinkReport report;
     for (int n = 1; n <= count && n <= MaxItems; ++n) {
         const std::string& link = tables.Links[n];
-        if (!CheckLinkTarget(JoinSitePath(siteDir, Cp1251ToUtf8(link))).exists)
-            missing.push_back({ n, tables.Captions[n - 1], link });
+        ++report.checked;
+        switch (CheckLink(siteDir, MenuTextToUtf8(link, encoding)).state) {
+        case LinkState::Missing:
+            report.missing.push_back({ n, tables.Captions[n - 1], link });
+            break;
+        case LinkState::External:
+            ++report.external;
+            break;
+        case LinkState::NoLink:
+            ++report.noLink;
+            break;
+        case LinkState::Present:
+            break;
+        }
     }
-    return missing;
+    return report;
+}
+
+namespace {
+
+// "внешних ссылок (не проверялись): 2; элементов без ссылки: 1", the first word capitalised
+// when it begins a sentence; empty when every link was looked for.
+std::string UncheckedParts(const LinkReport& report, bool capital)
+{
+    std::string parts;
+    const auto add = [&](std::string_view lower, std::string_view upper, int n) {
+        if (n == 0)
+            return;
+        if (!parts.empty())
+            parts += "; ";
+        parts += parts.empty() && capital ? upper : lower;
+        parts += ": " + std::to_string(n);
+    };
+    add("внешних ссылок (не проверялись)", "Внешних ссылок (не проверялись)", report.external);
+    add("элементов без ссылки", "Элементов без ссылки", report.noLink);
+    return parts;
+}
+
+} // namespace
+
+std::string LinkReportSummary(const LinkReport& report)
+{
+    std::string summary = "Проверено элементов: " + std::to_string(report.checked)
+        + (report.missing.empty()
+                ? "; все ссылки указывают на существующие файлы"
+                : "; ссылок на несуществующие файлы: " + std::to_string(report.missing.size()));
+    if (const std::string parts = UncheckedParts(report, false); !parts.empty())
+        summary += "; " + parts;
+    return summary + ".";
+}
+
+std::string UncheckedLinksNote(const LinkReport& report)
+{
+    const std::string parts = UncheckedParts(report, true);
+    return parts.empty() ? parts : parts + ".";
 }
 
 } // namespace zorvik

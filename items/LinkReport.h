@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ItemTables.h"
+#include "TextEncoding.h"
 
 #include <string>
 #include <vector>
@@ -8,7 +9,7 @@
 namespace zorvik {
 
 // An item whose link names no file under the site folder. Caption and link are the
-// tables' own bytes (Windows-1251).
+// tables' own bytes, in the menu's encoding.
 struct MissingLink {
     int number = 0; // item number, from 1
     std::string caption;
@@ -17,12 +18,27 @@ struct MissingLink {
     bool operator==(const MissingLink&) const = default;
 };
 
+// What checking every link of a menu found.
+struct LinkReport {
+    int checked = 0; // items looked at
+    std::vector<MissingLink> missing; // in list order
+    int external = 0; // links to other servers, which are not looked for
+    int noLink = 0; // empty links and those that are only an anchor
+};
+
 // Checks the link of every one of the first count items against siteDir (UTF-8) with the
-// very rules the window applies to one item (JoinSitePath, then CheckLinkTarget), and
-// returns the items whose target is missing, in list order.
+// very rules the window applies to one item (CheckLink); the tables' texts are in encoding.
 // A site folder that does not exist, is no folder or cannot be searched would make every
 // link look broken; it throws IoError instead, naming the folder.
-std::vector<MissingLink> CheckAllLinks(
-    const ItemTables& tables, int count, const std::string& siteDir);
+LinkReport CheckAllLinks(const ItemTables& tables, int count, const std::string& siteDir,
+    MenuEncoding encoding = MenuEncoding::Windows1251);
+
+// The report in one line: how many items were checked, how many files are missing, and,
+// where there are any, how many links are external or empty. UTF-8, without a line end.
+std::string LinkReportSummary(const LinkReport& report);
+
+// The links that were not looked for, as a sentence of its own ("Внешних ссылок (не
+// проверялись): 2; элементов без ссылки: 1."), or empty when every link was.
+std::string UncheckedLinksNote(const LinkReport& report);
 
 } // namespace zorvik

@@ -4,7 +4,7 @@
 #include "IoError.h"
 #include "ItemTables.h"
 #include "LinkReport.h"
-#include "Win1251.h"
+#include "ScriptSurvey.h"
 
 #include <memory>
 #include <stdexcept>
@@ -50,17 +50,16 @@ CommandResult CheckCommand(const std::string& menuPath, const std::string& siteD
         // Some 70 KB: kept off the stack.
         auto tables = std::make_unique<ItemTables>();
         const ScriptReadResult read = ReadDropdownScript(menuPath, *tables);
-        const std::vector<MissingLink> missing = CheckAllLinks(*tables, read.count, siteDir);
+        const MenuEncoding encoding = read.format.encoding;
+        const LinkReport report = CheckAllLinks(*tables, read.count, siteDir, encoding);
 
         CommandResult result;
-        for (const MissingLink& item : missing)
-            result.out += Line({ std::to_string(item.number), Cp1251ToUtf8(item.link),
-                Cp1251ToUtf8(item.caption) });
-        result.err = LeftOutNote(read) + "Проверено элементов: " + std::to_string(read.count)
-            + (missing.empty() ? "; все ссылки указывают на существующие файлы.\n"
-                               : "; ссылок на несуществующие файлы: "
-                        + std::to_string(missing.size()) + ".\n");
-        result.status = missing.empty() ? AllTargetsPresent : SomeTargetsMissing;
+        for (const MissingLink& item : report.missing)
+            result.out += Line({ std::to_string(item.number), MenuTextToUtf8(item.link, encoding),
+                MenuTextToUtf8(item.caption, encoding) });
+        result.err = LeftOutNote(read) + LinkReportSummary(report) + "\n";
+        // External and empty links are no files to miss: a site's build passes with them.
+        result.status = report.missing.empty() ? AllTargetsPresent : SomeTargetsMissing;
         return result;
     } catch (const std::exception& error) {
         return Failure(error, menuPath);
@@ -72,11 +71,15 @@ CommandResult ListCommand(const std::string& menuPath)
     try {
         auto tables = std::make_unique<ItemTables>();
         const ScriptReadResult read = ReadDropdownScript(menuPath, *tables);
+        const MenuEncoding encoding = read.format.encoding;
         CommandResult result;
         for (int n = 1; n <= read.count; ++n)
             result.out += Line({ std::to_string(n), n == tables->SelectedNo ? "*" : "-",
-                Cp1251ToUtf8(tables->Links[n]), Cp1251ToUtf8(tables->Captions[n - 1]) });
+                MenuTextToUtf8(tables->Links[n], encoding),
+                MenuTextToUtf8(tables->Captions[n - 1], encoding) });
         result.err = LeftOutNote(read);
+        if (const std::string note = SkippedLinesNote(read.skippedLines); !note.empty())
+            result.err += note + "\n";
         return result;
     } catch (const std::exception& error) {
         return Failure(error, menuPath);

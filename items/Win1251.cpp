@@ -28,6 +28,13 @@ constexpr std::array<char16_t, 128> UpperHalf = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F, // F8
 };
 
+bool InRange(unsigned char b, unsigned char lo, unsigned char hi)
+{
+    return b >= lo && b <= hi;
+}
+
+} // namespace
+
 void AppendUtf8(std::string& out, char32_t cp)
 {
     if (cp < 0x80) {
@@ -35,22 +42,18 @@ void AppendUtf8(std::string& out, char32_t cp)
     } else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        // The table holds nothing beyond the Basic Multilingual Plane.
+    } else if (cp < 0x10000) {
         out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
 
-bool InRange(unsigned char b, unsigned char lo, unsigned char hi)
-{
-    return b >= lo && b <= hi;
-}
-
-// Decodes one UTF-8 sequence at text[pos] and moves pos past it. A broken sequence
-// yields U+FFFD and consumes its longest valid beginning (at least one byte), so one
-// bad spot costs one '?' and the next character is not swallowed.
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos)
 {
     constexpr char32_t Bad = 0xFFFD;
@@ -93,25 +96,39 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos)
     return cp;
 }
 
-} // namespace
-
 char32_t Cp1251ToUnicode(unsigned char byte)
 {
     return byte < 0x80 ? byte : UpperHalf[byte - 0x80];
 }
 
-unsigned char UnicodeToCp1251(char32_t codePoint)
+namespace {
+
+// The byte for a code point, or -1 when the code page has none.
+int Cp1251Byte(char32_t codePoint)
 {
     if (codePoint < 0x80)
-        return static_cast<unsigned char>(codePoint);
+        return static_cast<int>(codePoint);
     // Cyrillic А to я, the bulk of any text here, sit in one run at C0 to FF.
     if (codePoint >= 0x0410 && codePoint <= 0x044F)
-        return static_cast<unsigned char>(codePoint - 0x0410 + 0xC0);
+        return static_cast<int>(codePoint - 0x0410 + 0xC0);
     for (std::size_t i = 0; i < UpperHalf.size(); ++i) {
         if (UpperHalf[i] == codePoint)
-            return static_cast<unsigned char>(0x80 + i);
+            return static_cast<int>(0x80 + i);
     }
-    return '?';
+    return -1;
+}
+
+} // namespace
+
+unsigned char UnicodeToCp1251(char32_t codePoint)
+{
+    const int byte = Cp1251Byte(codePoint);
+    return byte < 0 ? '?' : static_cast<unsigned char>(byte);
+}
+
+bool InCp1251(char32_t codePoint)
+{
+    return Cp1251Byte(codePoint) >= 0;
 }
 
 std::string Cp1251ToUtf8(std::string_view bytes)

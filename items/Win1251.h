@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,13 @@ std::string Utf8ToCp1251(std::string_view utf8);
 char32_t Cp1251ToUnicode(unsigned char byte);
 // Returns '?' for a code point outside the code page.
 unsigned char UnicodeToCp1251(char32_t codePoint);
+// Whether the code page holds the code point.
+bool InCp1251(char32_t codePoint);
+
+// Decodes one UTF-8 sequence at text[pos] and moves pos past it. A broken sequence
+// yields U+FFFD and consumes its longest valid beginning (at least one byte), so one
+// bad spot costs one character and the next character is not swallowed.
+char32_t DecodeUtf8(std::string_view text, std::size_t& pos);
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 } // namespace zorvik

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -60,16 +61,21 @@ TfrmLinkReport::TfrmLinkReport(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     lvwMissing = new LinkReportList(this);
+    lblSummary = new QLabel(this);
+    lblSummary->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(lvwMissing);
+    layout->addWidget(lblSummary);
     resize(520, 260);
     connect(lvwMissing, &LinkReportList::Chosen, this, &TfrmLinkReport::ItemChosen);
 }
 
-void TfrmLinkReport::ShowReport(const std::vector<zorvik::MissingLink>& missing)
+void TfrmLinkReport::ShowReport(const zorvik::LinkReport& report)
 {
+    const std::vector<zorvik::MissingLink>& missing = report.missing;
     setWindowTitle(QStringLiteral("Ссылки на несуществующие файлы: %1").arg(missing.size()));
+    lblSummary->setText(QString::fromStdString(zorvik::LinkReportSummary(report)));
     lvwMissing->clear();
     QList<QTreeWidgetItem*> rows;
     rows.reserve(qsizetype(missing.size()));

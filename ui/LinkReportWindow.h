@@ -5,8 +5,10 @@
 
 #include <vector>
 
+class QLabel;
+
 namespace zorvik {
-struct MissingLink;
+struct LinkReport;
 }
 
 namespace zorvik::ui {
@@ -32,17 +34,19 @@ protected:
 };
 
 // A small window, never modal, listing the items whose link names no file, with their
-// count in the title. Choosing a row asks the main window to make that item current.
-// The report is a snapshot: it is brought up to date by checking again.
+// count in the title and the report's summary below. Choosing a row asks the main window to
+// make that item current. The report is a snapshot: it is brought up to date by checking
+// again.
 class TfrmLinkReport : public QWidget {
     Q_OBJECT
 public:
     explicit TfrmLinkReport(QWidget* parent = nullptr);
 
-    // Fills the list and the title from missing and shows the window in front.
-    void ShowReport(const std::vector<zorvik::MissingLink>& missing);
+    // Fills the list, the title and the summary from report and shows the window in front.
+    void ShowReport(const zorvik::LinkReport& report);
 
     LinkReportList* lvwMissing;
+    QLabel* lblSummary;
 
 signals:
     // Item number, from 1.

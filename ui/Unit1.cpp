@@ -341,14 +341,14 @@ std::string TForm1::LinkText() const
     return zorvik::Cp1251ToUtf8(ToAnsi(ediLink->text()));
 }
 
-std::string TForm1::LinkPath() const
+zorvik::SiteLink TForm1::LinkPath() const
 {
-    return zorvik::JoinSitePath(dlbLocalHomeDir->Directory(), LinkText());
+    return { dlbLocalHomeDir->Directory(), LinkText() };
 }
 
-void TForm1::FileExist(const std::string& path)
+void TForm1::FileExist(const zorvik::SiteLink& link)
 {
-    const zorvik::LinkStatus status = zorvik::CheckLinkTarget(path);
+    const zorvik::LinkStatus status = zorvik::CheckLink(link.siteDir, link.link);
     Label5->setText(QString::fromUtf8(status.text.data(), qsizetype(status.text.size())));
     QPalette palette = Label5->palette();
     palette.setColor(QPalette::WindowText, QColor(status.red, status.green, status.blue));
@@ -629,14 +629,15 @@ void TForm1::mniAboutClick()
 
 void TForm1::mniCheckLinksClick()
 {
-    const std::vector<zorvik::MissingLink> missing
+    const zorvik::LinkReport report
         = zorvik::CheckAllLinks(m_menu.Tables(), m_menu.Count(), dlbLocalHomeDir->Directory());
-    if (missing.empty()) {
+    if (report.missing.empty()) {
         // A report still open from an earlier check no longer tells the truth.
         if (frmLinkReport)
             frmLinkReport->hide();
-        ErrorDisplay::ShowInformation(
-            QStringLiteral("Все ссылки указывают на существующие файлы."));
+        const std::string unchecked = zorvik::UncheckedLinksNote(report);
+        ErrorDisplay::ShowInformation(QStringLiteral("Все ссылки указывают на существующие файлы.")
+            + (unchecked.empty() ? QString() : u' ' + QString::fromStdString(unchecked)));
         return;
     }
     if (!frmLinkReport) {
@@ -650,7 +651,7 @@ void TForm1::mniCheckLinksClick()
             ErrorDisplay::Guarded([this] { lbxListClick(); });
         });
     }
-    frmLinkReport->ShowReport(missing);
+    frmLinkReport->ShowReport(report);
 }
 
 } // namespace zorvik::ui

@@ -10,7 +10,8 @@
 
 namespace zorvik {
 class Menu;
-}
+struct SiteLink;
+} // namespace zorvik
 
 class QAction;
 class QCheckBox;
@@ -124,8 +125,9 @@ public:
     // Shows a menu that is new as a whole (just read, or grown by an item): the sample shows
     // the pre-selected caption, or nothing, and the window widens for long captions.
     void FromArrayToLists();
-    // Shows in Label5 whether a file exists at path (UTF-8).
-    void FileExist(const std::string& path);
+    // Shows in Label5 what the link names under the site folder: a file there or none, an
+    // external link, or no link.
+    void FileExist(const zorvik::SiteLink& link);
 
     // The window's size including its frame, where the platform tells the frame.
     int OuterWidth() const;
@@ -153,9 +155,9 @@ private:
     // The caption the field stands for, whole, in the tables' code page.
     std::string CaptionFieldText() const;
 
-    // The link field's text in the file system's encoding, and as a path under the site.
+    // The link field's text in the file system's encoding, and with the site folder.
     std::string LinkText() const;
-    std::string LinkPath() const;
+    zorvik::SiteLink LinkPath() const;
 
     zorvik::Menu& m_menu;
     MenuModel* m_model;

@@ -1,6 +1,7 @@
 // Loads a written menu into a real browser, the way a site's page uses it, and reads back
 // what the browser made of it.
 #include "DropdownScript.h"
+#include "HtmlEntities.h"
 #include "TestFiles.h"
 #include "Win1251.h"
 
@@ -17,10 +18,17 @@ using namespace zorvik;
 
 namespace {
 
-// The page lists what the browser built, percent-encoded so that the dump stays ASCII.
-constexpr const char* Page = R"(<!DOCTYPE html>
+// The page lists what the browser built, percent-encoded so that the dump stays ASCII. A
+// UTF-8 site's page is UTF-8 and names no charset for its script, which the browser then
+// reads in the page's encoding.
+std::string Page(const std::string& scriptCharset)
+{
+    const std::string charset
+        = scriptCharset.empty() ? std::string() : " charset=\"" + scriptCharset + "\"";
+    return R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"></head><body>
-<select id="menu"><script src="menu.js" charset="windows-1251"></script></select>
+<select id="menu"><script src="menu.js")"
+        + charset + R"(></script></select>
 <script>
 const s = document.getElementById('menu');
 const lines = ['count=' + s.options.length, 'selected=' + s.selectedIndex];
@@ -32,6 +40,7 @@ out.textContent = '\n' + lines.join('\n') + '\n';
 document.body.appendChild(out);
 </script></body></html>
 )";
+}
 
 std::string PercentDecode(const std::string& text)
 {
@@ -79,6 +88,28 @@ std::string RunBrowser(const std::string& folder)
     return dump;
 }
 
+// The lines of the browser's list: "count=N", "selected=N", then "value text" per item.
+std::vector<std::string> ShownMenu(const testfiles::TempDir& dir)
+{
+    const std::string dump = RunBrowser(dir.path().string());
+    const auto begin = dump.find("<pre id=\"result\">");
+    if (begin == std::string::npos) {
+        ADD_FAILURE() << "no result from chromium; dump:\n" << dump;
+        return {};
+    }
+    const auto end = dump.find("</pre>", begin);
+    std::vector<std::string> lines;
+    std::string body = dump.substr(begin, end - begin);
+    for (std::size_t at = body.find('\n'); at != std::string::npos;) {
+        const auto next = body.find('\n', at + 1);
+        if (next == std::string::npos)
+            break;
+        lines.push_back(body.substr(at + 1, next - at - 1));
+        at = next;
+    }
+    return lines;
+}
+
 TEST(Browser, ShowsTheMenuAsWritten)
 {
     if (!OnPath("chromium"))
@@ -98,28 +129,50 @@ TEST(Browser, ShowsTheMenuAsWritten)
 
     testfiles::TempDir dir;
     WriteDropdownScript(dir.file("menu.js"), static_cast<int>(items.size()), t);
-    testfiles::WriteBytes(dir.file("page.html"), Page);
+    testfiles::WriteBytes(dir.file("page.html"), Page("windows-1251"));
 
-    const std::string dump = RunBrowser(dir.path().string());
-    const auto begin = dump.find("<pre id=\"result\">");
-    ASSERT_NE(begin, std::string::npos) << "no result from chromium; dump:\n" << dump;
-    const auto end = dump.find("</pre>", begin);
-    std::vector<std::string> lines;
-    std::string body = dump.substr(begin, end - begin);
-    for (std::size_t at = body.find('\n'); at != std::string::npos;) {
-        const auto next = body.find('\n', at + 1);
-        if (next == std::string::npos)
-            break;
-        lines.push_back(body.substr(at + 1, next - at - 1));
-        at = next;
-    }
-    ASSERT_EQ(lines.size(), items.size() + 2) << body;
+    const std::vector<std::string> lines = ShownMenu(dir);
+    ASSERT_EQ(lines.size(), items.size() + 2);
     EXPECT_EQ(lines[0], "count=4");
     EXPECT_EQ(lines[1], "selected=2");
     for (std::size_t p = 0; p < items.size(); ++p) {
         const auto space = lines[p + 2].find(' ');
         EXPECT_EQ(PercentDecode(lines[p + 2].substr(0, space)), Cp1251ToUtf8(items[p].second));
         EXPECT_EQ(PercentDecode(lines[p + 2].substr(space + 1)), Cp1251ToUtf8(items[p].first));
+    }
+}
+
+// A UTF-8 menu, with and without the mark, in a UTF-8 page: the captions come out as the
+// editor shows them, entities decoded, and the texts as they are in the tables.
+TEST(Browser, ShowsAUtf8MenuAndItsEntitiesAsTheEditorDoes)
+{
+    if (!OnPath("chromium"))
+        GTEST_SKIP() << "chromium not found (Debian package chromium)";
+    const std::vector<std::pair<std::string, std::string>> items = {
+        { "\u00A0 \u00A0 Новости ☕ 目录", "新闻/index.html?p=1#top" },
+        { "&nbsp;&nbsp;&laquo;Архив&raquo; &mdash; &#8212;&#x2014; &#151; &copy;2024", "a.htm" },
+        { "Tom &amp Jerry &notin; &noti &lt;b&gt; &quot;q&quot; &apos;", "b.htm" },
+        { "&unknown; &#0; &#xD800; & &; &#; &Omega;&sigmaf; &numero;1 &euro;", "c.htm" },
+    };
+    ItemTables t;
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        t.Captions[p] = items[p].first;
+        t.Links[p + 1] = items[p].second;
+    }
+    for (const bool mark : { false, true }) {
+        testfiles::TempDir dir;
+        WriteDropdownScript(
+            dir.file("menu.js"), static_cast<int>(items.size()), t, { MenuEncoding::Utf8, mark });
+        testfiles::WriteBytes(dir.file("page.html"), Page(""));
+        const std::vector<std::string> lines = ShownMenu(dir);
+        ASSERT_EQ(lines.size(), items.size() + 2) << "mark " << mark;
+        for (std::size_t p = 0; p < items.size(); ++p) {
+            const auto space = lines[p + 2].find(' ');
+            EXPECT_EQ(PercentDecode(lines[p + 2].substr(0, space)), items[p].second) << p;
+            EXPECT_EQ(
+                PercentDecode(lines[p + 2].substr(space + 1)), DecodeHtmlEntities(items[p].first))
+                << items[p].first;
+        }
     }
 }
 

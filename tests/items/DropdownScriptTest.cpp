@@ -50,6 +50,31 @@ TEST_F(ScriptFile, WritesExactBytes)
     EXPECT_EQ(ReadBytes(path), "");
 }
 
+TEST_F(ScriptFile, WritesTheByteOrderMarkOnlyInUtf8)
+{
+    const ItemTables t = Make({ { "\xD0\x90", "a.htm" } }, 0);
+    const std::string line = "document.writeln('<option value=\"a.htm\">\xD0\x90</option>');\r\n";
+    const struct {
+        ScriptFormat format;
+        std::string bytes;
+    } cases[] = {
+        { {}, line },
+        { { MenuEncoding::Utf8, false }, line },
+        { { MenuEncoding::Utf8, true }, "\xEF\xBB\xBF" + line },
+        { { MenuEncoding::Windows1251, true }, line },
+    };
+    for (const auto& c : cases) {
+        WriteDropdownScript(path, 1, t, c.format);
+        EXPECT_EQ(ReadBytes(path), c.bytes);
+        ItemTables back;
+        const ScriptReadResult read = ReadDropdownScript(path, back);
+        EXPECT_EQ(read.format.byteOrderMark, c.bytes.starts_with("\xEF"));
+        EXPECT_EQ(back.Captions[0], "\xD0\x90") << "the mark is no part of the first item";
+    }
+    WriteDropdownScript(path, 0, t, { MenuEncoding::Utf8, true });
+    EXPECT_EQ(ReadBytes(path), "\xEF\xBB\xBF") << "an empty UTF-8 menu keeps its mark";
+}
+
 TEST_F(ScriptFile, EscapesApostropheAndBackslashOnly)
 {
     ItemTables t = Make({ { "\xA0 \xA0 It's <b>&amp; \"q\"", "dir\\a'b.htm#x" } }, 0);
@@ -123,8 +148,9 @@ INSTANTIATE_TEST_SUITE_P(DropdownScript, ReaderRules,
             "<option selected value=\"a\">A</option>\n<option value=\"b\">selected B</option>\n"
             "<option value=\"c\">C</option>\n",
             3, 2, { { "A", "a" }, { "selected B", "b" }, { "C", "c" } } },
-        ReadCase { "QuotEntityInAnyCase", "<option value=\"a\">say &QUOT;hi&quot; &QuOt;</option>",
-            1, 0, { { "say \"hi\" \"", "a" } } },
+        ReadCase { "EntitiesStayAsWritten",
+            "<option value=\"a\">say &QUOT;hi&quot; &nbsp;&amp;&#8212;</option>", 1, 0,
+            { { "say &QUOT;hi&quot; &nbsp;&amp;&#8212;", "a" } } },
         ReadCase { "EmptyLink", "<option value=\"\">A</option>", 1, 0, { { "A", "" } } },
         ReadCase { "UnclosedLinkRunsToLineEnd", "<option value=\"a.htm>A</option>", 1, 0,
             { { "A", "a.htm>A</option>" } } },

@@ -51,25 +51,6 @@ TEST_P(LinkRules, JoinSitePath)
         EXPECT_EQ(JoinSitePath(c.dir.in(sep), c.link, sep), c.expected.in(sep)) << c.link;
 }
 
-TEST_P(LinkRules, TargetPathOfAJoinedLink)
-{
-    const struct {
-        Styled dir;
-        const char* link;
-        Styled expected;
-    } cases[] = {
-        { { "D:\\site", "/srv/site" }, "news/a.htm#top",
-            { "D:/site/news/a.htm", "/srv/site/news/a.htm" } },
-        { { "D:\\site", "/srv/site" }, "", { "D:/site/", "/srv/site/" } },
-        { { "D:\\site", "/srv/site" }, "a.htm#x#y", { "D:/site/a.htm", "/srv/site/a.htm" } },
-        { { "D:\\", "/" }, "a\\b.htm", { "D:/a/b.htm", "/a/b.htm" } },
-    };
-    const char sep = GetParam();
-    for (const auto& c : cases)
-        EXPECT_EQ(LinkTargetPath(JoinSitePath(c.dir.in(sep), c.link, sep)), c.expected.in(sep))
-            << c.link;
-}
-
 TEST_P(LinkRules, RelativeLink)
 {
     const struct {
@@ -124,22 +105,83 @@ TEST_P(LinkRules, PickedFileGivesBackItsLink)
     }
 }
 
+TEST(LinkKinds, AsABrowserTakesThem)
+{
+    const struct {
+        const char* link;
+        LinkKind kind;
+    } cases[] = {
+        { "", LinkKind::None },
+        { "   ", LinkKind::None },
+        { "#top", LinkKind::None },
+        { " #top", LinkKind::None },
+        { "#", LinkKind::None },
+        { "a.htm", LinkKind::Local },
+        { "/news/a.htm", LinkKind::Local },
+        { "?page=2", LinkKind::Local },
+        { "news/a:b.htm", LinkKind::Local },
+        { "1http://x", LinkKind::Local },
+        { "a b:c", LinkKind::Local },
+        { "http://example.com/", LinkKind::External },
+        { "HTTPS://example.com/", LinkKind::External },
+        { " http://example.com/", LinkKind::External },
+        { "mailto:info@example.ru", LinkKind::External },
+        { "javascript:void(0)", LinkKind::External },
+        { "ftp://files.example.com/a.zip", LinkKind::External },
+        { "tel:+74950000000", LinkKind::External },
+        { "svn+ssh://host/repo", LinkKind::External },
+        { "//cdn.example.com/a.js", LinkKind::External },
+        { "\\\\host\\a.htm", LinkKind::External },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KindOfLink(c.link), c.kind) << c.link;
+}
+
+TEST(LinkKinds, FilePartIsWhatAServerLooksFor)
+{
+    const struct {
+        const char* link;
+        const char* part;
+    } cases[] = {
+        { "a.htm", "a.htm" },
+        { "a.htm?x=1#top", "a.htm" },
+        { "a.htm#x?y", "a.htm" },
+        { "?x=1", "" },
+        { " a.htm ", "a.htm" },
+        { "news\\a.htm", "news/a.htm" },
+        { "user%20guide.pdf", "user guide.pdf" },
+        { "%D0%BD%D0%BE%D0%B2%D0%BE%D1%81%D1%82%D0%B8/", "новости/" },
+        { "%d0%bd", "н" },
+        { "a%3Fb%23c.htm?q", "a?b#c.htm" },
+        { "%2541", "%41" },
+        { "100%.htm", "100%.htm" },
+        { "a%2", "a%2" },
+        { "a%zz%", "a%zz%" },
+        { "a*b?.htm", "a*b" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinkFilePart(c.link), c.part) << c.link;
+}
+
 namespace {
 
 // A site on disk, checked through the same steps the window takes: a link from the tables
-// (Windows-1251), converted, joined to the site directory, checked.
+// (Windows-1251), converted, checked under the site directory.
 class LinkCheck : public ::testing::Test {
 protected:
     LinkCheck()
     {
-        std::filesystem::create_directories(site.path() / "news");
-        WriteBytes(site.file("news/a.htm"), "<html>");
-        WriteBytes(site.file("index.htm"), "");
+        for (const char* folder : { "news", "docs", "forum", "old", "blog", "empty", "Mac ОS X" })
+            std::filesystem::create_directories(site.path() / folder);
+        for (const char* file :
+            { "news/a.htm", "index.htm", "index2.php", "docs/user guide.pdf", "forum/index.php",
+                "old/default.htm", "blog/index.html", "Mac ОS X/index.htm", "a*b?.htm" })
+            WriteBytes(site.file(file), "");
     }
 
-    LinkStatus Check(const std::string& cp1251Link, char sep = NativeSeparator) const
+    LinkStatus Check(const std::string& cp1251Link) const
     {
-        return CheckLinkTarget(JoinSitePath(site.path().string(), Cp1251ToUtf8(cp1251Link), sep));
+        return CheckLink(site.path().string(), Cp1251ToUtf8(cp1251Link));
     }
 
     TempDir site;
@@ -147,48 +189,59 @@ protected:
 
 } // namespace
 
-// The label under the link says in words and colour whether the file is there: blue
-// "Файл существует" or red "Файл не найден!".
-TEST_F(LinkCheck, ReportsFileOrNoFile)
+TEST_F(LinkCheck, LinksAreTestedAsAWebServerServesThem)
 {
     const struct {
-        const char* link;
-        bool exists;
+        const char* link; // Windows-1251 in the tables
+        LinkState state;
     } cases[] = {
-        { "index.htm", true },
-        { "news/a.htm", true },
-        { "news/a.htm#top", true },
-        { "news\\a.htm", true },
-        { "index.htm#", true },
-        { "news", false },
-        { "news/", false },
-        { "", false },
-        { "#top", false },
-        { "missing.htm", false },
-        { "news/a.htm/", false },
-        { "news/*.htm", false },
-        { "news/?.htm", false },
+        { "index.htm", LinkState::Present },
+        { "/index.htm", LinkState::Present },
+        { "news/a.htm", LinkState::Present },
+        { "news/a.htm#top", LinkState::Present },
+        { "news\\a.htm", LinkState::Present },
+        { "index.htm#", LinkState::Present },
+        // A query is no part of the file's name.
+        { "index2.php?admin=protic", LinkState::Present },
+        { "news/a.htm?x=1#top", LinkState::Present },
+        { "missing.php?id=1", LinkState::Missing },
+        // Escapes are decoded before the test, as UTF-8 bytes.
+        { "docs/user%20guide.pdf", LinkState::Present },
+        { "docs/user guide.pdf", LinkState::Present },
+        { "Mac%20%D0%9ES%20X/", LinkState::Present },
+        { "Mac \xCES X/index.htm", LinkState::Present },
+        { "index.htm%00.jpg", LinkState::Missing },
+        // A folder is served by its index page, when it has one.
+        { "forum/", LinkState::Present },
+        { "forum", LinkState::Present },
+        { "old/", LinkState::Present },
+        { "blog/?page=2", LinkState::Present },
+        { "?page=2", LinkState::Present },
+        { "news", LinkState::Missing },
+        { "news/", LinkState::Missing },
+        { "empty/", LinkState::Missing },
+        // No wildcards: '?' starts the query, '*' is a letter.
+        { "a*b%3F.htm", LinkState::Present },
+        { "a*b?.htm", LinkState::Missing },
+        { "news/*.htm", LinkState::Missing },
+        { "news/?.htm", LinkState::Missing },
+        { "missing.htm", LinkState::Missing },
+        { "news/a.htm/", LinkState::Missing },
+        // Other servers' business, and no link at all.
+        { "http://example.com/missing.htm", LinkState::External },
+        { "https://example.com/", LinkState::External },
+        { "mailto:info@example.ru", LinkState::External },
+        { "javascript:void(0)", LinkState::External },
+        { "ftp://files.example.com/a.zip", LinkState::External },
+        { "//cdn.example.com/a.js", LinkState::External },
+        { "", LinkState::NoLink },
+        { "#top", LinkState::NoLink },
+        { " ", LinkState::NoLink },
     };
-    using Colour = std::array<unsigned char, 3>;
-    for (const char sep : { '/', '\\' }) {
-        for (const auto& c : cases) {
-            const auto status = Check(c.link, sep);
-            EXPECT_EQ(status.exists, c.exists) << c.link << " sep " << sep;
-            EXPECT_EQ(status.text, c.exists ? "Файл существует" : "Файл не найден!") << c.link;
-            EXPECT_EQ((Colour { status.red, status.green, status.blue }),
-                (c.exists ? Colour { 0, 0, 255 } : Colour { 255, 0, 0 }))
-                << c.link;
-        }
-    }
-    EXPECT_FALSE(CheckLinkTarget("").exists);
-}
-
-TEST_F(LinkCheck, WildcardCharactersAreLiteral)
-{
-    WriteBytes(site.file("a*b?.htm"), "");
-    EXPECT_TRUE(Check("a*b?.htm").exists);
-    EXPECT_FALSE(Check("a*").exists);
-    EXPECT_FALSE(Check("*").exists);
+    for (const auto& c : cases)
+        EXPECT_EQ(Check(c.link).state, c.state) << c.link;
+    // The site folder joined as a root is, with its separator.
+    EXPECT_EQ(CheckLink(site.path().string() + "/", "forum/").state, LinkState::Present);
 }
 
 TEST_F(LinkCheck, SymbolicLinksCountByWhatTheyPointTo)
@@ -196,11 +249,16 @@ TEST_F(LinkCheck, SymbolicLinksCountByWhatTheyPointTo)
     namespace fs = std::filesystem;
     fs::create_symlink(site.path() / "index.htm", site.path() / "to-file.htm");
     fs::create_symlink(site.path() / "news", site.path() / "to-folder");
+    fs::create_symlink(site.path() / "forum", site.path() / "to-forum");
     fs::create_symlink(site.path() / "gone.htm", site.path() / "dangling.htm");
-    EXPECT_TRUE(Check("to-file.htm").exists);
-    EXPECT_TRUE(Check("to-folder/a.htm").exists);
-    EXPECT_FALSE(Check("to-folder").exists);
-    EXPECT_FALSE(Check("dangling.htm").exists);
+    fs::create_symlink(site.path() / "index.htm", site.path() / "blog" / "index.htm");
+    EXPECT_EQ(Check("to-file.htm").state, LinkState::Present);
+    EXPECT_EQ(Check("to-folder/a.htm").state, LinkState::Present);
+    EXPECT_EQ(Check("to-folder").state, LinkState::Missing);
+    EXPECT_EQ(Check("to-forum").state, LinkState::Present);
+    EXPECT_EQ(Check("dangling.htm").state, LinkState::Missing);
+    fs::remove(site.path() / "blog" / "index.html");
+    EXPECT_EQ(Check("blog/").state, LinkState::Present) << "an index that is a link to a file";
 }
 
 TEST_F(LinkCheck, FileDateDoesNotMatter)
@@ -209,7 +267,7 @@ TEST_F(LinkCheck, FileDateDoesNotMatter)
     for (const time_t when : { time_t { 0 }, time_t { 7258118400 } }) {
         const utimbuf times { when, when };
         ASSERT_EQ(::utime(site.file("index.htm").c_str(), &times), 0);
-        EXPECT_TRUE(Check("index.htm").exists) << when;
+        EXPECT_EQ(Check("index.htm").state, LinkState::Present) << when;
     }
 }
 
@@ -220,7 +278,7 @@ TEST_F(LinkCheck, CyrillicLinkFindsItsFile)
     // "новости/Статья №1.htm#начало" as it stands in the tables.
     const std::string link = "\xED\xEE\xE2\xEE\xF1\xF2\xE8/\xD1\xF2\xE0\xF2\xFC\xFF \xB9"
                              "1.htm#\xED\xE0\xF7\xE0\xEB\xEE";
-    EXPECT_TRUE(Check(link).exists);
-    EXPECT_FALSE(CheckLinkTarget(JoinSitePath(site.path().string(), link)).exists)
+    EXPECT_EQ(Check(link).state, LinkState::Present);
+    EXPECT_EQ(CheckLink(site.path().string(), link).state, LinkState::Missing)
         << "the raw bytes are not the file's name";
 }

@@ -1,6 +1,7 @@
 #include "LinkReport.h"
 #include "IoError.h"
 #include "ItemTables.h"
+#include "LinkPaths.h"
 #include "TestFiles.h"
 #include "Win1251.h"
 
@@ -43,50 +44,77 @@ protected:
 
 } // namespace
 
-TEST_F(SiteTree, ReportsExactlyTheItemsWhoseTargetIsMissing)
+TEST_F(SiteTree, ReportsTheMissingFilesAndCountsExternalAndEmptyLinksApart)
 {
     const struct {
-        const char* caption; // UTF-8 here, Windows-1251 in the tables
+        const char* caption; // UTF-8 here, in the menu's encoding in the tables
         const char* link;
-        bool exists;
+        LinkState state;
     } cases[] = {
-        { "present", "index.htm", true },
-        { "in a folder", "news/a.htm", true },
-        { "missing", "missing.htm", false },
-        { "missing folder", "old/a.htm", false },
-        { "a folder", "news", false },
-        { "a folder with slash", "news/", false },
-        { "empty link: the site folder", "", false },
-        { "anchor", "news/a.htm#top", true },
-        { "anchor only", "#top", false },
-        { "anchor on a missing file", "gone.htm#top", false },
-        { "backslash", "news\\a.htm", true },
-        { "Cyrillic", "новости/Статья №1.htm#начало", true },
-        { "Cyrillic missing", "новости/Статья №2.htm", false },
-        { "link to a file", "to-file.htm", true },
-        { "through a linked folder", "to-folder/a.htm", true },
-        { "link to a folder", "to-folder", false },
-        { "dangling link", "dangling.htm", false },
-        { "Пункт с русским названием", "нет.htm", false },
+        { "present", "index.htm", LinkState::Present },
+        { "in a folder", "news/a.htm", LinkState::Present },
+        { "missing", "missing.htm", LinkState::Missing },
+        { "missing folder", "old/a.htm", LinkState::Missing },
+        { "a folder without an index", "news/", LinkState::Missing },
+        { "the site folder, which has one", "?from=menu", LinkState::Present },
+        { "— выберите раздел —", "", LinkState::NoLink },
+        { "anchor", "news/a.htm#top", LinkState::Present },
+        { "anchor only", "#top", LinkState::NoLink },
+        { "anchor on a missing file", "gone.htm#top", LinkState::Missing },
+        { "query on a missing file", "gone.php?id=1", LinkState::Missing },
+        { "backslash", "news\\a.htm", LinkState::Present },
+        { "Cyrillic", "новости/Статья №1.htm#начало", LinkState::Present },
+        { "Cyrillic escaped", "%D0%BD%D0%BE%D0%B2%D0%BE%D1%81%D1%82%D0%B8/Статья%20№1.htm",
+            LinkState::Present },
+        { "Cyrillic missing", "новости/Статья №2.htm", LinkState::Missing },
+        { "link to a file", "to-file.htm", LinkState::Present },
+        { "through a linked folder", "to-folder/a.htm", LinkState::Present },
+        { "dangling link", "dangling.htm", LinkState::Missing },
+        { "Форум", "http://forum.example.ru/", LinkState::External },
+        { "Почта", "mailto:info@example.ru", LinkState::External },
+        { "Пункт с русским названием", "нет.htm", LinkState::Missing },
     };
-    auto tables = std::make_unique<ItemTables>();
-    std::vector<MissingLink> expected;
-    int count = 0;
-    for (const auto& c : cases) {
-        ++count;
-        tables->Captions[count - 1] = Utf8ToCp1251(c.caption);
-        tables->Links[count] = Utf8ToCp1251(c.link);
-        if (!c.exists)
-            expected.push_back({ count, tables->Captions[count - 1], tables->Links[count] });
-    }
-    // An item past the count is no item: its link is not looked at.
-    tables->Links[count + 1] = "missing.htm";
+    for (const MenuEncoding encoding : { MenuEncoding::Windows1251, MenuEncoding::Utf8 }) {
+        const auto inTables = [&](const char* text) {
+            return encoding == MenuEncoding::Utf8 ? std::string(text) : Utf8ToCp1251(text);
+        };
+        auto tables = std::make_unique<ItemTables>();
+        std::vector<MissingLink> expected;
+        int count = 0;
+        for (const auto& c : cases) {
+            ++count;
+            tables->Captions[count - 1] = inTables(c.caption);
+            tables->Links[count] = inTables(c.link);
+            if (c.state == LinkState::Missing)
+                expected.push_back({ count, tables->Captions[count - 1], tables->Links[count] });
+        }
+        // An item past the count is no item: its link is not looked at.
+        tables->Links[count + 1] = "missing.htm";
 
-    EXPECT_EQ(CheckAllLinks(*tables, count, site.path().string()), expected);
-    // The site folder as a root-style path with its separator: the same answer.
-    EXPECT_EQ(CheckAllLinks(*tables, count, site.path().string() + "/"), expected);
-    EXPECT_TRUE(CheckAllLinks(*tables, 2, site.path().string()).empty());
-    EXPECT_TRUE(CheckAllLinks(*tables, 0, site.path().string()).empty());
+        const LinkReport report = CheckAllLinks(*tables, count, site.path().string(), encoding);
+        EXPECT_EQ(report.checked, count);
+        EXPECT_EQ(report.missing, expected);
+        EXPECT_EQ(report.external, 2);
+        EXPECT_EQ(report.noLink, 2);
+        EXPECT_EQ(LinkReportSummary(report),
+            "Проверено элементов: 21; ссылок на несуществующие файлы: 8; внешних ссылок (не "
+            "проверялись): 2; элементов без ссылки: 2.");
+        EXPECT_EQ(UncheckedLinksNote(report),
+            "Внешних ссылок (не проверялись): 2; элементов без ссылки: 2.");
+        // The site folder as a root-style path with its separator: the same answer.
+        EXPECT_EQ(
+            CheckAllLinks(*tables, count, site.path().string() + "/", encoding).missing, expected);
+
+        const LinkReport two = CheckAllLinks(*tables, 2, site.path().string(), encoding);
+        EXPECT_TRUE(two.missing.empty());
+        EXPECT_EQ(LinkReportSummary(two),
+            "Проверено элементов: 2; все ссылки указывают на существующие файлы.");
+        EXPECT_EQ(UncheckedLinksNote(two), "");
+        const LinkReport seven = CheckAllLinks(*tables, 7, site.path().string(), encoding);
+        EXPECT_EQ(LinkReportSummary(seven),
+            "Проверено элементов: 7; ссылок на несуществующие файлы: 3; элементов без ссылки: 1.");
+        EXPECT_TRUE(CheckAllLinks(*tables, 0, site.path().string(), encoding).missing.empty());
+    }
 }
 
 TEST_F(SiteTree, ASiteFolderThatCannotBeSearchedIsAnErrorNotAListOfBrokenLinks)

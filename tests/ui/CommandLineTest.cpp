@@ -68,6 +68,30 @@ TEST(CommandLineTest, TakesOneFileAtMost)
     EXPECT_FALSE(unknown.Parse({ u"zorvik"_s, u"--nonsense"_s }));
 }
 
+TEST(CommandLineTest, UnknownOptionsAreToldAsQtTellsThem)
+{
+    const struct {
+        QStringList arguments;
+        QString message;
+    } cases[] = {
+        { { u"zorvik"_s, u"--chek"_s, u"menu.js"_s },
+            QStringLiteral("Неизвестный параметр «chek».") },
+        { { u"zorvik"_s, u"-platform"_s, u"offscreen"_s, u"--check"_s, u"m.js"_s,
+              u"--sight=site"_s },
+            QStringLiteral("Неизвестный параметр «sight».") },
+        { { u"zorvik"_s, u"-xy"_s }, QStringLiteral("Неизвестные параметры: x, y.") },
+        { { u"zorvik"_s, u"--check"_s, u"m.js"_s, u"--site"_s, u"s"_s }, QString() },
+        { { u"zorvik"_s, u"-style=fusion"_s, u"--reverse"_s, u"-testability"_s, u"menu.js"_s },
+            QString() },
+        // A value is no option, however it begins; after u"--"_s nothing is.
+        { { u"zorvik"_s, u"--list"_s, u"--chek"_s }, QString() },
+        { { u"zorvik"_s, u"--"_s, u"--chek"_s }, QString() },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zorvik::CommandLine::UnknownOptionMessage(c.arguments), c.message)
+            << c.arguments.join(u' ').toStdString();
+}
+
 // Qt's own options, with their values, are Qt's, wherever they stand; after "--" nothing is.
 TEST(CommandLineTest, LeavesQtsOwnOptionsToQt)
 {
@@ -155,11 +179,14 @@ struct ProcessRun {
     QString out, err;
 };
 
-ProcessRun RunWithoutDisplay(const QStringList& arguments)
+// With display, on the offscreen platform, as a window would start.
+ProcessRun RunWithoutDisplay(const QStringList& arguments, bool display = false)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
         environment.remove(QString::fromLatin1(name));
+    if (display)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ZORVIK_EXECUTABLE), arguments);
@@ -189,6 +216,29 @@ TEST(ExecutableTest, HelpAndVersionAnswerWithoutADisplayInRussian)
     EXPECT_EQ(withQtOptions.out, version.out);
 }
 
+// A mistyped command in a site's build is no broken link (1) and needs no display.
+TEST(ExecutableTest, AnUnknownOptionIsToldFirstWithOrWithoutADisplay)
+{
+    const struct {
+        QStringList arguments;
+        QString err;
+    } cases[] = {
+        { { u"--chek"_s, u"menu.js"_s }, u"zorvik: Неизвестный параметр «chek».\n"_s },
+        { { u"menu.js"_s, u"--sight"_s, u"site"_s }, u"zorvik: Неизвестный параметр «sight».\n"_s },
+        { { u"--check"_s, u"gone.js"_s, u"--chek"_s },
+            u"zorvik: Неизвестный параметр «chek».\n"_s },
+    };
+    for (const bool display : { false, true }) {
+        for (const auto& c : cases) {
+            const ProcessRun run = RunWithoutDisplay(c.arguments, display);
+            const std::string name = c.arguments.join(u' ').toStdString();
+            EXPECT_EQ(run.exitCode, 2) << name << " display " << display;
+            EXPECT_EQ(run.out, QString()) << name;
+            EXPECT_EQ(run.err, c.err) << name;
+        }
+    }
+}
+
 TEST(ExecutableTest, AStartWithoutADisplaySaysWhatItNeeds)
 {
     // "-platform" without a value names no platform: Qt would abort all the same.
@@ -215,6 +265,11 @@ TEST(ExecutableTest, CheckAndListAnswerWithoutADisplay)
         good
             + "document.writeln('<option selected value=\"old.htm\">\xD1\xF2\xE0\xF0\xEE\xE5"
               "</option>');\r\n"));
+    // A UTF-8 menu with its mark and a line that is no item.
+    ASSERT_NO_FATAL_FAILURE(WriteFile(dir + QStringLiteral("/utf8.js"),
+        "\xEF\xBB\xBF// \xD0\xBC\xD0\xB5\xD0\xBD\xD1\x8E\r\n"
+        "document.writeln('<option value=\"\xE7\x9B\xAE\xE5\xBD\x95/\">\xE7\x9B\xAE\xE5\xBD"
+        "\x95 \xE2\x98\x95</option>');\r\n"));
     const QString site = dir + QStringLiteral("/site");
     const QString gone = dir + QStringLiteral("/gone.js");
 
@@ -233,6 +288,11 @@ TEST(ExecutableTest, CheckAndListAnswerWithoutADisplay)
         { { u"--list"_s, dir + u"/broken.js"_s }, 0,
             u"1\t-\tindex.htm#top\tГлавная\n2\t*\told.htm\tСтарое\n"_s, u""_s },
         { { u"--list"_s, gone }, 2, u""_s, gone + u": File not found.\n"_s },
+        { { u"--list"_s, dir + u"/utf8.js"_s }, 0, u"1\t-\t目录/\t目录 ☕\n"_s,
+            u"Пропущено строк, которые не являются элементами меню: 1. При сохранении файла их не "
+            u"будет.\n"_s },
+        { { u"--check"_s, dir + u"/utf8.js"_s, u"--site"_s, site }, 1, u"1\t目录/\t目录 ☕\n"_s,
+            u"Проверено элементов: 1; ссылок на несуществующие файлы: 1.\n"_s },
         // Mistyped commands of a build must not pass for a broken link.
         { { u"--list"_s, dir + u"/good.js"_s, u"--site"_s, site }, 2, u""_s,
             u"zorvik: --site задаёт каталог сайта для --check.\n"_s },

@@ -164,6 +164,59 @@ TEST_F(LinkReportTest, ListsTheBrokenLinksAndChoosingOneIsAClickOnItsRow)
     EXPECT_FALSE(form->frmLinkReport->isVisible());
 }
 
+TEST_F(LinkReportTest, ExternalAndEmptyLinksAreToldApartAndAreNoMissingFiles)
+{
+    ASSERT_NO_FATAL_FAILURE(Touch(QStringLiteral("index.htm")));
+    ASSERT_TRUE(QDir(site).mkdir(QStringLiteral("forum")));
+    ASSERT_NO_FATAL_FAILURE(Touch(QStringLiteral("forum/index.php")));
+    Load({ { QStringLiteral("Главная"), QStringLiteral("index.htm?from=menu") },
+             { QStringLiteral("Форум"), QStringLiteral("forum/") },
+             { QStringLiteral("Почта"), QStringLiteral("mailto:info@example.ru") },
+             { QStringLiteral("— выберите раздел —"), QString() },
+             { QStringLiteral("Наверх"), QStringLiteral("#top") },
+             { QStringLiteral("Старое"), QStringLiteral("old.php?id=1") } },
+        0);
+
+    const QColor blue(0, 0, 255), red(255, 0, 0), grey(96, 96, 96);
+    const struct {
+        QString text;
+        QColor colour;
+    } label5[] = {
+        { QStringLiteral("Файл существует"), blue },
+        { QStringLiteral("Файл существует"), blue },
+        { QStringLiteral("Внешняя ссылка"), grey },
+        { QStringLiteral("Ссылки нет"), grey },
+        { QStringLiteral("Ссылки нет"), grey },
+        { QStringLiteral("Файл не найден!"), red },
+    };
+    for (int p = 0; p < 6; ++p) {
+        form->lbxList->SetItemIndex(p);
+        form->lbxListClick();
+        EXPECT_EQ(form->Label5->text(), label5[p].text) << p;
+        EXPECT_EQ(form->Label5->palette().color(QPalette::WindowText), label5[p].colour) << p;
+    }
+
+    // The report lists the missing file alone; its summary counts the others apart.
+    form->mniCheckLinks->trigger();
+    ASSERT_NE(form->frmLinkReport, nullptr);
+    EXPECT_EQ(
+        form->frmLinkReport->windowTitle(), QStringLiteral("Ссылки на несуществующие файлы: 1"));
+    EXPECT_EQ(ReportRows(),
+        (std::vector<QStringList> {
+            { QStringLiteral("6"), QStringLiteral("Старое"), QStringLiteral("old.php?id=1") } }));
+    EXPECT_EQ(form->frmLinkReport->lblSummary->text(),
+        QStringLiteral("Проверено элементов: 6; ссылок на несуществующие файлы: 1; внешних "
+                       "ссылок (не проверялись): 1; элементов без ссылки: 2."));
+
+    ASSERT_NO_FATAL_FAILURE(Touch(QStringLiteral("old.php")));
+    form->mniCheckLinks->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+        QStringLiteral("Все ссылки указывают на существующие файлы. Внешних ссылок (не "
+                       "проверялись): 1; элементов без ссылки: 2."));
+    EXPECT_FALSE(form->frmLinkReport->isVisible());
+}
+
 TEST_F(LinkReportTest, ASiteFolderThatIsGoneIsReportedAndTheReportStays)
 {
     ASSERT_TRUE(QDir(site).mkdir(QStringLiteral("site")));

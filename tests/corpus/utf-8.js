@@ -1,0 +1,10 @@
+document.writeln('<option value="">— выберите раздел —</option>');
+document.writeln('<option value="index.html">Главная</option>');
+document.writeln('<option selected value="новости/">Новости</option>');
+document.writeln('<option value="новости/статья%201.html">    Статья №1</option>');
+document.writeln('<option value="Mac ОS X/">Mac ОS X</option>');
+document.writeln('<option value="кофе.html?sort=asc#меню">Кофе ☕ и чай ≥ 2 сортов</option>');
+document.writeln('<option value="docs/user%20guide.pdf">Руководство (PDF)</option>');
+document.writeln('<option value="https://forum.example.ru/">&laquo;Форум&raquo;</option>');
+document.writeln('<option value="#top">Наверх</option>');
+document.writeln('<option value="нет.html?x=1">Нет такой страницы</option>');

@@ -1,0 +1,11 @@
+document.writeln('<option value="">— выберите раздел —</option>');
+document.writeln('<option value="index.php">Главная</option>');
+document.writeln('<option selected value="index2.php?admin=protic">Администрирование</option>');
+document.writeln('<option value="news/">&nbsp;&nbsp;Новости</option>');
+document.writeln('<option value="news/archive.php?year=2023#top">    Архив 2023</option>');
+document.writeln('<option value="price.php?sort=asc">Прайс-лист &laquo;опт&raquo;</option>');
+document.writeln('<option value="#">&#8212;&#8212;&#8212;</option>');
+document.writeln('<option value="http://forum.example.ru/">Форум</option>');
+document.writeln('<option value="mailto:info@example.ru">Написать нам</option>');
+document.writeln('<option value="Mac ОS X/">Mac ОS X</option>');
+document.writeln('<option value="old.php?id=7">Старая страница</option>');
