@@ -15,6 +15,25 @@ using fuzzfiles::Fail;
 
 namespace {
 
+bool ContainsQuotEntity(std::string_view text)
+{
+    static constexpr std::string_view Entity = "&quot;";
+    for (std::size_t i = 0; i + Entity.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < Entity.size()) {
+            char c = text[i + k];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            if (c != Entity[k])
+                break;
+            ++k;
+        }
+        if (k == Entity.size())
+            return true;
+    }
+    return false;
+}
+
 bool Contains(std::string_view text, std::string_view piece)
 {
     return text.find(piece) != std::string_view::npos;
@@ -84,7 +103,8 @@ ZORVIK_NOT_TRACED void CheckRoundTrip(const ItemTables& t, int count)
             = link.find_first_of("\">") == std::string::npos && !Contains(link, "</");
         if (linkIsPlain && back->Links[n] != link)
             Fail("link changed by a write and read");
-        if (linkIsPlain && !Contains(caption, "</") && back->Captions[n - 1] != caption)
+        if (linkIsPlain && !Contains(caption, "</") && !ContainsQuotEntity(caption)
+            && back->Captions[n - 1] != caption)
             Fail("caption changed by a write and read");
     }
 }

@@ -59,6 +59,37 @@ std::string Unescape(std::string_view text)
     }
 }
 
+bool IsQuotEntity(std::string_view text, std::size_t at)
+{
+    static constexpr std::string_view Entity = "&quot;";
+    if (text.size() - at < Entity.size())
+        return false;
+    for (std::size_t k = 0; k < Entity.size(); ++k) {
+        char c = text[at + k];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != Entity[k])
+            return false;
+    }
+    return true;
+}
+
+std::string ReplaceQuotEntities(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t from = 0;;) {
+        std::size_t at = text.find('&', from);
+        while (at != std::string_view::npos && !IsQuotEntity(text, at))
+            at = text.find('&', at + 1);
+        out.append(text.substr(from, at - from));
+        if (at == std::string_view::npos)
+            return out;
+        out.push_back('"');
+        from = at + 6;
+    }
+}
+
 // Takes the script apart line by line. It is built for our own output and parses
 // neither JavaScript nor HTML: it looks for a few fixed pieces in each line.
 class ScriptParser {
@@ -92,9 +123,9 @@ public:
             std::string_view caption;
             if (close != std::string_view::npos && close > gt)
                 caption = line.substr(gt + 1, close - gt - 1);
-            // Entities stay as written, &quot; too: the window shows them decoded, and a
-            // save gives back the bytes that were read.
-            m_tables.Captions[n - 1] = Unescape(caption);
+            m_tables.Captions[n - 1] = Unescape(caption.find('&') == std::string_view::npos
+                    ? std::string(caption)
+                    : ReplaceQuotEntities(caption));
         }
     }
 
