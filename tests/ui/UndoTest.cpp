@@ -432,7 +432,15 @@ TEST_F(UndoTest, TheKeysUndoTheMenuWhereverTheFocusIs)
     ClickRow(1);
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     form->ediCaption->setFocus();
-    Type(form->ediCaption, QStringLiteral("xy"));
+    Type(form->ediCaption, QStringLiteral("x"));
+    // Leaving the field and coming back starts another step.
+    form->ediLink->setFocus();
+    form->ediCaption->setFocus();
+    Type(form->ediCaption, QStringLiteral("y"));
+    EXPECT_EQ(form->History().UndoSteps(), 2u);
+    form->mniUndo->trigger();
+    EXPECT_EQ(form->lbxList->ItemText(1), QStringLiteral("Bx"));
+    form->mniRedo->trigger();
     Press(&TForm1::sbnDel);
     const Shown deleted = Now();
 
@@ -443,7 +451,7 @@ TEST_F(UndoTest, TheKeysUndoTheMenuWhereverTheFocusIs)
     };
     const Key keys[] = {
         { form->ediCaption, Qt::CTRL | Qt::Key_Z, "Bxy" },
-        { form->ediLink, Qt::CTRL | Qt::Key_Z, "B" },
+        { form->ediLink, Qt::CTRL | Qt::Key_Z, "Bx" },
         { form->cbxList->lineEdit(), Qt::CTRL | Qt::Key_Y, "Bxy" },
         { form->lbxList, Qt::CTRL | Qt::SHIFT | Qt::Key_Z, "C" },
     };
