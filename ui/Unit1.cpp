@@ -162,14 +162,7 @@ TForm1::TForm1(zorvik::Menu& menu, QWidget* parent)
     ErrorDisplay::Guarded([this] { FormCreate(); });
 }
 
-TForm1::~TForm1()
-{
-    // The views go first: the history must not ask them for what they show once they are
-    // gone.
-    m_history->CaptureView = nullptr;
-    m_history->RestoreView = nullptr;
-    m_history->Changed = nullptr;
-}
+TForm1::~TForm1() = default;
 
 void TForm1::CreateControls()
 {
