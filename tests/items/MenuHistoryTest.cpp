@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(MenuHistory, HistorySteps,
         StepsCase { "AFullMenu", std::vector<std::string>(MaxItems, "x"), MaxItems,
             { [](Menu& m) { m.Remove(1); }, [](Menu& m) { m.Insert(MaxItems, "y", "y"); },
                 [](Menu& m) { m.Move(MaxItems - 1, 0); } } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MenuHistory, TypingIsOneStepUntilSomethingEndsIt)
 {

@@ -313,7 +313,8 @@ TEST_P(UndoSequence, UndoesToTheFirstStateAndRedoesToTheLast)
     EXPECT_TRUE(messages.empty());
 }
 
-const std::vector<QString> ABCD = { "A", "B", "C", "D" };
+const std::vector<QString> ABCD
+    = { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D") };
 
 INSTANTIATE_TEST_SUITE_P(Undo, UndoSequence,
     ::testing::Values(
@@ -338,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Undo, UndoSequence,
                 Do(&TForm1::sbnAddUp), OpenTwo, Click(0), Tick, OpenTwo, New } },
         SequenceCase { "ADragAmongCommands", ABCD, 1,
             { Click(0), Drag(0, 3), TypeCaption("1"), Drag(3, 1), Do(&TForm1::sbnUp) } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // --- A long random run --------------------------------------------------------------------
 
@@ -485,7 +486,7 @@ TEST_F(UndoTest, AMenuClosedUnsavedComesBackInTheNextWindowAndIsSaved)
     EXPECT_EQ(form->lbxList->count(), 0) << "the window starts empty";
     EXPECT_TRUE(KeptFile().startsWith(dir + QStringLiteral("/data/")));
     ASSERT_TRUE(form->mnuRestore->isEnabled());
-    Load({ "other" }, 1);
+    Load({ QStringLiteral("other") }, 1);
     form->mnuRestore->trigger();
     EXPECT_EQ(menu->Text(), changed);
     EXPECT_EQ(form->lbxList->ItemText(0), QStringLiteral("AЖ"));
@@ -517,7 +518,7 @@ TEST_F(UndoTest, AMenuThatIsAsItWasOpenedOrSavedKeepsNothing)
             form->mniUndo->trigger();
         },
         [this] { // changed and saved
-            Load({ "A" }, 0);
+            Load({ QStringLiteral("A") }, 0);
             form->SaveDialog1.AnswerNext(dir + QStringLiteral("/saved.js"));
             form->mnuSave->trigger();
         },
@@ -536,7 +537,7 @@ TEST_F(UndoTest, AKeptMenuThatCannotBeReadIsReportedAndStays)
     ASSERT_TRUE(QDir().mkpath(QFileInfo(KeptFile()).path()));
     ASSERT_NO_FATAL_FAILURE(WriteFile(KeptFile(), ItemLine(true, "a.htm", "A")));
     ASSERT_NO_FATAL_FAILURE(CreateForm());
-    Load({ "B" }, 1);
+    Load({ QStringLiteral("B") }, 1);
     ASSERT_TRUE(form->mnuRestore->isEnabled());
     // Between the start and the command, the file became unreadable.
     ASSERT_TRUE(QFile::remove(KeptFile()));
