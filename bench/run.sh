@@ -40,7 +40,7 @@ quiet cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release 
 gui=0
 grep -q '^ZORVIK_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && gui=1
 targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_killsave bench_settings)
-[ $gui = 1 ] && targets+=(bench_lists bench_startup bench_caption)
+[ $gui = 1 ] && targets+=(bench_lists bench_undo bench_startup bench_caption)
 quiet cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 bin=$build/bench
 
@@ -139,6 +139,23 @@ if [ $gui = 1 ]; then
     a=$(gbench_median "$work/lists.csv" BM_FromArrayToLists)
     b=$(gbench_median "$work/lists.csv" BM_BareListAndCombo)
     row "3. FromArrayToLists(1000)" "$(ms "$a")" "bare widgets: $(ms "$b")" "$(judge "$a" "$b" 1.3)" "<= 1.30"
+
+    # Undo and redo, each pair with the events it causes; the goal is a time, an undo of at most
+    # 50 ms, which the pair meets when it takes at most 50 ms, the refill shows what a menu
+    # shown anew costs beside it.
+    quiet "$bin/bench_undo" "${gbench[@]}" --benchmark_min_time=0.2 \
+        --benchmark_out="$work/undo.csv"
+    b=$(gbench_median "$work/undo.csv" BM_FromArrayToLists)
+    for step in Delete Typing New; do
+        case $step in
+        Delete) label="a deletion" ;;
+        Typing) label="typing in a caption" ;;
+        New) label="a new menu over 1000 items" ;;
+        esac
+        a=$(gbench_median "$work/undo.csv" "BM_UndoRedo$step")
+        verdict=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f|%s", a / b, (a <= 50 ? "ok" : "MISSED") }')
+        row "   undo + redo of $label" "$(ms "$a")" "refill: $(ms "$b")" "$verdict" "<= 50 ms"
+    done
 
     # --- 4. Start-up ---------------------------------------------------------------------
     # Started from a folder among others, each with content: the directory list box must

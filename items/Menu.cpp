@@ -116,6 +116,17 @@ void Menu::Replace(ItemTables&& tables, int count)
     });
 }
 
+void Menu::Exchange(ItemTables& tables, int& count)
+{
+    static_assert(std::is_nothrow_swappable_v<ItemTables>);
+    Apply({ MenuChange::Kind::Reset }, [&]() noexcept {
+        std::swap(*m_tables, tables);
+        const int held = m_count;
+        m_count = std::clamp(count, 0, MaxItems);
+        count = held;
+    });
+}
+
 ScriptReadResult Menu::Read(const std::string& path, const ReadProgress& progress)
 {
     auto fresh = std::make_unique<ItemTables>();
@@ -127,6 +138,11 @@ ScriptReadResult Menu::Read(const std::string& path, const ReadProgress& progres
 void Menu::Write(const std::string& path) const
 {
     WriteDropdownScript(path, m_count, *m_tables);
+}
+
+std::string Menu::Text() const
+{
+    return DropdownScriptText(*m_tables, m_count);
 }
 
 } // namespace zorvik

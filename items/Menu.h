@@ -81,12 +81,17 @@ public:
     // The menu becomes count items of tables (a menu just read, or one kept from before); the
     // texts are moved out of tables.
     void Replace(ItemTables&& tables, int count);
+    // The menu and tables with count exchange their contents: what was count items of tables
+    // is now the menu, and what was the menu is now in tables and count. Told as a Reset.
+    void Exchange(ItemTables& tables, int& count);
 
     // ReadDropdownScript into the menu. A read that fails or is stopped throws and leaves the
     // menu as it was, untouched and unannounced.
     ScriptReadResult Read(const std::string& path, const ReadProgress& progress = {});
     // WriteDropdownScript of the items in use.
     void Write(const std::string& path) const;
+    // The bytes Write would write.
+    std::string Text() const;
 
 private:
     // Tells every listener before the change, makes it, and tells them after. The change

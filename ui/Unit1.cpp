@@ -10,11 +10,13 @@
 #include "LinkReportWindow.h"
 #include "ListBox.h"
 #include "Menu.h"
+#include "MenuHistory.h"
 #include "MenuModel.h"
 #include "OuterSize.h"
 #include "SampleBox.h"
 #include "Settings.h"
 #include "SpeedButton.h"
+#include "TextFile.h"
 #include "Unit2.h"
 #include "Version.h"
 #include "WindowFont.h"
@@ -22,8 +24,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,9 +35,11 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -90,13 +96,34 @@ SpeedButton* MakeButton(
 }
 
 // Every event reaches its handler through here, so that an exception ends only the
-// handler it came from and is shown to the user.
+// handler it came from and is shown to the user, and whatever the handler changes in the
+// menu is one step to undo.
 template <class Sender, class Signal>
 void On(TForm1* form, Sender* sender, Signal signal, void (TForm1::*handler)())
 {
-    QObject::connect(sender, signal, form,
-        [form, handler] { ErrorDisplay::Guarded([form, handler] { (form->*handler)(); }); });
+    QObject::connect(sender, signal, form, [form, handler] {
+        ErrorDisplay::Guarded([form, handler] {
+            const zorvik::MenuHistory::Command command(form->History());
+            (form->*handler)();
+        });
+    });
 }
+
+// The fields' own changes: the keys typed into one field for one item are one step.
+enum TypingField { CaptionField, LinkField };
+
+void OnTyping(TForm1* form, QLineEdit* field, TypingField which, void (TForm1::*handler)())
+{
+    QObject::connect(field, &QLineEdit::textChanged, form, [form, which, handler] {
+        ErrorDisplay::Guarded([form, which, handler] {
+            const zorvik::MenuHistory::Typing typing(
+                form->History(), { which, form->lbxList->ItemIndex() });
+            (form->*handler)();
+        });
+    });
+}
+
+const QString KeptMenuName = QStringLiteral("unsaved-menu.js");
 
 } // namespace
 
@@ -105,6 +132,7 @@ TForm1::TForm1(zorvik::Menu& menu, QWidget* parent)
     , OpenDialog1(this)
     , SaveDialog1(this)
     , m_menu(menu)
+    , m_history(std::make_unique<zorvik::MenuHistory>(menu))
     , m_model(new MenuModel(menu, this))
     , m_outerSize(new OuterSize(this))
 {
@@ -122,6 +150,15 @@ TForm1::TForm1(zorvik::Menu& menu, QWidget* parent)
 
     move(WindowPos);
     m_outerSize->Resize(WindowSize.width(), WindowSize.height());
+
+    m_history->CaptureView = [this] { return CaptureView(); };
+    m_history->RestoreView = [this](const zorvik::MenuView& view) { RestoreView(view); };
+    m_history->Changed = [this] { UpdateUndoActions(); };
+    UpdateUndoActions();
+    KeptMenuFile
+        = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'/' + KeptMenuName;
+    m_saved = MenuFingerprint(m_menu.Text());
+    UpdateRestoreAction();
 
     ErrorDisplay::Guarded([this] { FormCreate(); });
 }
@@ -206,8 +243,10 @@ void TForm1::CreateMenu()
     mnuNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     mnuOpen = mnuFile->addAction(QStringLiteral("Открыть..."));
     mnuOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuRestore = mnuFile->addAction(QStringLiteral("Восстановить несохранённое"));
     mnuSave = mnuFile->addAction(QStringLiteral("Сохранить как..."));
     mnuSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    CreateEditMenu();
     mnuService = menuBar()->addMenu(QStringLiteral("Сервис"));
     mniCheckLinks = mnuService->addAction(QStringLiteral("Проверить все ссылки"));
     mniCheckLinks->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -215,11 +254,26 @@ void TForm1::CreateMenu()
     mniAbout = mnuHelp->addAction(QStringLiteral("О программе"));
 }
 
+void TForm1::CreateEditMenu()
+{
+    mnuEdit = menuBar()->addMenu(QStringLiteral("&Правка"));
+    mniUndo = mnuEdit->addAction(QStringLiteral("Отменить"));
+    mniUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mniRedo = mnuEdit->addAction(QStringLiteral("Повторить"));
+    mniRedo->setShortcuts(
+        { QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) });
+    // The fields would take these keys for undoing their own text; here they undo the menu's
+    // changes wherever the focus is.
+    for (QWidget* field : { static_cast<QWidget*>(ediCaption), static_cast<QWidget*>(ediLink),
+             static_cast<QWidget*>(cbxList->lineEdit()) })
+        field->installEventFilter(this);
+}
+
 void TForm1::ConnectEvents()
 {
     On(this, lbxList, &ListBox::Click, &TForm1::lbxListClick);
-    On(this, ediCaption, &QLineEdit::textChanged, &TForm1::ediCaptionChange);
-    On(this, ediLink, &QLineEdit::textChanged, &TForm1::ediLinkChange);
+    OnTyping(this, ediCaption, CaptionField, &TForm1::ediCaptionChange);
+    OnTyping(this, ediLink, LinkField, &TForm1::ediLinkChange);
     // Only the user clicks the box (mouse, Space): the program ticks and unticks it itself
     // as the user moves from item to item, and that must not move the mark.
     On(this, CheckBox1, &QCheckBox::clicked, &TForm1::CheckBox1Click);
@@ -237,6 +291,9 @@ void TForm1::ConnectEvents()
     On(this, mnuSave, &QAction::triggered, &TForm1::mnuSaveClick);
     On(this, mniAbout, &QAction::triggered, &TForm1::mniAboutClick);
     On(this, mniCheckLinks, &QAction::triggered, &TForm1::mniCheckLinksClick);
+    On(this, mniUndo, &QAction::triggered, &TForm1::mniUndoClick);
+    On(this, mniRedo, &QAction::triggered, &TForm1::mniRedoClick);
+    On(this, mnuRestore, &QAction::triggered, &TForm1::mnuRestoreClick);
     // Opening a folder can fail; the control leaves that to us.
     connect(dlbLocalHomeDir, &DirectoryListBox::openRequested, this,
         [this](int row) { ErrorDisplay::Guarded([this, row] { dlbLocalHomeDir->openRow(row); }); });
@@ -281,13 +338,77 @@ void TForm1::dropEvent(QDropEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // A settings file that cannot be written is reported, but must not keep the window
-    // open for good.
+    // A menu or a settings file that cannot be written is reported, but must not keep the
+    // window open for good.
+    ErrorDisplay::Guarded([this] { KeepUnsavedMenu(); });
     ErrorDisplay::Guarded([this] { FormClose(); });
     event->accept();
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == ediCaption || watched == ediLink)) {
+        m_history->Seal();
+        return false;
+    }
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+        return false;
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    QAction* action = mniUndo->shortcuts().contains(pressed) ? mniUndo
+        : mniRedo->shortcuts().contains(pressed)             ? mniRedo
+                                                             : nullptr;
+    if (!action)
+        return false;
+    // Claimed as the field's own key, so that it reaches the field rather than the shortcut,
+    // and there taken for the menu's command.
+    if (event->type() == QEvent::ShortcutOverride)
+        event->accept();
+    else
+        action->trigger();
+    return true;
+}
+
 // --- Helpers ---------------------------------------------------------------------------
+
+zorvik::MenuView TForm1::CaptureView() const
+{
+    return { lbxList->ItemIndex(), cbxList->currentText().toStdString() };
+}
+
+void TForm1::RestoreView(const zorvik::MenuView& view)
+{
+    const int row = view.currentRow < m_menu.Count() ? view.currentRow : -1;
+    lbxList->SetItemIndex(row);
+    if (row >= 0)
+        lbxListClick();
+    cbxList->SetText(QString::fromStdString(view.sample));
+}
+
+void TForm1::UpdateUndoActions()
+{
+    mniUndo->setEnabled(m_history->CanUndo());
+    mniRedo->setEnabled(m_history->CanRedo());
+}
+
+void TForm1::UpdateRestoreAction()
+{
+    mnuRestore->setEnabled(QFileInfo(KeptMenuFile).isFile());
+}
+
+TForm1::Fingerprint TForm1::MenuFingerprint(const std::string& text) const
+{
+    return { text.size(), std::hash<std::string> {}(text) };
+}
+
+void TForm1::KeepUnsavedMenu()
+{
+    const std::string text = m_menu.Text();
+    if (MenuFingerprint(text) == m_saved)
+        return;
+    QDir().mkpath(QFileInfo(KeptMenuFile).absolutePath());
+    zorvik::SafeSave(QFile::encodeName(KeptMenuFile).toStdString(), text);
+    UpdateRestoreAction();
+}
 
 void TForm1::ShowPreselectedInSample()
 {
@@ -587,7 +708,24 @@ void TForm1::mnuOpenClick()
     OpenScript(OpenDialog1.FileName);
 }
 
-void TForm1::OpenScript(const QString& fileName)
+bool TForm1::OpenScript(const QString& fileName)
+{
+    if (!ReadScript(fileName))
+        return false;
+    m_saved = MenuFingerprint(m_menu.Text());
+    return true;
+}
+
+void TForm1::mnuRestoreClick()
+{
+    if (!ReadScript(KeptMenuFile))
+        return;
+    // Back in the window, the menu is kept again at close if it is still not saved.
+    QFile::remove(KeptMenuFile);
+    UpdateRestoreAction();
+}
+
+bool TForm1::ReadScript(const QString& fileName)
 {
     // The lists are refilled only after the whole file was read: a file that fails
     // halfway leaves the list on screen as it was.
@@ -600,7 +738,7 @@ void TForm1::OpenScript(const QString& fileName)
         });
     } catch (const zorvik::ReadCancelled&) {
         // The user stopped it and knows.
-        return;
+        return false;
     } catch (const std::bad_alloc&) {
         throw ErrorDisplay::FileError(
             QStringLiteral("Не хватило памяти, чтобы прочитать файл; список остался прежним."),
@@ -612,6 +750,7 @@ void TForm1::OpenScript(const QString& fileName)
             QStringLiteral("В файле больше %1 элементов: показаны первые %1, не вошло %2.")
                 .arg(zorvik::MaxItems)
                 .arg(read.leftOut));
+    return true;
 }
 
 void TForm1::mnuSaveClick()
@@ -619,6 +758,27 @@ void TForm1::mnuSaveClick()
     if (!SaveDialog1.Execute())
         return;
     m_menu.Write(QFile::encodeName(SaveDialog1.FileName).toStdString());
+    const std::string text = m_menu.Text();
+    m_saved = MenuFingerprint(text);
+    // A kept menu is safe once it is saved; one that holds another menu is still the only
+    // copy of that one.
+    QFile kept(KeptMenuFile);
+    if (kept.size() == qint64(text.size()) && kept.open(QIODevice::ReadOnly)
+        && kept.readAll().toStdString() == text) {
+        kept.close();
+        kept.remove();
+        UpdateRestoreAction();
+    }
+}
+
+void TForm1::mniUndoClick()
+{
+    m_history->Undo();
+}
+
+void TForm1::mniRedoClick()
+{
+    m_history->Redo();
 }
 
 void TForm1::mniAboutClick()
@@ -648,7 +808,10 @@ void TForm1::mniCheckLinksClick()
             if (number < 1 || number > m_menu.Count())
                 return;
             lbxList->SetItemIndex(number - 1);
-            ErrorDisplay::Guarded([this] { lbxListClick(); });
+            ErrorDisplay::Guarded([this] {
+                const zorvik::MenuHistory::Command command(*m_history);
+                lbxListClick();
+            });
         });
     }
     frmLinkReport->ShowReport(report);

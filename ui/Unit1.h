@@ -5,11 +5,15 @@
 
 #include <QMainWindow>
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace zorvik {
 class Menu;
+class MenuHistory;
+struct MenuView;
 struct SiteLink;
 } // namespace zorvik
 
@@ -79,7 +83,11 @@ public:
     QMenu* mnuFile;
     QAction* mnuNew;
     QAction* mnuOpen;
+    QAction* mnuRestore;
     QAction* mnuSave;
+    QMenu* mnuEdit;
+    QAction* mniUndo;
+    QAction* mniRedo;
     QMenu* mnuService;
     QAction* mniCheckLinks;
     QMenu* mnuHelp;
@@ -87,6 +95,10 @@ public:
 
     TOpenDialog OpenDialog1;
     TSaveDialog SaveDialog1;
+
+    // Where the menu is kept when the window closes with changes nobody saved, for
+    // mnuRestoreClick to bring back at the next start; tests point it elsewhere.
+    QString KeptMenuFile;
 
     // How long a read goes on before it shows its progress, in ms; tests set 0.
     qint64 ReadProgressDelay = ReadProgressDialog::ShowAfter;
@@ -116,12 +128,18 @@ public:
     void mnuSaveClick();
     void mniAboutClick();
     void mniCheckLinksClick();
+    void mniUndoClick();
+    void mniRedoClick();
+    void mnuRestoreClick();
+
+    // Every change of the menu, to undo and redo.
+    zorvik::MenuHistory& History() { return *m_history; }
 
     // Reads the menu in fileName into the lists, as the open command does once its dialog
     // was confirmed; the command line and a file dropped onto the window come here too.
     // Throws when the file cannot be read, leaving the lists as they were; a read the user
-    // cancels leaves them so too, without a word.
-    void OpenScript(const QString& fileName);
+    // cancels leaves them so too, without a word, and gives false.
+    bool OpenScript(const QString& fileName);
     // Shows a menu that is new as a whole (just read, or grown by an item): the sample shows
     // the pre-selected caption, or nothing, and the window widens for long captions.
     void FromArrayToLists();
@@ -142,10 +160,28 @@ protected:
 private:
     void CreateControls();
     void CreateMenu();
+    void CreateEditMenu();
     void ConnectEvents();
     void UpdateCanvasSize();
 
     void ShowPreselectedInSample();
+
+    bool ReadScript(const QString& fileName);
+    zorvik::MenuView CaptureView() const;
+    void RestoreView(const zorvik::MenuView& view);
+    void UpdateUndoActions();
+    void UpdateRestoreAction();
+    // The menu as the writer would write it, told apart from another by this much.
+    struct Fingerprint {
+        std::size_t size = 0;
+        std::size_t hash = 0;
+        bool operator==(const Fingerprint&) const = default;
+    };
+    Fingerprint MenuFingerprint(const std::string& text) const;
+    void KeepUnsavedMenu();
+    // The fields take the keys of undo and redo for the menu, and leaving a field ends a
+    // step of typing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Fills the caption field with a caption of the tables. A caption too long to edit
     // responsively is shown cut and read-only, and kept whole in m_wholeCaption.
@@ -160,11 +196,16 @@ private:
     zorvik::SiteLink LinkPath() const;
 
     zorvik::Menu& m_menu;
+    // Told of each change before the model, so that it records the menu as it was before the
+    // views begin to change.
+    std::unique_ptr<zorvik::MenuHistory> m_history;
     MenuModel* m_model;
     OuterSize* m_outerSize;
     // Set while the caption field shows only the beginning of this caption; the field's own
     // text must then never reach the tables.
     std::optional<std::string> m_wholeCaption;
+    // The menu last opened or saved, or the one the window started with.
+    Fingerprint m_saved;
 };
 
 } // namespace zorvik::ui

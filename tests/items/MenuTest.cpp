@@ -172,7 +172,20 @@ INSTANTIATE_TEST_SUITE_P(Menu, MenuOps,
             "A,B,C sel=3", nullptr },
         MenuCase { "Clear", ABC, 2, [](Menu& m) { m.Clear(); }, " sel=0", "Reset" },
         MenuCase { "ReplaceKeepsAMarkBeyondTheCount", ABC, 0, [](Menu& m) { Fill(m, { "X" }, 3); },
-            "X sel=3", "Reset" }),
+            "X sel=3", "Reset" },
+        MenuCase { "ExchangeHandsTheOldMenuBack", ABC, 2,
+            [](Menu& m) {
+                ItemTables other;
+                other.Captions[0] = "X";
+                other.Links[1] = "X.htm";
+                other.SelectedNo = 5;
+                int count = 1;
+                m.Exchange(other, count);
+                EXPECT_EQ(count, 3);
+                EXPECT_EQ(other.Captions[2], "C");
+                EXPECT_EQ(other.SelectedNo, 2);
+            },
+            "X sel=5", "Reset" }),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Menu, MoveIsSwappingStepByStep)

@@ -299,6 +299,14 @@ TEST_P(SaveFails, ShowsTheMessageAndKeepsTheOldFile)
         }
     }
 
+    // Closing keeps the unsaved menu before it writes the settings; on a full disk that
+    // fails as well, and says so, about the kept menu's file.
+    if (c.settings && c.fault == WindowSaveFault::Fault::DiskFull) {
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[0].text, QStringLiteral("Disk full."));
+        EXPECT_EQ(messages[0].informativeText, form->KeptMenuFile);
+        messages.erase(messages.begin());
+    }
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Error);
     EXPECT_EQ(messages[0].text, QString::fromUtf8(c.message));

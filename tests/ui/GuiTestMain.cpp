@@ -1,9 +1,12 @@
 // The main of every window test: Qt's offscreen platform, so that the tests need no display
 // and every window meets the same screen, however the tests are started; a private runtime
-// folder, as a desktop session has one; Qt's own texts in Russian, as the program has them.
+// folder, as a desktop session has one; Qt's own texts in Russian, as the program has them;
+// a data folder of the process's own, so that a window closed with changes keeps its menu
+// there rather than among the user's files, and no test finds another's.
 #include "QtTranslations.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,10 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", ZORVIK_TEST_RUNTIME_DIR);
+    const QTemporaryDir data;
+    if (!data.isValid())
+        return 1;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     // The offscreen platform warns, whenever a window sets its size limits, that it cannot
     // hand them to a window manager; it has none, and the warning only buries what a failing
     // test says.
