@@ -445,6 +445,9 @@ void TForm1::cbxListChange()
     if (q < 0 || q >= m_menu.Count())
         return;
     lbxList->SetItemIndex(q);
+    // The fields must show the row they now edit: left showing the item chosen before, the
+    // next key in the caption field wrote that item's text over this one.
+    lbxListClick();
     const QString entry = cbxList->itemText(q);
     if (cbxList->currentIndex() == q && entry == text)
         return;

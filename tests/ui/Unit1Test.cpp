@@ -691,8 +691,9 @@ TEST_F(Unit1Test, TheUserCannotLeaveTheListWithoutAChosenRow)
     }
 }
 
-TEST_F(Unit1Test, TheSampleCompletesAndChoosesTheRowWithoutFillingTheFields)
+TEST_F(Unit1Test, TheSampleChoosesTheRowAsAClickOnItWould)
 {
+    ASSERT_NO_FATAL_FAILURE(WriteFile(startDir + QStringLiteral("/beta.htm"), "x"));
     Load({ "Alpha", "Beta", "Bravo" }, 1);
     ClickRow(0);
     QLineEdit* sampleEdit = form->cbxList->lineEdit();
@@ -703,22 +704,34 @@ TEST_F(Unit1Test, TheSampleCompletesAndChoosesTheRowWithoutFillingTheFields)
     EXPECT_EQ(Sample(), QStringLiteral("Bravo"));
     EXPECT_EQ(sampleEdit->selectedText(), QStringLiteral("avo")) << "completion stays open";
     EXPECT_EQ(form->lbxList->ItemIndex(), 2);
-    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("Bravo"));
+    EXPECT_EQ(form->ediLink->text(), QStringLiteral("bravo.htm"));
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл не найден!"));
     EXPECT_EQ(Tables().SelectedNo, 1);
 
-    // The next edit of the caption field renames the row the sample chose.
-    form->ediCaption->setText(QStringLiteral("Renamed"));
-    EXPECT_EQ(Rows(), (std::vector<QString> { "Alpha", "Beta", "Renamed" }));
+    // The next keys in the caption field edit the row the fields show, and no other.
+    form->ediCaption->setFocus();
+    form->ediCaption->end(false);
+    TypeText(form->ediCaption, QStringLiteral(" Y"));
+    EXPECT_EQ(Rows(), (std::vector<QString> { "Alpha", "Beta", "Bravo Y" }));
 
-    // Stepping through the entries with the arrow keys follows the list too.
+    // Stepping through the entries with the arrow keys chooses each row the same way.
     QTest::keyClick(form->cbxList, Qt::Key_Up);
     EXPECT_EQ(form->lbxList->ItemIndex(), 1);
     EXPECT_EQ(Sample(), QStringLiteral("Beta"));
+    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("Beta"));
+    EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл существует"));
+    QTest::keyClick(form->cbxList, Qt::Key_Up);
+    EXPECT_EQ(form->ediLink->text(), QStringLiteral("alpha.htm"));
+    EXPECT_TRUE(form->CheckBox1->isChecked());
 
     // Text that is no entry chooses nothing.
     sampleEdit->selectAll();
     TypeText(form->cbxList, QStringLiteral("zz"));
-    EXPECT_EQ(form->lbxList->ItemIndex(), 1);
+    EXPECT_EQ(form->lbxList->ItemIndex(), 0);
+    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(Rows(), (std::vector<QString> { "Alpha", "Beta", "Bravo Y" }));
 }
 
 // --- Files -----------------------------------------------------------------------------
