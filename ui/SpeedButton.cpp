@@ -66,7 +66,9 @@ QPainterPath turned(const QPainterPath& path, qreal degrees)
 SpeedButton::SpeedButton(Glyph glyph, const QString& hint, QWidget* parent)
     : QToolButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and Space presses it; a click leaves the focus where it was, so the
+    // user goes on typing in the field or pressing keys in the list.
+    setFocusPolicy(Qt::TabFocus);
     setAutoRaise(false);
     setToolTip(hint);
     setAccessibleName(hint);

@@ -7,9 +7,9 @@
 
 namespace zorvik::ui {
 
-// A small square tool button for the item group: raised border, picture or short caption,
-// never in the keyboard's way. It does not take the focus, so clicking it leaves the
-// caret in the edit field the user was typing in.
+// A small square tool button for the item group: raised border, picture or short caption.
+// Tab reaches it and Space presses it, but a click does not take the focus, so clicking it
+// leaves the caret in the edit field the user was typing in.
 class SpeedButton : public QToolButton {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "WindowFont.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -201,6 +202,20 @@ void TfrmAbout::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     FormClick();
+}
+
+void TfrmAbout::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        FormClick();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 bool TfrmAbout::eventFilter(QObject* watched, QEvent* event)

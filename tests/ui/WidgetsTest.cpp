@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Values, DirectoryListBoxValueTest,
         ValueCase { "WildcardMeansItsFolder", "Beta/*.js", "Beta" }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SpeedButtonTest, ClickNeverTakesTheFocus)
+TEST(SpeedButtonTest, TabReachesItSpacePressesItAClickLeavesTheFocus)
 {
     QWidget window;
     auto* edit = new QLineEdit(&window);
@@ -278,9 +278,10 @@ TEST(SpeedButtonTest, ClickNeverTakesTheFocus)
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_TRUE(edit->hasFocus());
 
-    // Not in the keyboard order either.
     QTest::keyClick(edit, Qt::Key_Tab);
-    EXPECT_FALSE(button->hasFocus());
+    EXPECT_TRUE(button->hasFocus());
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(clicked.count(), 2);
 }
 
 TEST(SpeedButtonTest, HintIsTooltipAndWhatAScreenReaderSays)
@@ -468,6 +469,24 @@ TEST_F(AboutTest, ShownCentredAndStaysShownWhenShownAgain)
     about.ShowAbout();
     EXPECT_TRUE(about.isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(AboutTest, EscAndEnterHideIt)
+{
+    for (const Qt::Key key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter })
+        for (QWidget* target :
+            { static_cast<QWidget*>(&about), static_cast<QWidget*>(about.memAbout) }) {
+            SCOPED_TRACE(testing::Message() << key << " " << target->objectName().toStdString());
+            about.ShowAbout();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+            QTest::keyClick(target, key);
+            EXPECT_FALSE(about.isVisible());
+        }
+    // Other keys leave it.
+    about.ShowAbout();
+    QTest::keyClick(about.memAbout, Qt::Key_Down);
+    QTest::keyClick(&about, Qt::Key_Space);
+    EXPECT_TRUE(about.isVisible());
 }
 
 TEST_F(AboutTest, AnyClickHidesIt)
