@@ -79,6 +79,17 @@ public:
     QAction* mnuNew;
     QAction* mnuOpen;
     QAction* mnuSave;
+    // The item commands of the seven buttons, with their keys, which act while the item list
+    // has the focus; the same actions make the item list's context menu PopupMenu1.
+    QMenu* mnuEdit;
+    QAction* mniAddUp;
+    QAction* mniAddDown;
+    QAction* mniDel;
+    QAction* mniUp;
+    QAction* mniDown;
+    QAction* mniBkw;
+    QAction* mniFrw;
+    QMenu* PopupMenu1;
     QMenu* mnuService;
     QAction* mniCheckLinks;
     QMenu* mnuHelp;
@@ -102,6 +113,10 @@ public:
     void ediLinkChange();
     void CheckBox1Click();
     void cbxListChange();
+    // The context menu of the item list, asked for at a point of its viewport.
+    void lbxListContextPopup(const QPoint& at);
+    // A row dragged from position from and dropped so that it stands at position to.
+    void lbxListDragDrop(int from, int to);
     void sbnUpClick();
     void sbnDownClick();
     void sbnAddUpClick();
@@ -140,6 +155,7 @@ protected:
 private:
     void CreateControls();
     void CreateMenu();
+    void CreateEditMenu();
     void ConnectEvents();
     void UpdateCanvasSize();
 
