@@ -77,7 +77,7 @@ SpeedButton::SpeedButton(Glyph glyph, const QString& hint, QWidget* parent)
         setToolButtonStyle(Qt::ToolButtonTextOnly);
     } else {
         setToolButtonStyle(Qt::ToolButtonIconOnly);
-        setIcon(QIcon(new GlyphIconEngine(glyph)));
+        setIcon(QIcon(new GlyphIconEngine(glyph, this)));
     }
 }
 
@@ -108,7 +108,7 @@ QPainterPath GlyphIconEngine::shape(SpeedButton::Glyph glyph)
 void GlyphIconEngine::draw(QPainter& painter, QIcon::Mode mode) const
 {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(mode == QIcon::Disabled ? QColor(128, 128, 128) : QColor(Qt::black));
+    painter.setBrush(Ink(mode, QPalette::ButtonText));
     painter.drawPath(shape(m_glyph));
 }
 

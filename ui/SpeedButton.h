@@ -28,16 +28,17 @@ public:
     SpeedButton(Glyph glyph, const QString& hint, QWidget* parent = nullptr);
 };
 
-// A glyph black on a transparent ground, grey when disabled.
+// A glyph in the button text's colour of the palette of colours (greyed as the palette greys
+// it when disabled) on a transparent ground.
 class GlyphIconEngine : public PaintedIconEngine {
 public:
-    explicit GlyphIconEngine(SpeedButton::Glyph glyph)
-        : PaintedIconEngine(DesignSize)
+    explicit GlyphIconEngine(SpeedButton::Glyph glyph, const QWidget* colours = nullptr)
+        : PaintedIconEngine(DesignSize, colours)
         , m_glyph(glyph)
     {
     }
 
-    QIconEngine* clone() const override { return new GlyphIconEngine(m_glyph); }
+    QIconEngine* clone() const override { return new GlyphIconEngine(m_glyph, Colours()); }
     QString key() const override { return QStringLiteral("zorvik-glyph"); }
 
     // The glyph's outline in its 18 × 18 design square.
