@@ -127,7 +127,7 @@ void ListBox::mousePressEvent(QMouseEvent* event)
 
 void ListBox::mouseMoveEvent(QMouseEvent* event)
 {
-    // Dragging with the button down moves the selection from row to row.
+    // Where rows are not dragged, a move with the button down carries the selection along.
     const int before = ItemIndex();
     QListView::mouseMoveEvent(event);
     if (ItemIndex() != before)
