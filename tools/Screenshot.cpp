@@ -1,5 +1,6 @@
 // Builds the main window around a small sample site and menu and saves the window as a
-// PNG. Usage: zorvik_screenshot [output.png]; runs without a display.
+// PNG. Usage: zorvik_screenshot [--dark] [output.png]; runs without a display. --dark draws
+// it in a dark theme, to see that every picture still reads there.
 
 #include "AnsiText.h"
 #include "ItemTables.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPalette>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -57,6 +59,28 @@ void MakeSite(const QString& root)
     }
 }
 
+// A dark desktop theme: light text on dark buttons, lists and windows.
+QPalette DarkPalette()
+{
+    QPalette palette(QColor(53, 53, 53), QColor(53, 53, 53));
+    const QColor text(230, 230, 230);
+    const QColor greyed(120, 120, 120);
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+        palette.setColor(group, QPalette::Base, QColor(35, 35, 35));
+        palette.setColor(group, QPalette::AlternateBase, QColor(45, 45, 45));
+        palette.setColor(group, QPalette::Highlight, QColor(42, 130, 218));
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+        for (const QPalette::ColorRole role :
+            { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+            palette.setColor(group, role, text);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Base, QColor(35, 35, 35));
+    for (const QPalette::ColorRole role :
+        { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        palette.setColor(QPalette::Disabled, role, greyed);
+    return palette;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -64,8 +88,13 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments.removeAll(QStringLiteral("--dark")) > 0) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(DarkPalette());
+    }
     const QString output
-        = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshot.png");
+        = arguments.isEmpty() ? QStringLiteral("docs/screenshot.png") : arguments.constFirst();
     const QString outputPath = QFileInfo(output).absoluteFilePath();
 
     QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/site-XXXXXX"));

@@ -41,22 +41,23 @@ private:
     }
 };
 
-// The folder pictures in a 16 × 16 design square.
+// The folder pictures in a 16 × 16 design square: yellow folders outlined in the list's text
+// colour, which stands out from the list's ground whatever the theme.
 class FolderIconEngine : public PaintedIconEngine {
 public:
-    explicit FolderIconEngine(DirectoryListBox::Kind kind)
-        : PaintedIconEngine(16)
+    FolderIconEngine(DirectoryListBox::Kind kind, const QWidget* colours)
+        : PaintedIconEngine(16, colours)
         , m_kind(kind)
     {
     }
 
-    QIconEngine* clone() const override { return new FolderIconEngine(m_kind); }
+    QIconEngine* clone() const override { return new FolderIconEngine(m_kind, Colours()); }
 
 protected:
     void draw(QPainter& painter, QIcon::Mode mode) const override
     {
         const bool grey = mode == QIcon::Disabled;
-        const QColor edge = grey ? QColor(110, 110, 110) : QColor(120, 90, 10);
+        const QColor edge = Ink(mode, QPalette::Text);
         const QColor back = grey ? QColor(180, 180, 180) : QColor(222, 178, 60);
         const QColor front = grey ? QColor(205, 205, 205) : QColor(250, 214, 100);
         QPen pen(edge, 1.0);
@@ -106,7 +107,7 @@ DirectoryListBox::DirectoryListBox(QWidget* parent)
     , m_directory(QString::fromStdString(zorvik::CurrentDirectory()))
 {
     for (const Kind kind : { Kind::Open, Kind::Current, Kind::Closed })
-        m_icons[static_cast<int>(kind)] = QIcon(new FolderIconEngine(kind));
+        m_icons[static_cast<int>(kind)] = QIcon(new FolderIconEngine(kind, this));
     setItemDelegate(new IndentDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -1,5 +1,6 @@
 #include "ListBox.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -59,8 +60,41 @@ QItemSelectionModel::SelectionFlags ListBox::selectionCommand(
     return flags;
 }
 
+bool ListBox::TriggerActionOf(const QKeyEvent* event)
+{
+    const QKeySequence pressed(
+        QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())));
+    for (QAction* action : actions()) {
+        if (action->isEnabled() && action->shortcut() == pressed) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+QPoint ListBox::KeyboardMenuPoint() const
+{
+    const QRect current = visualRect(currentIndex());
+    if (current.isValid() && viewport()->rect().intersects(current))
+        return current.center();
+    return viewport()->rect().topLeft() + QPoint(1, 1);
+}
+
 void ListBox::keyPressEvent(QKeyEvent* event)
 {
+    // Qt runs the actions' keys as shortcuts while the window is active; one that reaches
+    // the list all the same, its window not yet active again after a dialog, runs here.
+    if (TriggerActionOf(event))
+        return;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
+        || (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        // Where the platform turns the menu key into a context menu of its own, the menu
+        // is already open and has the key instead of the list.
+        emit customContextMenuRequested(KeyboardMenuPoint());
+        return;
+    }
     const bool commandKey
         = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (event->key() == Qt::Key_Backspace && !commandKey) {
@@ -93,7 +127,7 @@ void ListBox::mousePressEvent(QMouseEvent* event)
 
 void ListBox::mouseMoveEvent(QMouseEvent* event)
 {
-    // Dragging with the button down moves the selection from row to row.
+    // Where rows are not dragged, a move with the button down carries the selection along.
     const int before = ItemIndex();
     QListView::mouseMoveEvent(event);
     if (ItemIndex() != before)

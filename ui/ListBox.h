@@ -31,6 +31,9 @@ private:
 // the program makes a row current. Typing letters picks the first row that begins with
 // what was typed so far (letter case ignored); a pause of TypingPause or more starts the
 // typed text anew.
+// The keys of the actions added to the list (addAction) run them while the list has the
+// focus; the menu key and Shift+F10 ask for its context menu (customContextMenuRequested, at
+// the current row).
 class ListBox : public QListView {
     Q_OBJECT
 public:
@@ -65,6 +68,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    bool TriggerActionOf(const QKeyEvent* event);
+    QPoint KeyboardMenuPoint() const;
     void Type(const QString& text);
     void Backspace();
     void StartTypingAnewAfterPause();

@@ -33,6 +33,33 @@ QVariant MenuModel::data(const QModelIndex& index, int role) const
     return ShownCaption(m_menu.Tables().Captions[std::size_t(index.row())]);
 }
 
+Qt::ItemFlags MenuModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return QAbstractListModel::flags(index) | Qt::ItemIsDragEnabled;
+}
+
+Qt::DropActions MenuModel::supportedDropActions() const
+{
+    return Qt::MoveAction;
+}
+
+bool MenuModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
+    const QModelIndex& destinationParent, int destinationChild)
+{
+    const int rows = m_menu.Count();
+    if (sourceParent.isValid() || destinationParent.isValid() || count != 1 || sourceRow < 0
+        || sourceRow >= rows || destinationChild < 0 || destinationChild > rows)
+        return false;
+    const int to = destinationChild > sourceRow ? destinationChild - 1 : destinationChild;
+    if (to == sourceRow)
+        return false;
+    const int before = m_moves;
+    emit MoveRequested(sourceRow, to);
+    return m_moves != before;
+}
+
 void MenuModel::MenuChanging(const zorvik::MenuChange& change)
 {
     switch (change.kind) {
@@ -68,6 +95,7 @@ void MenuModel::MenuChanged(const zorvik::MenuChange& change)
         break;
     case Kind::Moved:
         endMoveRows();
+        ++m_moves;
         break;
     case Kind::Reset:
         endResetModel();

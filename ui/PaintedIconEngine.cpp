@@ -1,5 +1,6 @@
 #include "PaintedIconEngine.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 
@@ -26,6 +27,21 @@ QPixmap PaintedIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::St
     QPainter painter(&pixmap);
     paint(&painter, QRect(QPoint(0, 0), size), mode, state);
     return pixmap;
+}
+
+QColor PaintedIconEngine::Ink(QIcon::Mode mode, QPalette::ColorRole role) const
+{
+    const QPalette palette = m_colours ? m_colours->palette() : QGuiApplication::palette();
+    switch (mode) {
+    case QIcon::Disabled:
+        return palette.color(QPalette::Disabled, role);
+    case QIcon::Selected:
+        return palette.color(QPalette::Active, QPalette::HighlightedText);
+    case QIcon::Normal:
+    case QIcon::Active:
+        break;
+    }
+    return palette.color(QPalette::Active, role);
 }
 
 QList<QSize> PaintedIconEngine::availableSizes(QIcon::Mode, QIcon::State)

@@ -66,7 +66,9 @@ QPainterPath turned(const QPainterPath& path, qreal degrees)
 SpeedButton::SpeedButton(Glyph glyph, const QString& hint, QWidget* parent)
     : QToolButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and Space presses it; a click leaves the focus where it was, so the
+    // user goes on typing in the field or pressing keys in the list.
+    setFocusPolicy(Qt::TabFocus);
     setAutoRaise(false);
     setToolTip(hint);
     setAccessibleName(hint);
@@ -75,7 +77,7 @@ SpeedButton::SpeedButton(Glyph glyph, const QString& hint, QWidget* parent)
         setToolButtonStyle(Qt::ToolButtonTextOnly);
     } else {
         setToolButtonStyle(Qt::ToolButtonIconOnly);
-        setIcon(QIcon(new GlyphIconEngine(glyph)));
+        setIcon(QIcon(new GlyphIconEngine(glyph, this)));
     }
 }
 
@@ -106,7 +108,7 @@ QPainterPath GlyphIconEngine::shape(SpeedButton::Glyph glyph)
 void GlyphIconEngine::draw(QPainter& painter, QIcon::Mode mode) const
 {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(mode == QIcon::Disabled ? QColor(128, 128, 128) : QColor(Qt::black));
+    painter.setBrush(Ink(mode, QPalette::ButtonText));
     painter.drawPath(shape(m_glyph));
 }
 

@@ -7,9 +7,9 @@
 
 namespace zorvik::ui {
 
-// A small square tool button for the item group: raised border, picture or short caption,
-// never in the keyboard's way. It does not take the focus, so clicking it leaves the
-// caret in the edit field the user was typing in.
+// A small square tool button for the item group: raised border, picture or short caption.
+// Tab reaches it and Space presses it, but a click does not take the focus, so clicking it
+// leaves the caret in the edit field the user was typing in.
 class SpeedButton : public QToolButton {
     Q_OBJECT
 public:
@@ -28,16 +28,17 @@ public:
     SpeedButton(Glyph glyph, const QString& hint, QWidget* parent = nullptr);
 };
 
-// A glyph black on a transparent ground, grey when disabled.
+// A glyph in the button text's colour of the palette of colours (greyed as the palette greys
+// it when disabled) on a transparent ground.
 class GlyphIconEngine : public PaintedIconEngine {
 public:
-    explicit GlyphIconEngine(SpeedButton::Glyph glyph)
-        : PaintedIconEngine(DesignSize)
+    explicit GlyphIconEngine(SpeedButton::Glyph glyph, const QWidget* colours = nullptr)
+        : PaintedIconEngine(DesignSize, colours)
         , m_glyph(glyph)
     {
     }
 
-    QIconEngine* clone() const override { return new GlyphIconEngine(m_glyph); }
+    QIconEngine* clone() const override { return new GlyphIconEngine(m_glyph, Colours()); }
     QString key() const override { return QStringLiteral("zorvik-glyph"); }
 
     // The glyph's outline in its 18 × 18 design square.

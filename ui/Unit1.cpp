@@ -31,6 +31,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScrollArea>
@@ -40,6 +41,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -178,6 +180,11 @@ void TForm1::CreateControls()
     lbxList = new ListBox(ListRowHeight, Canvas);
     lbxList->setModel(m_model);
     lbxList->setGeometry(8, 8, 265, 345);
+    // A row dragged within the list moves there; nowhere else takes it.
+    lbxList->setDragEnabled(true);
+    lbxList->setDragDropMode(QAbstractItemView::InternalMove);
+    lbxList->setDefaultDropAction(Qt::MoveAction);
+    lbxList->setDropIndicatorShown(true);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Образец"), Canvas);
     GroupBox1->setGeometry(8, 359, 541, 57);
@@ -229,16 +236,27 @@ void TForm1::CreateControls()
     lblCurDirPrg->setGeometry(218, 326, 41, 13);
     lblCurDirPrg->hide();
 
-    setTabOrder(lbxList, cbxList);
-    setTabOrder(cbxList, ediCaption);
-    setTabOrder(ediCaption, ediLink);
-    setTabOrder(ediLink, CheckBox1);
-    setTabOrder(CheckBox1, dlbLocalHomeDir);
+    // Holding a move button moves the item on, step after step.
+    sbnUp->setAutoRepeat(true);
+    sbnDown->setAutoRepeat(true);
+
+    // The buttons join the keyboard order where they stand, row by row.
+    QWidget* const order[] = { lbxList, cbxList, ediCaption, ediLink, sbnSelect, sbnAddUp, sbnUp,
+        sbnFrw, sbnDel, sbnBkw, CheckBox1, sbnAddDown, sbnDown, dlbLocalHomeDir };
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    // What a screen reader says for each; the fields would otherwise take the group's title.
+    lbxList->setAccessibleName(QStringLiteral("Элементы меню"));
+    cbxList->setAccessibleName(GroupBox1->title());
+    ediCaption->setAccessibleName(CaptionTitle);
+    ediLink->setAccessibleName(QStringLiteral("Ссылка"));
+    dlbLocalHomeDir->setAccessibleName(Label1->text());
 }
 
 void TForm1::CreateMenu()
 {
-    mnuFile = menuBar()->addMenu(QStringLiteral("Файл"));
+    mnuFile = menuBar()->addMenu(QStringLiteral("&Файл"));
     mnuNew = mnuFile->addAction(QStringLiteral("Создать новый"));
     mnuNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     mnuOpen = mnuFile->addAction(QStringLiteral("Открыть..."));
@@ -247,7 +265,7 @@ void TForm1::CreateMenu()
     mnuSave = mnuFile->addAction(QStringLiteral("Сохранить как..."));
     mnuSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     CreateEditMenu();
-    mnuService = menuBar()->addMenu(QStringLiteral("Сервис"));
+    mnuService = menuBar()->addMenu(QStringLiteral("&Сервис"));
     mniCheckLinks = mnuService->addAction(QStringLiteral("Проверить все ссылки"));
     mniCheckLinks->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     mnuHelp = menuBar()->addMenu(QStringLiteral("?"));
@@ -267,6 +285,34 @@ void TForm1::CreateEditMenu()
     for (QWidget* field : { static_cast<QWidget*>(ediCaption), static_cast<QWidget*>(ediLink),
              static_cast<QWidget*>(cbxList->lineEdit()) })
         field->installEventFilter(this);
+    mnuEdit->addSeparator();
+    PopupMenu1 = new QMenu(this);
+    // The keys belong to the item list alone: in the text fields Delete and Insert edit the
+    // text, and in the sample Alt+Down opens its list.
+    const auto command
+        = [this](const QString& text, QKeyCombination key, const SpeedButton* button) {
+              auto* action = new QAction(button->icon(), text, this);
+              action->setShortcut(key);
+              action->setShortcutContext(Qt::WidgetShortcut);
+              mnuEdit->addAction(action);
+              PopupMenu1->addAction(action);
+              lbxList->addAction(action);
+              return action;
+          };
+    const auto separate = [this] {
+        mnuEdit->addSeparator();
+        PopupMenu1->addSeparator();
+    };
+    mniAddUp = command(sbnAddUp->toolTip(), Qt::SHIFT | Qt::Key_Insert, sbnAddUp);
+    mniAddDown = command(sbnAddDown->toolTip(), QKeyCombination(Qt::Key_Insert), sbnAddDown);
+    mniDel = command(sbnDel->toolTip(), QKeyCombination(Qt::Key_Delete), sbnDel);
+    separate();
+    mniUp = command(sbnUp->toolTip(), Qt::ALT | Qt::Key_Up, sbnUp);
+    mniDown = command(sbnDown->toolTip(), Qt::ALT | Qt::Key_Down, sbnDown);
+    separate();
+    mniBkw = command(sbnBkw->toolTip(), Qt::ALT | Qt::Key_Right, sbnBkw);
+    mniFrw = command(sbnFrw->toolTip(), Qt::ALT | Qt::Key_Left, sbnFrw);
+    lbxList->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
 void TForm1::ConnectEvents()
@@ -286,6 +332,18 @@ void TForm1::ConnectEvents()
     On(this, sbnBkw, &QToolButton::clicked, &TForm1::sbnBkwClick);
     On(this, sbnFrw, &QToolButton::clicked, &TForm1::sbnFrwClick);
     On(this, sbnSelect, &QToolButton::clicked, &TForm1::sbnSelectClick);
+    On(this, mniAddUp, &QAction::triggered, &TForm1::sbnAddUpClick);
+    On(this, mniAddDown, &QAction::triggered, &TForm1::sbnAddDownClick);
+    On(this, mniDel, &QAction::triggered, &TForm1::sbnDelClick);
+    On(this, mniUp, &QAction::triggered, &TForm1::sbnUpClick);
+    On(this, mniDown, &QAction::triggered, &TForm1::sbnDownClick);
+    On(this, mniBkw, &QAction::triggered, &TForm1::sbnBkwClick);
+    On(this, mniFrw, &QAction::triggered, &TForm1::sbnFrwClick);
+    connect(m_model, &MenuModel::MoveRequested, this, [this](int from, int to) {
+        ErrorDisplay::Guarded([this, from, to] { lbxListDragDrop(from, to); });
+    });
+    connect(lbxList, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& at) { lbxListContextPopup(at); });
     On(this, mnuNew, &QAction::triggered, &TForm1::mnuNewClick);
     On(this, mnuOpen, &QAction::triggered, &TForm1::mnuOpenClick);
     On(this, mnuSave, &QAction::triggered, &TForm1::mnuSaveClick);
@@ -567,11 +625,31 @@ void TForm1::cbxListChange()
     if (q < 0 || q >= m_menu.Count())
         return;
     lbxList->SetItemIndex(q);
+    // The fields must show the row they now edit: left showing the item chosen before, the
+    // next key in the caption field wrote that item's text over this one.
+    lbxListClick();
     const QString entry = cbxList->itemText(q);
     if (cbxList->currentIndex() == q && entry == text)
         return;
     // The entry's own spelling is shown, as the user goes on typing.
     cbxList->FollowEntry(q, entry);
+}
+
+void TForm1::lbxListContextPopup(const QPoint& at)
+{
+    PopupMenu1->popup(lbxList->viewport()->mapToGlobal(at));
+}
+
+void TForm1::lbxListDragDrop(int from, int to)
+{
+    const int count = m_menu.Count();
+    if (from == to || from < 0 || to < 0 || from >= count || to >= count)
+        return;
+    // One move that ends where the steps of the move buttons would.
+    m_menu.Move(from, to);
+    lbxList->SetItemIndex(to);
+    ShowPreselectedInSample();
+    lbxListClick();
 }
 
 void TForm1::sbnUpClick()

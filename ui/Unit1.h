@@ -85,9 +85,20 @@ public:
     QAction* mnuOpen;
     QAction* mnuRestore;
     QAction* mnuSave;
+    // Undo and redo of the menu's changes, then the item commands of the seven buttons, with
+    // their keys, which act while the item list has the focus; the same item commands make the
+    // item list's context menu PopupMenu1.
     QMenu* mnuEdit;
     QAction* mniUndo;
     QAction* mniRedo;
+    QAction* mniAddUp;
+    QAction* mniAddDown;
+    QAction* mniDel;
+    QAction* mniUp;
+    QAction* mniDown;
+    QAction* mniBkw;
+    QAction* mniFrw;
+    QMenu* PopupMenu1;
     QMenu* mnuService;
     QAction* mniCheckLinks;
     QMenu* mnuHelp;
@@ -115,6 +126,10 @@ public:
     void ediLinkChange();
     void CheckBox1Click();
     void cbxListChange();
+    // The context menu of the item list, asked for at a point of its viewport.
+    void lbxListContextPopup(const QPoint& at);
+    // A row dragged from position from and dropped so that it stands at position to.
+    void lbxListDragDrop(int from, int to);
     void sbnUpClick();
     void sbnDownClick();
     void sbnAddUpClick();

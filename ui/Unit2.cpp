@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "WindowFont.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -202,6 +203,20 @@ void TfrmAbout::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     FormClick();
+}
+
+void TfrmAbout::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        FormClick();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 bool TfrmAbout::eventFilter(QObject* watched, QEvent* event)

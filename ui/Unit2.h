@@ -8,7 +8,8 @@ class QTextEdit;
 namespace zorvik::ui {
 
 // The About window: name, version and credits. Created hidden once at start, shown
-// (never modal) from the main window's menu and hidden again by any click on it.
+// (never modal) from the main window's menu and hidden again by any click on it, or by Esc
+// or Enter.
 class TfrmAbout : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -100,14 +100,14 @@ protected:
 
 } // namespace
 
-TEST_F(LinkReportTest, TheServiceMenuStandsBetweenFileAndHelp)
+TEST_F(LinkReportTest, TheServiceMenuStandsBeforeHelp)
 {
     QStringList titles;
     for (const QAction* action : form->menuBar()->actions())
         titles << action->text();
     EXPECT_EQ(titles,
-        (QStringList { QStringLiteral("Файл"), QStringLiteral("&Правка"), QStringLiteral("Сервис"),
-            QStringLiteral("?") }));
+        (QStringList { QStringLiteral("&Файл"), QStringLiteral("&Правка"),
+            QStringLiteral("&Сервис"), QStringLiteral("?") }));
     EXPECT_EQ(form->mniCheckLinks->text(), QStringLiteral("Проверить все ссылки"));
 }
 

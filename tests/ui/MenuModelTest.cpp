@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace zorvik::ui;
@@ -154,6 +155,52 @@ TEST(MenuModel, ShowsCaptionsAsTheListsShowThem)
         QString(qsizetype(ShownCaptionLimit), QLatin1Char('x')) + QChar(0x2026));
     EXPECT_FALSE(first.data(Qt::ToolTipRole).isValid());
     EXPECT_EQ(model.rowCount(first), 0);
+}
+
+TEST(MenuModel, AViewMovesARowOnlyByAskingForTheMenusMove)
+{
+    struct Case {
+        int source, count, before; // Qt's terms: the row goes before row `before`
+        bool asked; // MoveRequested, with the positions below
+        int from, to;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        { 0, 1, 3, true, 0, 2, { u"B"_s, u"C"_s, u"A"_s } },
+        { 2, 1, 0, true, 2, 0, { u"C"_s, u"A"_s, u"B"_s } },
+        { 1, 1, 1, false, 0, 0, { u"A"_s, u"B"_s, u"C"_s } }, // onto itself
+        { 1, 1, 2, false, 0, 0, { u"A"_s, u"B"_s, u"C"_s } }, // just after itself
+        { 0, 1, 4, false, 0, 0, { u"A"_s, u"B"_s, u"C"_s } },
+        { 0, 2, 3, false, 0, 0,
+            { u"A"_s, u"B"_s, u"C"_s } }, // the list holds one chosen row at most
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << " before " << c.before);
+        zorvik::Menu menu;
+        Fill(menu, { "A", "B", "C" }, 0);
+        MenuModel model(menu);
+        const ModelTester tester(&model);
+        std::vector<std::pair<int, int>> asked;
+        QObject::connect(&model, &MenuModel::MoveRequested, [&](int from, int to) {
+            asked.emplace_back(from, to);
+            menu.Move(from, to);
+        });
+        EXPECT_EQ(model.moveRows({}, c.source, c.count, {}, c.before), c.asked);
+        using Asked = std::vector<std::pair<int, int>>;
+        const Asked expected = c.asked ? Asked { { c.from, c.to } } : Asked {};
+        EXPECT_EQ(asked, expected);
+        EXPECT_EQ(Rows(model), c.rows);
+    }
+
+    // Asked with nobody to make the move, the view learns that nothing moved.
+    zorvik::Menu menu;
+    Fill(menu, { "A", "B" }, 0);
+    MenuModel model(menu);
+    EXPECT_FALSE(model.moveRows({}, 0, 1, {}, 2));
+    EXPECT_EQ(Rows(model), (QStringList { u"A"_s, u"B"_s }));
+    EXPECT_TRUE(model.flags(model.index(0)) & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(model.flags(model.index(0)) & Qt::ItemIsDropEnabled) << "drops go between rows";
+    EXPECT_TRUE(model.flags({}) & Qt::ItemIsDropEnabled);
 }
 
 TEST(MenuModel, GoesOnWithoutTheModelOnceItIsGone)

@@ -15,6 +15,7 @@
 #include "Unit2.h"
 #include "Version.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -178,22 +180,38 @@ protected:
     // Puts a list into the menu and shows it as opening a file would.
     void Load(const std::vector<QString>& captions, int selectedNo = 0)
     {
+        LoadInto(*menu, *form, captions, selectedNo);
+    }
+
+    static void LoadInto(
+        zorvik::Menu& into, TForm1& shownIn, const std::vector<QString>& captions, int selectedNo)
+    {
         auto read = std::make_unique<zorvik::ItemTables>();
         for (std::size_t p = 0; p < captions.size(); ++p) {
             read->Captions[p] = ToAnsi(captions[p]);
             read->Links[p + 1] = ToAnsi(captions[p].trimmed().toLower() + QStringLiteral(".htm"));
         }
         read->SelectedNo = selectedNo;
-        menu->Replace(std::move(*read), int(captions.size()));
-        form->FromArrayToLists();
+        into.Replace(std::move(*read), int(captions.size()));
+        shownIn.FromArrayToLists();
     }
 
-    void LoadNumbered(int count, int selectedNo = 0)
+    static std::vector<QString> Numbered(int count, const QString& prefix = QString())
     {
         std::vector<QString> captions;
         for (int i = 0; i < count; ++i)
-            captions.push_back(QString::number(i));
-        Load(captions, selectedNo);
+            captions.push_back(prefix + QString::number(i));
+        return captions;
+    }
+
+    void LoadNumbered(int count, int selectedNo = 0) { Load(Numbered(count), selectedNo); }
+
+    // The script a menu saves, byte for byte.
+    std::string Saved(const zorvik::Menu& saved) const
+    {
+        const QString path = startDir + QStringLiteral("/saved.js");
+        saved.Write(QFile::encodeName(path).toStdString());
+        return ReadFile(path);
     }
 
     void ClickRow(int row)
@@ -258,19 +276,40 @@ TEST_F(Unit1Test, StartsEmptyAtItsPlaceWithTheStartFolder)
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(Unit1Test, TabVisitsTheFieldsInTheirOrder)
+TEST_F(Unit1Test, TabVisitsTheControlsInTheirOrderAndScreenReadersHearTheirNames)
 {
+    // The fields in their order, the buttons where they stand between them.
     form->lbxList->setFocus();
     const std::vector<QWidget*> expected = { form->cbxList, form->ediCaption, form->ediLink,
-        form->CheckBox1, form->dlbLocalHomeDir, form->lbxList };
+        form->sbnSelect, form->sbnAddUp, form->sbnUp, form->sbnFrw, form->sbnDel, form->sbnBkw,
+        form->CheckBox1, form->sbnAddDown, form->sbnDown, form->dlbLocalHomeDir, form->lbxList };
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
         // The sample's edit field takes the focus on behalf of the combo box.
         if (focused == form->cbxList->lineEdit())
             focused = form->cbxList;
-        EXPECT_EQ(focused, next) << next->metaObject()->className();
+        EXPECT_EQ(focused, next) << next->metaObject()->className() << " "
+                                 << next->accessibleName().toStdString();
     }
+
+    const std::pair<QWidget*, QString> names[] = {
+        { form->lbxList, QStringLiteral("Элементы меню") },
+        { form->cbxList, QStringLiteral("Образец") },
+        { form->ediCaption, QStringLiteral("Название") },
+        { form->ediLink, QStringLiteral("Ссылка") },
+        { form->dlbLocalHomeDir, QStringLiteral("Локальный каталог сайта") },
+        { form->sbnUp, QStringLiteral("Переместить выше") },
+    };
+    for (const auto& [widget, name] : names) {
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_EQ(spoken->text(QAccessible::Name), name);
+        EXPECT_TRUE(spoken->state().focusable) << name.toStdString();
+    }
+    // Held down, the move buttons go on moving.
+    EXPECT_TRUE(form->sbnUp->autoRepeat());
+    EXPECT_TRUE(form->sbnDown->autoRepeat());
 }
 
 TEST_F(Unit1Test, MenuShortcutsRunTheirCommands)
@@ -695,8 +734,9 @@ TEST_F(Unit1Test, TheUserCannotLeaveTheListWithoutAChosenRow)
     }
 }
 
-TEST_F(Unit1Test, TheSampleCompletesAndChoosesTheRowWithoutFillingTheFields)
+TEST_F(Unit1Test, TheSampleChoosesTheRowAsAClickOnItWould)
 {
+    ASSERT_NO_FATAL_FAILURE(WriteFile(startDir + QStringLiteral("/beta.htm"), "x"));
     Load({ u"Alpha"_s, u"Beta"_s, u"Bravo"_s }, 1);
     ClickRow(0);
     QLineEdit* sampleEdit = form->cbxList->lineEdit();
@@ -707,22 +747,392 @@ TEST_F(Unit1Test, TheSampleCompletesAndChoosesTheRowWithoutFillingTheFields)
     EXPECT_EQ(Sample(), QStringLiteral("Bravo"));
     EXPECT_EQ(sampleEdit->selectedText(), QStringLiteral("avo")) << "completion stays open";
     EXPECT_EQ(form->lbxList->ItemIndex(), 2);
-    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("Bravo"));
+    EXPECT_EQ(form->ediLink->text(), QStringLiteral("bravo.htm"));
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл не найден!"));
     EXPECT_EQ(Tables().SelectedNo, 1);
 
-    // The next edit of the caption field renames the row the sample chose.
-    form->ediCaption->setText(QStringLiteral("Renamed"));
-    EXPECT_EQ(Rows(), (std::vector<QString> { u"Alpha"_s, u"Beta"_s, u"Renamed"_s }));
+    // The next keys in the caption field edit the row the fields show, and no other.
+    form->ediCaption->setFocus();
+    form->ediCaption->end(false);
+    TypeText(form->ediCaption, QStringLiteral(" Y"));
+    EXPECT_EQ(Rows(), (std::vector<QString> { u"Alpha"_s, u"Beta"_s, u"Bravo Y"_s }));
 
-    // Stepping through the entries with the arrow keys follows the list too.
+    // Stepping through the entries with the arrow keys chooses each row the same way.
     QTest::keyClick(form->cbxList, Qt::Key_Up);
     EXPECT_EQ(form->lbxList->ItemIndex(), 1);
     EXPECT_EQ(Sample(), QStringLiteral("Beta"));
+    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("Beta"));
+    EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл существует"));
+    QTest::keyClick(form->cbxList, Qt::Key_Up);
+    EXPECT_EQ(form->ediLink->text(), QStringLiteral("alpha.htm"));
+    EXPECT_TRUE(form->CheckBox1->isChecked());
 
     // Text that is no entry chooses nothing.
     sampleEdit->selectAll();
     TypeText(form->cbxList, QStringLiteral("zz"));
-    EXPECT_EQ(form->lbxList->ItemIndex(), 1);
+    EXPECT_EQ(form->lbxList->ItemIndex(), 0);
+    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(Rows(), (std::vector<QString> { u"Alpha"_s, u"Beta"_s, u"Bravo Y"_s }));
+}
+
+// --- Keyboard, menus and dragging ----------------------------------------------------
+
+// The user's choice of a row, as a click or an arrow key makes it; -1 chooses none.
+void Choose(TForm1& window, int row)
+{
+    window.lbxList->SetItemIndex(row);
+    if (row >= 0)
+        window.lbxListClick();
+}
+
+// A second window on a menu of its own, never shown: the same steps done there with the
+// buttons tell what a key, a menu or a drag in the window under test must do.
+struct Twin {
+    zorvik::Menu menu;
+    TForm1 form { menu };
+};
+
+class ItemCommandsTest : public Unit1Test {
+protected:
+    // Both windows alike: the saved bytes, the current row, the sample and the item fields.
+    void ExpectLikeTwin()
+    {
+        EXPECT_EQ(Saved(*menu), Saved(twin.menu));
+        EXPECT_EQ(form->lbxList->ItemIndex(), twin.form.lbxList->ItemIndex());
+        EXPECT_EQ(Sample(), twin.form.cbxList->currentText());
+        EXPECT_EQ(form->ediCaption->text(), twin.form.ediCaption->text());
+        EXPECT_EQ(form->ediLink->text(), twin.form.ediLink->text());
+        EXPECT_EQ(form->CheckBox1->isChecked(), twin.form.CheckBox1->isChecked());
+        EXPECT_TRUE(messages.empty());
+    }
+
+    Twin twin;
+};
+
+struct KeyCommand {
+    const char* name;
+    QKeyCombination key;
+    Button button;
+};
+
+const KeyCommand KeyCommands[] = {
+    { "ShiftInsert", Qt::SHIFT | Qt::Key_Insert, &TForm1::sbnAddUp },
+    { "Insert", QKeyCombination(Qt::Key_Insert), &TForm1::sbnAddDown },
+    { "Delete", QKeyCombination(Qt::Key_Delete), &TForm1::sbnDel },
+    { "AltUp", Qt::ALT | Qt::Key_Up, &TForm1::sbnUp },
+    { "AltDown", Qt::ALT | Qt::Key_Down, &TForm1::sbnDown },
+    { "AltRight", Qt::ALT | Qt::Key_Right, &TForm1::sbnBkw },
+    { "AltLeft", Qt::ALT | Qt::Key_Left, &TForm1::sbnFrw },
+};
+
+struct CurrentRow {
+    const char* name;
+    int rows;
+    int current; // -1: none
+};
+
+const CurrentRow CurrentRows[] = {
+    { "NoRow", 5, -1 },
+    { "First", 5, 0 },
+    { "Middle", 5, 2 },
+    { "Last", 5, 4 },
+    { "Row998Of1000", 1000, 998 },
+};
+
+class KeyTest : public ItemCommandsTest,
+                public ::testing::WithParamInterface<std::tuple<KeyCommand, CurrentRow>> { };
+
+TEST_P(KeyTest, DoesWhatItsButtonDoes)
+{
+    const auto& [command, current] = GetParam();
+    // Indented captions, so that outdenting has something to take off; the second item
+    // carries the mark.
+    const std::vector<QString> captions = Numbered(current.rows, Indent);
+    Load(captions, 2);
+    LoadInto(twin.menu, twin.form, captions, 2);
+    Choose(*form, current.current);
+    Choose(twin.form, current.current);
+
+    form->lbxList->setFocus();
+    QTest::keyClick(form->lbxList, command.key.key(), command.key.keyboardModifiers());
+    (twin.form.*command.button)->click();
+
+    ExpectLikeTwin();
+    EXPECT_TRUE(form->lbxList->hasFocus()) << "the next key acts on the list too";
+}
+
+INSTANTIATE_TEST_SUITE_P(Unit1, KeyTest,
+    ::testing::Combine(::testing::ValuesIn(KeyCommands), ::testing::ValuesIn(CurrentRows)),
+    [](const auto& test) {
+        return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
+    });
+
+TEST_F(Unit1Test, TheEditMenuHoldsTheItemCommandsWithTheirKeys)
+{
+    QStringList titles;
+    for (const QAction* action : form->menuBar()->actions())
+        titles << action->text();
+    EXPECT_EQ(titles,
+        (QStringList { QStringLiteral("&Файл"), QStringLiteral("&Правка"),
+            QStringLiteral("&Сервис"), QStringLiteral("?") }));
+
+    const std::vector<std::pair<QString, QKeySequence>> expected = {
+        { QStringLiteral("Добавить выше"), QKeySequence(Qt::SHIFT | Qt::Key_Insert) },
+        { QStringLiteral("Добавить ниже"), QKeySequence(Qt::Key_Insert) },
+        { QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete) },
+        { QStringLiteral("Переместить выше"), QKeySequence(Qt::ALT | Qt::Key_Up) },
+        { QStringLiteral("Переместить ниже"), QKeySequence(Qt::ALT | Qt::Key_Down) },
+        { QStringLiteral("Увеличить отступ"), QKeySequence(Qt::ALT | Qt::Key_Right) },
+        { QStringLiteral("Уменьшить отступ"), QKeySequence(Qt::ALT | Qt::Key_Left) },
+    };
+    const auto commands = [](const QMenu* shown) {
+        std::vector<std::pair<QString, QKeySequence>> items;
+        for (const QAction* action : shown->actions())
+            if (!action->isSeparator())
+                items.emplace_back(action->text(), action->shortcut());
+        return items;
+    };
+    // Undo and redo head the menu; the context menu holds the item commands alone.
+    auto edit = expected;
+    edit.insert(edit.begin(),
+        { { QStringLiteral("Отменить"), QKeySequence(Qt::CTRL | Qt::Key_Z) },
+            { QStringLiteral("Повторить"), QKeySequence(Qt::CTRL | Qt::Key_Y) } });
+    EXPECT_EQ(commands(form->mnuEdit), edit);
+    EXPECT_EQ(commands(form->PopupMenu1), expected);
+
+    // Alt with the marked letter opens a menu.
+    const std::pair<QChar, QMenu*> accelerators[] = { { QChar(u'ф'), form->mnuFile },
+        { QChar(u'п'), form->mnuEdit }, { QChar(u'с'), form->mnuService } };
+    for (const auto& [letter, opened] : accelerators) {
+        form->lbxList->setFocus();
+        QTest::sendKeyEvent(QTest::Click, form->lbxList, Qt::Key(letter.toUpper().unicode()),
+            QString(letter), Qt::AltModifier);
+        EXPECT_TRUE(opened->isVisible()) << opened->title().toStdString();
+        opened->hide();
+    }
+}
+
+TEST_F(Unit1Test, TheItemKeysLeaveTheFieldsAndTheSampleTheirOwn)
+{
+    Load({ u"Alpha"_s, u"Beta"_s, u"Gamma"_s }, 1);
+    ClickRow(1);
+    const std::vector<QString> rows = Rows();
+    struct Case {
+        QWidget* target;
+        QKeyCombination key;
+    };
+    const Case cases[] = {
+        { form->ediLink, QKeyCombination(Qt::Key_Insert) },
+        { form->ediLink, Qt::ALT | Qt::Key_Up },
+        { form->ediLink, Qt::SHIFT | Qt::Key_Insert },
+        { form->CheckBox1, QKeyCombination(Qt::Key_Delete) },
+        { form->dlbLocalHomeDir, Qt::ALT | Qt::Key_Right },
+        { form->dlbLocalHomeDir, QKeyCombination(Qt::Key_Delete) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target->metaObject()->className());
+        c.target->setFocus();
+        QTest::keyClick(c.target, c.key.key(), c.key.keyboardModifiers());
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(form->lbxList->ItemIndex(), 1);
+    }
+
+    // Delete in the caption field deletes a character.
+    form->ediCaption->setFocus();
+    form->ediCaption->home(false);
+    QTest::keyClick(form->ediCaption, Qt::Key_Delete);
+    EXPECT_EQ(form->ediCaption->text(), QStringLiteral("eta"));
+    EXPECT_EQ(Rows(), (std::vector<QString> { u"Alpha"_s, u"eta"_s, u"Gamma"_s }));
+
+    // Alt+Down in the sample opens its list and moves no item.
+    form->cbxList->setFocus();
+    QTest::keyClick(form->cbxList, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(form->cbxList->view()->isVisible());
+    form->cbxList->hidePopup();
+    EXPECT_EQ(Rows(), (std::vector<QString> { u"Alpha"_s, u"eta"_s, u"Gamma"_s }));
+    EXPECT_EQ(Tables().SelectedNo, 1);
+}
+
+TEST_F(Unit1Test, TheListsContextMenuHoldsTheSameCommands)
+{
+    const std::pair<const char*, std::function<void()>> gestures[] = {
+        { "right click",
+            [this] {
+                // Through the window, where Qt makes a context menu of a right click.
+                const QPoint at = form->lbxList->viewport()->mapTo(form.get(), RowRect(2).center());
+                QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, at);
+            } },
+        { "menu key",
+            [this] {
+                ClickRow(2);
+                QTest::keyClick(form->lbxList, Qt::Key_Menu);
+            } },
+        { "Shift+F10",
+            [this] {
+                ClickRow(2);
+                QTest::keyClick(form->lbxList, Qt::Key_F10, Qt::ShiftModifier);
+            } },
+    };
+    for (const auto& [name, open] : gestures) {
+        SCOPED_TRACE(name);
+        Load({ u"A"_s, u"B"_s, u"C"_s, u"D"_s }, 1);
+        open();
+        ASSERT_TRUE(form->PopupMenu1->isVisible());
+        EXPECT_EQ(form->lbxList->ItemIndex(), 2);
+        EXPECT_EQ(form->ediCaption->text(), QStringLiteral("C"));
+        // Near the row it is for.
+        const QRect row(
+            form->lbxList->viewport()->mapToGlobal(RowRect(2).topLeft()), RowRect(2).size());
+        EXPECT_LE(std::abs(form->PopupMenu1->pos().y() - row.center().y()), row.height());
+
+        QTest::mouseClick(form->PopupMenu1, Qt::LeftButton, {},
+            form->PopupMenu1->actionGeometry(form->mniDel).center());
+        EXPECT_FALSE(form->PopupMenu1->isVisible());
+        EXPECT_EQ(Rows(), (std::vector<QString> { u"A"_s, u"B"_s, u"D"_s }));
+    }
+}
+
+TEST_F(ItemCommandsTest, AMenuOf12ItemsIsBuiltReorderedIndentedAndSavedWithTheKeyboardAlone)
+{
+    ASSERT_EQ(QApplication::focusWidget(), form->lbxList) << "the keyboard starts in the list";
+    const auto key = [](QKeyCombination pressed, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            QTest::keyClick(focused, pressed.key(), pressed.keyboardModifiers());
+        }
+    };
+    const auto type = [](const QString& text) { TypeText(QApplication::focusWidget(), text); };
+    const QKeyCombination tab(Qt::Key_Tab), backTab(Qt::SHIFT | Qt::Key_Tab);
+    const QKeyCombination down(Qt::Key_Down), up(Qt::Key_Up), space(Qt::Key_Space);
+    const QKeyCombination selectAll(Qt::CTRL | Qt::Key_A);
+    // From the list the caption field is two keys of Tab away, the link one more; three of
+    // Shift+Tab lead back.
+    const auto fillFields = [&](const QString& caption, const QString& link) {
+        key(tab, 2);
+        key(selectAll);
+        type(caption);
+        key(tab);
+        key(selectAll);
+        type(link);
+        key(backTab, 3);
+    };
+
+    // The first item is made from the fields; then eleven more below it, each named.
+    fillFields(QStringLiteral("Главная"), QStringLiteral("index.htm"));
+    key(QKeyCombination(Qt::Key_Insert));
+    key(down);
+    key(QKeyCombination(Qt::Key_Insert), 11);
+    for (int i = 1; i <= 11; ++i) {
+        key(down);
+        fillFields(QStringLiteral("Пункт %1").arg(i), QStringLiteral("p%1.htm").arg(i));
+    }
+    ASSERT_EQ(form->lbxList->count(), 12);
+    ASSERT_EQ(QApplication::focusWidget(), form->lbxList);
+
+    // The last item five places up, indented twice and back once, then one place down;
+    // the item above it indented too.
+    key(Qt::ALT | Qt::Key_Up, 5);
+    key(Qt::ALT | Qt::Key_Right, 2);
+    key(Qt::ALT | Qt::Key_Left);
+    key(Qt::ALT | Qt::Key_Down);
+    key(up);
+    key(Qt::ALT | Qt::Key_Right);
+    // An item added above and deleted again.
+    key(Qt::SHIFT | Qt::Key_Insert);
+    key(up);
+    key(QKeyCombination(Qt::Key_Delete));
+    // The third item pre-selected with the tick box and indented with its button, four and
+    // five keys of Shift+Tab away from the list.
+    key(down, 3);
+    key(backTab, 4);
+    ASSERT_EQ(QApplication::focusWidget(), form->CheckBox1);
+    key(space);
+    key(backTab);
+    ASSERT_EQ(QApplication::focusWidget(), form->sbnBkw);
+    key(space);
+
+    const QString path = startDir + QStringLiteral("/menu.js");
+    form->SaveDialog1.AnswerNext(path);
+    key(Qt::CTRL | Qt::Key_S);
+
+    const auto line = [](bool selected, const char* link, const QString& caption) {
+        return ItemLine(selected, link, ToAnsi(caption));
+    };
+    const auto item = [](int i) { return QStringLiteral("Пункт %1").arg(i); };
+    EXPECT_EQ(ReadFile(path),
+        line(false, "index.htm", QStringLiteral("Главная")) + line(false, "p1.htm", item(1))
+            + line(true, "p2.htm", Indent + item(2)) + line(false, "p3.htm", item(3))
+            + line(false, "p4.htm", item(4)) + line(false, "p5.htm", item(5))
+            + line(false, "p6.htm", Indent + item(6)) + line(false, "p11.htm", Indent + item(11))
+            + line(false, "p7.htm", item(7)) + line(false, "p8.htm", item(8))
+            + line(false, "p9.htm", item(9)) + line(false, "p10.htm", item(10)));
+    EXPECT_TRUE(messages.empty());
+}
+
+struct DragCase {
+    const char* name;
+    int from, to; // places from 0
+    int selectedNo;
+};
+
+class DragTest : public ItemCommandsTest, public ::testing::WithParamInterface<DragCase> { };
+
+TEST_P(DragTest, OneDragMovesARowAsTheMoveButtonsStepByStepWould)
+{
+    const DragCase& c = GetParam();
+    const std::vector<QString> captions = Numbered(300);
+    Load(captions, c.selectedNo);
+    LoadInto(twin.menu, twin.form, captions, c.selectedNo);
+    Choose(twin.form, c.from);
+    SpeedButton* step = c.to < c.from ? twin.form.sbnUp : twin.form.sbnDown;
+    for (int i = 0; i < std::abs(c.to - c.from); ++i)
+        step->click();
+
+    // As the list view drops a row it dragged: Qt names the row it goes before.
+    const ModelTester tester(form->lbxList->model());
+    EXPECT_TRUE(form->lbxList->model()->moveRow({}, c.from, {}, c.to > c.from ? c.to + 1 : c.to));
+    ExpectLikeTwin();
+    EXPECT_EQ(form->lbxList->ItemIndex(), c.to);
+    EXPECT_EQ(form->ediCaption->text(), QString::number(c.from));
+}
+
+const DragCase DragCases[] = {
+    { "Place250To10", 249, 9, 0 },
+    { "Place250To10PastTheMark", 249, 9, 100 },
+    { "Place250To10WithTheMark", 249, 9, 250 },
+    { "Place10To250PastTheMark", 9, 249, 100 },
+    { "OnePlaceDown", 3, 4, 4 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Unit1, DragTest, ::testing::ValuesIn(DragCases),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Unit1Test, RowsAreDraggedWithinTheListAndDropsFromElsewhereChangeNothing)
+{
+    Load({ u"A"_s, u"B"_s, u"C"_s }, 1);
+    EXPECT_TRUE(form->lbxList->dragEnabled());
+    EXPECT_EQ(form->lbxList->dragDropMode(), QAbstractItemView::InternalMove);
+
+    // What a drag of a row carries, dropped where no drag from the list belongs: on the
+    // window around the list, and into the list from another program (no source).
+    std::unique_ptr<QMimeData> row(form->lbxList->model()->mimeData({ RowIndex(2) }));
+    ASSERT_TRUE(row);
+    const QPointF onRowA = RowRect(0).center();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, row.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(form.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent onWindow(QPointF(5, 5), Qt::MoveAction, row.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(form.get(), &onWindow);
+    QDropEvent intoList(onRowA, Qt::MoveAction, row.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(form->lbxList->viewport(), &intoList);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(Rows(), (std::vector<QString> { u"A"_s, u"B"_s, u"C"_s }));
+    EXPECT_EQ(Tables().SelectedNo, 1);
+    EXPECT_TRUE(messages.empty());
 }
 
 // --- Files -----------------------------------------------------------------------------

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <unistd.h>
@@ -52,6 +54,50 @@ int rowOf(const DirectoryListBox& box, const QString& text)
 QImage pictureOf(const DirectoryListBox& box, int row)
 {
     return box.item(row)->icon().pixmap(box.iconSize(), 1.0).toImage();
+}
+
+// A light and a dark theme, as a desktop gives them: text and ground of buttons and lists,
+// and the greyed text of disabled controls.
+struct Theme {
+    const char* name;
+    QPalette palette;
+};
+
+QPalette themePalette(QColor ground, QColor list, QColor text, QColor greyed)
+{
+    QPalette palette;
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+        palette.setColor(group, QPalette::Button, ground);
+        palette.setColor(group, QPalette::Window, ground);
+        palette.setColor(group, QPalette::Base, list);
+        for (const QPalette::ColorRole role :
+            { QPalette::ButtonText, QPalette::WindowText, QPalette::Text })
+            palette.setColor(group, role, text);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Button, ground);
+    palette.setColor(QPalette::Disabled, QPalette::Base, list);
+    for (const QPalette::ColorRole role :
+        { QPalette::ButtonText, QPalette::WindowText, QPalette::Text })
+        palette.setColor(QPalette::Disabled, role, greyed);
+    return palette;
+}
+
+const Theme Themes[] = {
+    { "light", themePalette({ 239, 239, 239 }, Qt::white, Qt::black, { 190, 190, 190 }) },
+    { "dark", themePalette({ 53, 53, 53 }, { 35, 35, 35 }, { 230, 230, 230 }, { 120, 120, 120 }) },
+};
+
+// Contrast ratio of two colours as accessibility guidelines measure it: 1 for equal
+// colours, 21 for black on white; 4.5 is what they ask of text.
+qreal contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto linear
+            = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const qreal la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Every test here moves the process's current directory; each gets it back afterwards.
@@ -115,6 +161,22 @@ TEST_F(DirectoryListBoxTest, ShowsPathLevelsThenSortedVisibleSubfolders)
         const QImage& expected = i < depth - 1 ? open : i == depth - 1 ? shown : closed;
         EXPECT_EQ(pictureOf(*box, i), expected);
         EXPECT_EQ(box->visualItemRect(box->item(i)).height(), DirectoryListBox::RowHeight);
+    }
+}
+
+TEST_F(DirectoryListBoxTest, FolderOutlinesStandOutOnALightAndADarkTheme)
+{
+    ASSERT_GE(box->count(), 3);
+    for (const Theme& theme : Themes) {
+        // The same list in turn: its pictures follow a change of theme.
+        box->setPalette(theme.palette);
+        for (int row = 0; row < box->count(); ++row) {
+            SCOPED_TRACE(testing::Message() << theme.name << " row " << row);
+            // The left edge of every folder picture.
+            const QColor outline = pictureOf(*box, row).pixelColor(1, 9);
+            ASSERT_EQ(outline.alpha(), 255);
+            EXPECT_GE(contrast(outline, theme.palette.color(QPalette::Base)), 4.5);
+        }
     }
 }
 
@@ -264,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Values, DirectoryListBoxValueTest,
         ValueCase { "WildcardMeansItsFolder", "Beta/*.js", "Beta" }),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST(SpeedButtonTest, ClickNeverTakesTheFocus)
+TEST(SpeedButtonTest, TabReachesItSpacePressesItAClickLeavesTheFocus)
 {
     QWidget window;
     auto* edit = new QLineEdit(&window);
@@ -280,9 +342,10 @@ TEST(SpeedButtonTest, ClickNeverTakesTheFocus)
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_TRUE(edit->hasFocus());
 
-    // Not in the keyboard order either.
     QTest::keyClick(edit, Qt::Key_Tab);
-    EXPECT_FALSE(button->hasFocus());
+    EXPECT_TRUE(button->hasFocus());
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(clicked.count(), 2);
 }
 
 TEST(SpeedButtonTest, HintIsTooltipAndWhatAScreenReaderSays)
@@ -332,7 +395,31 @@ Ink inkOf(const QImage& image)
     return ink;
 }
 
-TEST(SpeedButtonTest, GlyphsAreDistinctShapesBlackOnTransparent)
+TEST(SpeedButtonTest, GlyphsStandOutOnALightAndADarkTheme)
+{
+    using G = SpeedButton::Glyph;
+    for (const G glyph : { G::DoubleChevronUp, G::TriangleUp, G::TriangleLeft, G::Cross,
+             G::TriangleRight, G::DoubleChevronDown, G::TriangleDown }) {
+        // The same button in turn: its picture follows a change of theme.
+        SpeedButton button(glyph, u"hint"_s);
+        for (const Theme& theme : Themes) {
+            SCOPED_TRACE(testing::Message() << theme.name << " glyph " << static_cast<int>(glyph));
+            button.setPalette(theme.palette);
+            const QColor ground = theme.palette.color(QPalette::Button);
+            const Ink ink = inkOf(button.icon().pixmap(QSize(18, 18), 1.0).toImage());
+            ASSERT_EQ(ink.colour.alpha(), 255);
+            EXPECT_GE(contrast(ink.colour, ground), 4.5);
+
+            // Greyed as the theme greys a disabled button's text.
+            const Ink greyed
+                = inkOf(button.icon().pixmap(QSize(18, 18), 1.0, QIcon::Disabled).toImage());
+            EXPECT_EQ(greyed.colour.rgb(),
+                theme.palette.color(QPalette::Disabled, QPalette::ButtonText).rgb());
+        }
+    }
+}
+
+TEST(SpeedButtonTest, GlyphsAreDistinctShapesInTheButtonTextColour)
 {
     using G = SpeedButton::Glyph;
     // Where each shape's weight lies, as a fraction of the side: pointed shapes are heavier
@@ -357,7 +444,7 @@ TEST(SpeedButtonTest, GlyphsAreDistinctShapesBlackOnTransparent)
         EXPECT_EQ(normal.pixelColor(0, 0).alpha(), 0);
         const Ink ink = inkOf(normal);
         ASSERT_GT(ink.coverage, 12);
-        EXPECT_EQ(ink.colour.rgba(), QColor(Qt::black).rgba());
+        EXPECT_EQ(ink.colour.rgba(), button.palette().color(QPalette::ButtonText).rgba());
         EXPECT_EQ(side(ink.centre.x()), c.dx);
         EXPECT_EQ(side(ink.centre.y()), c.dy);
         EXPECT_FALSE(seen.contains(normal));
@@ -371,7 +458,7 @@ TEST(SpeedButtonTest, GlyphsAreDistinctShapesBlackOnTransparent)
 
         const Ink grey = inkOf(button.icon().pixmap(QSize(18, 18), 1.0, QIcon::Disabled).toImage());
         EXPECT_NEAR(grey.coverage, ink.coverage, 0.01);
-        EXPECT_NE(grey.colour.rgb(), QColor(Qt::black).rgb());
+        EXPECT_NE(grey.colour.rgb(), ink.colour.rgb());
     }
 }
 
@@ -471,6 +558,24 @@ TEST_F(AboutTest, ShownCentredAndStaysShownWhenShownAgain)
     about.ShowAbout();
     EXPECT_TRUE(about.isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(AboutTest, EscAndEnterHideIt)
+{
+    for (const Qt::Key key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter })
+        for (QWidget* target :
+            { static_cast<QWidget*>(&about), static_cast<QWidget*>(about.memAbout) }) {
+            SCOPED_TRACE(testing::Message() << key << " " << target->objectName().toStdString());
+            about.ShowAbout();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+            QTest::keyClick(target, key);
+            EXPECT_FALSE(about.isVisible());
+        }
+    // Other keys leave it.
+    about.ShowAbout();
+    QTest::keyClick(about.memAbout, Qt::Key_Down);
+    QTest::keyClick(&about, Qt::Key_Space);
+    EXPECT_TRUE(about.isVisible());
 }
 
 TEST_F(AboutTest, AnyClickHidesIt)
