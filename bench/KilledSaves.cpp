@@ -7,7 +7,7 @@
 //   bench_killsave FOLDER [KILLS]     default 300 kills
 #include "BenchFiles.h"
 #include "DropdownScript.h"
-#include "TextFile.h"
+#include "SafeSave.h"
 
 #include <chrono>
 #include <csignal>

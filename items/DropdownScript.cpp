@@ -1,6 +1,7 @@
 #include "DropdownScript.h"
 
-#include "TextFile.h"
+#include "LineReader.h"
+#include "SafeSave.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,7 +1,8 @@
 #include "Settings.h"
 
 #include "IoError.h"
-#include "TextFile.h"
+#include "LineReader.h"
+#include "SafeSave.h"
 #include "Win1251.h"
 
 #include <cerrno>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileHandle.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,12 +24,11 @@ public:
         std::string_view data, std::size_t& pos, std::string_view& line, std::string& scratch);
 };
 
-// Reads a file line by line through LineSplitter. The file is closed by the destructor,
-// so it is released on every path, errors included. Failures throw IoError.
+// Reads a file line by line through LineSplitter. The file is released on every path,
+// errors included. Failures throw IoError.
 class LineReader {
 public:
     explicit LineReader(const std::string& path);
-    ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
@@ -63,7 +64,7 @@ private:
     void Rewind(std::uint64_t offset);
 
     std::string m_path;
-    int m_fd = -1;
+    FileHandle m_file;
     std::vector<char> m_buffer;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
@@ -82,17 +83,5 @@ private:
     std::uint64_t m_furthest = 0;
     std::uint64_t m_size = 0;
 };
-
-// Replaces the bytes of the file at path with content so that the old file survives any
-// failure and stays what it was. Symbolic links are followed to the file they name (a
-// dangling one gets that file created); anything but a regular file is refused. The bytes
-// go to a temporary file in the same folder that has no name until it is complete, are
-// flushed to disk, and the file then takes the target's place with the old owner, group,
-// mode and extended attributes (access lists among them). Where that would change the file
-// (a second hard link, an owner, group or attribute the user cannot give, a folder that
-// takes no new file) the bytes are written in place instead, after room for them is
-// reserved, and the old bytes are put back on failure. Failures throw IoError and leave no
-// file behind.
-void SafeSave(const std::string& path, std::string_view content);
 
 } // namespace zorvik

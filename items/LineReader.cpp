@@ -1,0 +1,356 @@
+#include "LineReader.h"
+
+#include "IoError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zorvik {
+
+namespace {
+
+constexpr char EndOfText = '\x1A';
+constexpr std::size_t BlockSize = 64 * 1024;
+constexpr std::size_t MaxReadSize = 4 << 20;
+
+// Finds the first byte at or after from that needs the careful rules below: a 1A, or a
+// CR that does not stand right before an LF (one at the end counts, as its LF may not
+// be read yet). Almost no file has one, so the reader looks once over a whole block
+// instead of once per line; the chunks are branch-free so that the compiler vectorises
+// them.
+std::size_t FindOddByte(const char* data, std::size_t from, std::size_t end)
+{
+    constexpr std::size_t Chunk = 64;
+    std::size_t i = from;
+    for (; i + Chunk < end; i += Chunk) {
+        unsigned odd = 0;
+        for (std::size_t k = i; k < i + Chunk; ++k)
+            odd |= (data[k] == EndOfText) | ((data[k] == '\r') & (data[k + 1] != '\n'));
+        if (odd)
+            break;
+    }
+    for (; i < end; ++i)
+        if (data[i] == EndOfText || (data[i] == '\r' && (i + 1 == end || data[i + 1] != '\n')))
+            return i;
+    return end;
+}
+
+// Finds the first place in from..to where word may start, judged by its first two
+// bytes and its last; data must reach word.size() - 1 bytes beyond to. Branch-free
+// chunks again, so that the compiler vectorises the search.
+std::size_t FindWordStart(const char* data, std::size_t from, std::size_t to, std::string_view word)
+{
+    constexpr std::size_t Chunk = 64;
+    const char first = word.front(), second = word[1], last = word.back();
+    const std::size_t lastAt = word.size() - 1;
+    std::size_t i = from;
+    for (; i + Chunk <= to; i += Chunk) {
+        unsigned hit = 0;
+        for (std::size_t k = i; k < i + Chunk; ++k)
+            hit |= (data[k] == first) & (data[k + 1] == second) & (data[k + lastAt] == last);
+        if (hit)
+            break;
+    }
+    for (; i < to; ++i)
+        if (data[i] == first && data[i + 1] == second && data[i + lastAt] == last)
+            return i;
+    return to;
+}
+
+// Applies the line rules to one raw line (its LF already taken off).
+// Returns false when the line starts with the end-of-text byte: the input ends there.
+// plain tells that the line holds no byte that FindOddByte finds.
+bool CleanLine(
+    std::string_view raw, std::string_view& line, std::string& scratch, bool plain = false)
+{
+    if (plain) {
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        line = raw;
+        return true;
+    }
+    if (!raw.empty() && raw.front() == EndOfText)
+        return false;
+    if (const void* eot = std::memchr(raw.data(), EndOfText, raw.size()))
+        raw = raw.substr(0, static_cast<const char*>(eot) - raw.data());
+    // Trimmed in place, so that only a CR inside the line costs a copy.
+    while (!raw.empty() && raw.back() == '\r')
+        raw.remove_suffix(1);
+    if (!std::memchr(raw.data(), '\r', raw.size())) {
+        line = raw;
+        return true;
+    }
+    scratch.clear();
+    for (char c : raw)
+        if (c != '\r')
+            scratch.push_back(c);
+    line = scratch;
+    return true;
+}
+
+} // namespace
+
+bool LineSplitter::Next(
+    std::string_view data, std::size_t& pos, std::string_view& line, std::string& scratch)
+{
+    if (pos >= data.size())
+        return false;
+    const char* start = data.data() + pos;
+    const std::size_t left = data.size() - pos;
+    const void* lf = std::memchr(start, '\n', left);
+    const std::size_t length = lf ? static_cast<const char*>(lf) - start : left;
+    pos += lf ? length + 1 : length;
+    if (!CleanLine({ start, length }, line, scratch)) {
+        pos = data.size();
+        return false;
+    }
+    return true;
+}
+
+LineReader::LineReader(const std::string& path)
+    : m_path(path)
+{
+    // Only a regular file has an end. A pipe would block the open (hence O_NONBLOCK, which
+    // a regular file ignores) and a device such as /dev/zero would fill the memory; both are
+    // refused as a folder is.
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw IoError::FromErrno(errno, path);
+    m_file = FileHandle(fd);
+    struct stat st { };
+    const int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EACCES;
+    if (err != 0)
+        throw IoError::FromErrno(err, path);
+    m_size = static_cast<std::uint64_t>(st.st_size);
+    m_buffer.resize(BlockSize);
+}
+
+void LineReader::Fill()
+{
+    if (m_begin > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_base += m_begin;
+        m_end -= m_begin;
+        m_odd -= m_begin;
+        m_begin = 0;
+    }
+    if (m_end == m_buffer.size())
+        m_buffer.resize(m_buffer.size() * 2);
+    // One read at a time stays small, so that progress is told between reads even while a
+    // long line fills a large buffer.
+    const std::size_t want = std::min(m_buffer.size() - m_end, MaxReadSize);
+    ssize_t got;
+    do
+        got = ::read(m_file.get(), m_buffer.data() + m_end, want);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw IoError::FromErrno(errno, m_path);
+    if (got == 0)
+        m_eof = true;
+    const std::size_t oldEnd = m_end;
+    m_end += static_cast<std::size_t>(got);
+    if (m_odd == oldEnd)
+        m_odd = FindOddByte(m_buffer.data(), oldEnd, m_end);
+    m_read += static_cast<std::uint64_t>(got);
+    m_furthest = std::max(m_furthest, m_base + m_end);
+    if (m_progress && m_read - m_reported >= ProgressStep) {
+        m_reported = m_read;
+        m_progress(m_furthest, m_size);
+    }
+}
+
+bool LineReader::TakeLine(std::size_t end, std::size_t next, std::string_view& line)
+{
+    const std::string_view raw(m_buffer.data() + m_begin, end - m_begin);
+    const bool plain = m_odd >= end;
+    m_begin = next;
+    if (!CleanLine(raw, line, m_scratch, plain)) {
+        m_stopped = true;
+        return false;
+    }
+    if (!plain)
+        m_odd = FindOddByte(m_buffer.data(), m_begin, m_end);
+    return true;
+}
+
+bool LineReader::ReadLineWith(std::string_view word, std::string_view& line)
+{
+    return FindLineWith(word, &line);
+}
+
+bool LineReader::SkipLineWith(std::string_view word)
+{
+    return FindLineWith(word, nullptr);
+}
+
+bool LineReader::FindLineWith(std::string_view word, std::string_view* line)
+{
+    std::string_view taken;
+    for (;;) {
+        // Asked again after the end of the input was met: the buffer is not kept in order
+        // past that point.
+        if (m_stopped)
+            return false;
+        SkipLinesWithout(word);
+        const bool whole
+            = m_eof || std::memchr(m_buffer.data() + m_begin, '\n', m_end - m_begin) != nullptr;
+        if (!whole && m_end - m_begin < BlockSize) {
+            Fill();
+            continue;
+        }
+        if (!whole) {
+            // A line longer than a block: see whether it holds the word before keeping any
+            // more of it than a block.
+            const LongLine found = PassLongLine(word, line != nullptr);
+            if (found == LongLine::Without)
+                continue;
+            if (!line)
+                return true;
+        }
+        if (!ReadLine(taken))
+            return false;
+        if (taken.find(word) != std::string_view::npos) {
+            if (line)
+                *line = taken;
+            return true;
+        }
+    }
+}
+
+namespace {
+
+// Looks for word in the line's cleaned bytes (what the line rules keep of them) that follow
+// the ones already passed, whose last word.size() - 1 bytes are in tail; then keeps the last
+// of all of them in tail.
+bool FoundAcross(
+    std::string& tail, std::string_view bytes, std::string_view word, std::string& scratch)
+{
+    if (std::memchr(bytes.data(), '\r', bytes.size())) {
+        scratch.clear();
+        for (char c : bytes)
+            if (c != '\r')
+                scratch.push_back(c);
+        bytes = scratch;
+    }
+    const std::size_t keep = word.size() - 1;
+    if (!tail.empty()) {
+        const std::string joint = tail + std::string(bytes.substr(0, keep));
+        if (joint.find(word) != std::string::npos)
+            return true;
+    }
+    if (bytes.find(word) != std::string_view::npos)
+        return true;
+    if (bytes.size() >= keep) {
+        tail.assign(bytes.substr(bytes.size() - keep));
+    } else {
+        tail += bytes;
+        if (tail.size() > keep)
+            tail.erase(0, tail.size() - keep);
+    }
+    return false;
+}
+
+} // namespace
+
+// The line at m_begin has filled a whole block without ending. It is passed block by block,
+// keeping nothing of it, while it is looked over for the word. When it holds the word and
+// keep is set, the reader is left where the line starts, so that ReadLine reads it whole:
+// at once when the word was within the block already held, else by reading it again from
+// the file. Otherwise the reader is left after the line.
+LineReader::LongLine LineReader::PassLongLine(std::string_view word, bool keep)
+{
+    const std::uint64_t lineStart = m_base + m_begin;
+    if (m_buffer[m_begin] == EndOfText) {
+        m_stopped = true;
+        return LongLine::Without;
+    }
+    std::string tail;
+    bool cut = false, found = false, first = true;
+    for (;;) {
+        const char* from = m_buffer.data() + m_begin;
+        const void* lf = std::memchr(from, '\n', m_end - m_begin);
+        const std::size_t length = lf ? static_cast<const char*>(lf) - from : m_end - m_begin;
+        if (!cut && !found) {
+            std::string_view bytes(from, length);
+            if (const void* eot = std::memchr(from, EndOfText, length)) {
+                bytes = bytes.substr(0, static_cast<const char*>(eot) - from);
+                cut = true;
+            }
+            found = FoundAcross(tail, bytes, word, m_scratch);
+            if (found && keep && first)
+                return LongLine::WithFromStart;
+        }
+        first = false;
+        if (lf) {
+            m_begin += length + 1;
+            break;
+        }
+        // Everything held is passed: the next Fill starts an empty buffer.
+        m_begin = m_odd = m_end;
+        if (m_eof)
+            break;
+        Fill();
+        if (m_begin == m_end && m_eof)
+            break;
+    }
+    m_odd = FindOddByte(m_buffer.data(), m_begin, m_end);
+    if (!found)
+        return LongLine::Without;
+    if (keep)
+        Rewind(lineStart);
+    return LongLine::With;
+}
+
+void LineReader::Rewind(std::uint64_t offset)
+{
+    if (::lseek(m_file.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
+        throw IoError::FromErrno(errno, m_path);
+    m_base = offset;
+    m_begin = m_end = m_odd = 0;
+    m_eof = false;
+}
+
+// Moves past the whole lines ahead that are plain (see m_odd) and lack word: for them the
+// line rules only drop a CR, which cannot make the word appear. Stops at the line where
+// the word may be, at the first line that is not plain, or where the buffered bytes end;
+// ReadLine goes on from there.
+void LineReader::SkipLinesWithout(std::string_view word)
+{
+    const std::size_t tail = word.size() - 1;
+    if (m_end - m_begin <= tail)
+        return;
+    const std::size_t stop
+        = FindWordStart(m_buffer.data(), m_begin, std::min(m_odd, m_end - tail), word);
+    if (const void* lf = ::memrchr(m_buffer.data() + m_begin, '\n', stop - m_begin))
+        m_begin = static_cast<const char*>(lf) - m_buffer.data() + 1;
+}
+
+bool LineReader::ReadLine(std::string_view& line)
+{
+    if (m_stopped)
+        return false;
+    std::size_t searched = m_begin;
+    for (;;) {
+        const char* from = m_buffer.data() + searched;
+        if (const void* lf = std::memchr(from, '\n', m_end - searched)) {
+            const std::size_t at = static_cast<const char*>(lf) - m_buffer.data();
+            return TakeLine(at, at + 1, line);
+        }
+        if (m_eof) {
+            if (m_begin == m_end)
+                return false;
+            return TakeLine(m_end, m_end, line);
+        }
+        // Fill moves the unread bytes to the front, so what was searched ends there.
+        searched = m_end - m_begin;
+        Fill();
+    }
+}
+} // namespace zorvik

@@ -1,0 +1,489 @@
+#include "SafeSave.h"
+
+#include "FileHandle.h"
+#include "IoError.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zorvik {
+
+namespace {
+
+// Our temporary files are named ".zorvik-" and six letters or digits; the cleaning in
+// RemoveStaleTemporaries relies on that pattern and on no other file having it.
+constexpr std::string_view TempPrefix = ".zorvik-";
+constexpr std::size_t TempLetters = 6;
+// As the kernel's own limit on links followed in one path.
+constexpr int MaxLinkHops = 40;
+
+bool IsTempName(std::string_view name)
+{
+    return name.size() == TempPrefix.size() + TempLetters && name.starts_with(TempPrefix)
+        && std::all_of(name.begin() + TempPrefix.size(), name.end(),
+            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+std::string NewTempName(const std::string& folder)
+{
+    static constexpr char Letters[]
+        = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random { std::random_device {}() };
+    std::string name = folder + "/" + std::string(TempPrefix);
+    for (std::size_t i = 0; i < TempLetters; ++i)
+        name += Letters[random() % (sizeof Letters - 1)];
+    return name;
+}
+
+// The name of a temporary file of ours, unlinked on every path but the one that renames it.
+class TempName {
+public:
+    TempName() = default;
+    ~TempName()
+    {
+        if (!m_name.empty())
+            ::unlink(m_name.c_str());
+    }
+    TempName(const TempName&) = delete;
+    TempName& operator=(const TempName&) = delete;
+    void Set(std::string name) { m_name = std::move(name); }
+    const std::string& get() const { return m_name; }
+    bool empty() const { return m_name.empty(); }
+    // The file got another name: nothing to unlink any more.
+    void Release() { m_name.clear(); }
+
+private:
+    std::string m_name;
+};
+
+// Writes all of data at offset; returns 0 or the error.
+int WriteAll(int fd, std::string_view data, off_t offset)
+{
+    while (!data.empty()) {
+        const ssize_t put = ::pwrite(fd, data.data(), data.size(), offset);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data.remove_prefix(static_cast<std::size_t>(put));
+        offset += put;
+    }
+    return 0;
+}
+
+// Removes our temporary files in folder that no save is writing any more: left by a save
+// that was killed between naming its file and renaming it, or by older versions of the
+// program. A save holds a lock on its temporary file from before it has a name, so a file
+// that can be locked is orphaned. Only the caller's own files are touched; every failure
+// just leaves the file.
+void RemoveStaleTemporaries(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTempName(entry->d_name) || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
+            continue;
+        const FileHandle file(::openat(
+            dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {
+        }, named {};
+        if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
+            || opened.st_uid != ::geteuid() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0
+            && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// What an attribute call answers that gives the size it needs when it is given no room:
+// measured, then read, and measured again when it grew in between. nullopt on any other
+// failure, errno telling which.
+template <class Call> std::optional<std::string> MeasuredRead(Call call)
+{
+    std::string bytes;
+    for (;;) {
+        const ssize_t needed = call(nullptr, 0);
+        if (needed < 0)
+            return std::nullopt;
+        bytes.resize(static_cast<std::size_t>(needed));
+        const ssize_t size = needed == 0 ? 0 : call(bytes.data(), bytes.size());
+        if (size >= 0) {
+            bytes.resize(static_cast<std::size_t>(size));
+            return bytes;
+        }
+        if (errno != ERANGE)
+            return std::nullopt;
+    }
+}
+
+// The names of a file's extended attributes (access lists among them); nullopt when they
+// cannot be listed.
+std::optional<std::vector<std::string>> AttributeNames(int fd)
+{
+    const auto list = MeasuredRead(
+        [fd](char* buffer, std::size_t size) { return ::flistxattr(fd, buffer, size); });
+    if (!list)
+        return errno == ENOTSUP ? std::optional(std::vector<std::string> {}) : std::nullopt;
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < list->size(); at += names.back().size() + 1)
+        names.emplace_back(list->data() + at);
+    return names;
+}
+
+std::optional<std::string> AttributeValue(int fd, const std::string& name)
+{
+    return MeasuredRead([fd, &name](char* buffer, std::size_t size) {
+        return ::fgetxattr(fd, name.c_str(), buffer, size);
+    });
+}
+
+// Gives the file `to` the extended attributes of the file `from`, access lists included,
+// and takes off those it got from its folder that `from` lacks. An attribute it already has
+// with the same value (a security label given by the system) is left alone. False when any
+// could not be given.
+bool CopyAttributes(int from, int to)
+{
+    const auto wanted = AttributeNames(from);
+    const auto got = AttributeNames(to);
+    if (!wanted || !got)
+        return false;
+    for (const auto& name : *got)
+        if (std::find(wanted->begin(), wanted->end(), name) == wanted->end()
+            && ::fremovexattr(to, name.c_str()) != 0)
+            return false;
+    for (const auto& name : *wanted) {
+        const auto value = AttributeValue(from, name);
+        if (!value)
+            return false;
+        if (AttributeValue(to, name) != value
+            && ::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// One save of content to the file at path. Every failure throws IoError with the path as
+// the caller gave it.
+class Save {
+public:
+    Save(const std::string& path, std::string_view content)
+        : m_path(path)
+        , m_content(content)
+    {
+    }
+
+    void Run()
+    {
+        m_target = ResolveLinks();
+        const std::size_t slash = m_target.rfind('/');
+        m_folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_target.substr(0, slash);
+        // Before this save names a file of its own: a save killed while it had one leaves at
+        // most that one, since what the killed saves before it left is gone by then.
+        RemoveStaleTemporaries(m_folder);
+        OpenOld();
+        // A second hard link would keep the old bytes under its name after a rename.
+        Way way = m_old && m_oldInfo.st_nlink > 1 ? Way::InPlace : ReplaceUnnamed();
+        if (way == Way::Named)
+            way = ReplaceNamed();
+        if (way == Way::InPlace)
+            WriteInPlace();
+    }
+
+private:
+    enum class Way { Done, Named, InPlace };
+
+    [[noreturn]] void Fail(int err) const
+    {
+        // The target decides between a missing file and a missing folder; the message names
+        // the file the user chose.
+        throw IoError(IoError::FromErrno(err, m_target.empty() ? m_path : m_target).code(), m_path);
+    }
+
+    // Follows symbolic links to the file the save must change, which may not exist yet
+    // (a dangling link: the file it names is created and the link stays).
+    std::string ResolveLinks() const
+    {
+        std::string current = m_path;
+        for (int hops = 0;; ++hops) {
+            struct stat info { };
+            if (::lstat(current.c_str(), &info) != 0) {
+                if (errno == ENOENT)
+                    return current;
+                Fail(errno);
+            }
+            if (!S_ISLNK(info.st_mode))
+                return current;
+            if (hops == MaxLinkHops)
+                Fail(ELOOP);
+            std::string link(PATH_MAX, '\0');
+            const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+            if (length < 0)
+                Fail(errno);
+            if (static_cast<std::size_t>(length) >= link.size())
+                Fail(ENAMETOOLONG);
+            link.resize(static_cast<std::size_t>(length));
+            const std::size_t slash = current.rfind('/');
+            current = link.starts_with('/') || slash == std::string::npos
+                ? link
+                : current.substr(0, slash + 1) + link;
+        }
+    }
+
+    // Opens the existing target, which also tells whether the user may write it (a rename
+    // needs only the folder's permission). Anything but a regular file is refused: a device
+    // or a pipe must not become a file, and writing into one is no save.
+    void OpenOld()
+    {
+        struct stat info { };
+        if (::lstat(m_target.c_str(), &info) != 0) {
+            if (errno == ENOENT)
+                return;
+            Fail(errno);
+        }
+        if (!S_ISREG(info.st_mode))
+            Fail(S_ISDIR(info.st_mode) ? EISDIR : EACCES);
+        constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        m_old = FileHandle(::open(m_target.c_str(), O_RDWR | Flags));
+        m_oldReadable = static_cast<bool>(m_old);
+        if (!m_old && errno == EACCES)
+            m_old = FileHandle(::open(m_target.c_str(), O_WRONLY | Flags));
+        if (!m_old)
+            Fail(errno);
+        if (::fstat(m_old.get(), &m_oldInfo) != 0)
+            Fail(errno);
+        if (!S_ISREG(m_oldInfo.st_mode))
+            Fail(EACCES);
+    }
+
+    // The mode a new file is made with: the usual one under the umask, applied by the kernel;
+    // a replacing one is private until it gets the old file's mode.
+    mode_t NewFileMode() const { return m_old ? 0600 : 0666; }
+
+    // Writes the content into a new file in the target's folder that has no name until it is
+    // complete, and puts it in the target's place. Returns Named where the file system makes
+    // no such file, InPlace when the new file could not be what the old one was.
+    Way ReplaceUnnamed()
+    {
+        FileHandle temp(::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode()));
+        if (!temp) {
+            if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+                return Way::Named;
+            return RefusedNewFile(errno);
+        }
+        if (const Way way = WriteNewFile(temp); way != Way::Done)
+            return way;
+        // Straight to the target when there is none: no name of ours ever appears.
+        if (!m_old) {
+            const int err = LinkUnnamed(temp.get(), m_target);
+            if (err == 0)
+                return Way::Done;
+            if (err == ENOLINK)
+                return Way::Named;
+            if (err != EEXIST)
+                Fail(err);
+        }
+        TempName name;
+        for (int attempt = 0; attempt < 100 && name.empty(); ++attempt) {
+            std::string candidate = NewTempName(m_folder);
+            const int err = LinkUnnamed(temp.get(), candidate);
+            if (err == 0)
+                name.Set(std::move(candidate));
+            else if (err == ENOLINK)
+                return Way::Named;
+            else if (err != EEXIST)
+                Fail(err);
+        }
+        if (name.empty())
+            Fail(EEXIST);
+        return PutInPlace(temp, name);
+    }
+
+    // The same with a file that has a name from the start, for file systems that make no
+    // unnamed ones.
+    Way ReplaceNamed()
+    {
+        FileHandle temp;
+        TempName name;
+        for (int attempt = 0; attempt < 100 && !temp; ++attempt) {
+            std::string candidate = NewTempName(m_folder);
+            temp = FileHandle(::open(candidate.c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, NewFileMode()));
+            if (temp)
+                name.Set(std::move(candidate));
+            else if (errno != EEXIST)
+                break;
+        }
+        if (!temp)
+            return RefusedNewFile(errno);
+        if (const Way way = WriteNewFile(temp); way != Way::Done)
+            return way;
+        return PutInPlace(temp, name);
+    }
+
+    // A folder that takes no new file while the file itself may be written.
+    Way RefusedNewFile(int err) const
+    {
+        if (m_old && (err == EACCES || err == EPERM))
+            return Way::InPlace;
+        Fail(err);
+    }
+
+    // Locks the new file, gives it what the old one was, and writes and flushes the content.
+    // Done, or InPlace when the new file cannot be what the old one was.
+    Way WriteNewFile(const FileHandle& temp) const
+    {
+        // Marks the file as being written, for RemoveStaleTemporaries.
+        if (::flock(temp.get(), LOCK_EX) != 0)
+            Fail(errno);
+        if (m_old && !KeepOwnerAndMode(temp.get()))
+            return Way::InPlace;
+        if (const int err = WriteAll(temp.get(), m_content, 0))
+            Fail(err);
+        if (::fsync(temp.get()) != 0)
+            Fail(errno);
+        return Way::Done;
+    }
+
+    // Renames the complete new file over the target.
+    Way PutInPlace(FileHandle& temp, TempName& name) const
+    {
+        // The folder is not flushed after the rename: a power cut right after a save may bring
+        // back the previous version, but never a broken file, and the extra flush would nearly
+        // double the time of every save.
+        if (::rename(name.get().c_str(), m_target.c_str()) != 0) {
+            // Nothing has changed yet: a target the folder does not let us replace (in a
+            // sticky folder, or a mount point) may still be written in place.
+            if (m_old && (errno == EACCES || errno == EPERM || errno == EBUSY))
+                return Way::InPlace;
+            Fail(errno);
+        }
+        name.Release();
+        if (const int err = temp.Close())
+            Fail(err);
+        return Way::Done;
+    }
+
+    // Gives the new file the old one's owner, group, mode and extended attributes. False
+    // when any of them cannot be given.
+    bool KeepOwnerAndMode(int fd) const
+    {
+        struct stat info { };
+        if (::fstat(fd, &info) != 0)
+            Fail(errno);
+        if (info.st_uid != m_oldInfo.st_uid || info.st_gid != m_oldInfo.st_gid) {
+            if (::fchown(fd, m_oldInfo.st_uid, m_oldInfo.st_gid) != 0) {
+                if (errno == EPERM || errno == EINVAL)
+                    return false;
+                Fail(errno);
+            }
+        }
+        // After the owner: a change of owner clears the set-user-ID and set-group-ID bits.
+        if (::fchmod(fd, m_oldInfo.st_mode & 07777) != 0)
+            Fail(errno);
+        // Last, as an access list sets the group bits of the mode.
+        return CopyAttributes(m_old.get(), fd);
+    }
+
+    // Links an unnamed file in at name; returns 0 or the error, ENOLINK when this process
+    // cannot link such a file at all. Through /proc any user may; without it, only one
+    // allowed to open files by handle.
+    static int LinkUnnamed(int fd, const std::string& name)
+    {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        std::error_code ec;
+        if (errno != ENOENT || std::filesystem::exists("/proc/self/fd", ec))
+            return errno;
+        if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        return errno == ENOENT ? ENOLINK : errno;
+    }
+
+    // Writes over the old file itself, which keeps everything it is but its bytes. Not atomic:
+    // the old bytes are kept in memory and put back when any step fails, and room for the new
+    // ones is reserved first, so that a full disk changes nothing.
+    void WriteInPlace()
+    {
+        const int fd = m_old.get();
+        // Without the old bytes a failure could not be undone.
+        if (!m_oldReadable)
+            Fail(EACCES);
+        struct stat info { };
+        if (::fstat(fd, &info) != 0)
+            Fail(errno);
+        std::string old(static_cast<std::size_t>(info.st_size), '\0');
+        std::size_t got = 0;
+        while (got < old.size()) {
+            const ssize_t n
+                = ::pread(fd, old.data() + got, old.size() - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                Fail(errno);
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        old.resize(got);
+
+        const auto size = static_cast<off_t>(m_content.size());
+        const auto restore = [&](int err) {
+            if (WriteAll(fd, old, 0) == 0)
+                ::ftruncate(fd, static_cast<off_t>(old.size()));
+            ::fsync(fd);
+            Fail(err);
+        };
+        if (size > 0) {
+            if (const int err = ::posix_fallocate(fd, 0, size)) {
+                // A partial reservation may have grown the file; its bytes are untouched.
+                struct stat now { };
+                if (::fstat(fd, &now) == 0 && now.st_size != static_cast<off_t>(old.size()))
+                    ::ftruncate(fd, static_cast<off_t>(old.size()));
+                Fail(err);
+            }
+        }
+        if (const int err = WriteAll(fd, m_content, 0))
+            restore(err);
+        if (::ftruncate(fd, size) != 0)
+            restore(errno);
+        if (::fsync(fd) != 0)
+            restore(errno);
+        if (const int err = m_old.Close())
+            Fail(err);
+    }
+
+    const std::string& m_path;
+    std::string_view m_content;
+    std::string m_target;
+    std::string m_folder;
+    FileHandle m_old;
+    bool m_oldReadable = false;
+    struct stat m_oldInfo { };
+};
+
+} // namespace
+
+void SafeSave(const std::string& path, std::string_view content)
+{
+    Save(path, content).Run();
+}
+
+} // namespace zorvik
