@@ -47,6 +47,13 @@ std::string NewTempName(const std::string& folder)
     return name;
 }
 
+// The folder that holds the file at path, as a path.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // The name of a temporary file of ours, unlinked on every path but the one that renames it.
 class TempName {
 public:
@@ -183,17 +190,17 @@ bool CopyAttributes(int from, int to)
 // the caller gave it.
 class Save {
 public:
-    Save(const std::string& path, std::string_view content)
+    Save(const std::string& path, std::string_view content, LinksFollowed links)
         : m_path(path)
         , m_content(content)
+        , m_links(links)
     {
     }
 
     void Run()
     {
         m_target = ResolveLinks();
-        const std::size_t slash = m_target.rfind('/');
-        m_folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_target.substr(0, slash);
+        m_folder = FolderOf(m_target);
         // Before this save names a file of its own: a save killed while it had one leaves at
         // most that one, since what the killed saves before it left is gone by then.
         RemoveStaleTemporaries(m_folder);
@@ -217,33 +224,57 @@ private:
     }
 
     // Follows symbolic links to the file the save must change, which may not exist yet
-    // (a dangling link: the file it names is created and the link stays).
+    // (a dangling link: the file it names is created and the link stays). Each link is
+    // opened itself, so that the owner judged and the text read are one link's.
     std::string ResolveLinks() const
     {
         std::string current = m_path;
         for (int hops = 0;; ++hops) {
+            const FileHandle link(::open(current.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
             struct stat info { };
-            if (::lstat(current.c_str(), &info) != 0) {
+            if (!link) {
                 if (errno == ENOENT)
                     return current;
                 Fail(errno);
             }
+            if (::fstat(link.get(), &info) != 0)
+                Fail(errno);
             if (!S_ISLNK(info.st_mode))
                 return current;
             if (hops == MaxLinkHops)
                 Fail(ELOOP);
-            std::string link(PATH_MAX, '\0');
-            const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+            const std::size_t slash = current.rfind('/');
+            if (!MayFollow(info, FolderOf(current)))
+                Fail(EACCES);
+            std::string target(PATH_MAX, '\0');
+            const ssize_t length = ::readlinkat(link.get(), "", target.data(), target.size());
             if (length < 0)
                 Fail(errno);
-            if (static_cast<std::size_t>(length) >= link.size())
+            if (static_cast<std::size_t>(length) >= target.size())
                 Fail(ENAMETOOLONG);
-            link.resize(static_cast<std::size_t>(length));
-            const std::size_t slash = current.rfind('/');
-            current = link.starts_with('/') || slash == std::string::npos
-                ? link
-                : current.substr(0, slash + 1) + link;
+            target.resize(static_cast<std::size_t>(length));
+            current = target.starts_with('/') || slash == std::string::npos
+                ? target
+                : current.substr(0, slash + 1) + target;
         }
+    }
+
+    // Whether the save may follow the link described by info, which stands in folder. We
+    // resolve links ourselves, so the kernel's rule for links in shared folders would not
+    // apply unless kept here: in a sticky folder that others may write, only a link of the
+    // user's own or of the folder's owner is followed, as any other may have been planted
+    // there to make us write a file of the planter's choosing.
+    bool MayFollow(const struct stat& info, const std::string& folder) const
+    {
+        if (info.st_uid == ::geteuid())
+            return true;
+        if (m_links == LinksFollowed::OwnOnly)
+            return false;
+        struct stat folderInfo { };
+        if (::stat(folder.c_str(), &folderInfo) != 0)
+            Fail(errno);
+        constexpr mode_t Shared = S_ISVTX | S_IWOTH;
+        return (folderInfo.st_mode & Shared) != Shared || folderInfo.st_uid == info.st_uid;
     }
 
     // Opens the existing target, which also tells whether the user may write it (a rename
@@ -472,6 +503,7 @@ private:
 
     const std::string& m_path;
     std::string_view m_content;
+    LinksFollowed m_links;
     std::string m_target;
     std::string m_folder;
     FileHandle m_old;
@@ -481,9 +513,9 @@ private:
 
 } // namespace
 
-void SafeSave(const std::string& path, std::string_view content)
+void SafeSave(const std::string& path, std::string_view content, LinksFollowed links)
 {
-    Save(path, content).Run();
+    Save(path, content, links).Run();
 }
 
 } // namespace zorvik

@@ -146,7 +146,9 @@ void SaveSettings(const std::string& programDir, const SiteDirectory& site)
 {
     const std::string content
         = std::string(SettingsKey) + "=" + Utf8ToCp1251(site.Directory()) + "\r\n";
-    SafeSave(SettingsPath(programDir), content);
+    // Written at every close without the user's asking: a link someone else put in its place
+    // must not lead it into a file of their choosing.
+    SafeSave(SettingsPath(programDir), content, LinksFollowed::OwnOnly);
 }
 
 } // namespace zorvik

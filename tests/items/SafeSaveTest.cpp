@@ -4,6 +4,7 @@
 #include "SafeSave.h"
 #include "IoError.h"
 #include "LineReader.h"
+#include "Settings.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -285,7 +286,89 @@ TEST_P(SaveTarget, KeepsWhatTheFileIs)
 }
 
 INSTANTIATE_TEST_SUITE_P(SafeSave, SaveTarget, testing::ValuesIn(TargetCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A symbolic link planted where the program saves, pointing at a file only root may read:
+// saved through by root, it must be followed only as the kernel would follow it, and the
+// settings only through root's own links.
+struct LinkCase {
+    const char* name;
+    mode_t folderMode; // the folder the link stands in
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool settings; // saved as Options.ini; else as a menu
+    bool followed;
+    // The path saved is a link of root's own that leads to the planted one.
+    bool throughOwnLink = false;
+};
+
+const LinkCase LinkCases[] = {
+    { "OthersLinkInStickyFolderRefused", 01777, 0, Nobody, false, false },
+    { "OthersLinkBehindOwnLinkRefused", 01777, 0, Nobody, false, false, true },
+    { "SettingsThroughOthersLinkInStickyFolderRefused", 01777, 0, Nobody, true, false },
+    { "OwnLinkInStickyFolderFollowed", 01777, 0, 0, false, true },
+    { "SettingsThroughOwnLinkFollowed", 01777, 0, 0, true, true },
+    { "FolderOwnersLinkInStickyFolderFollowed", 01777, Nobody, Nobody, false, true },
+    { "SettingsThroughFolderOwnersLinkRefused", 01777, Nobody, Nobody, true, false },
+    { "OthersLinkInFolderWithoutStickyBitFollowed", 0777, 0, Nobody, false, true },
+    { "SettingsThroughOthersLinkInOthersFolderRefused", 0755, Nobody, Nobody, true, false },
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The folder control as the settings see it, at a fixed folder.
+class FixedSite : public SiteDirectory {
+public:
+    std::string Directory() const override { return "/srv/site"; }
+    void SetDirectory(const std::string&) override { }
+};
+
+class PlantedLink : public testing::TestWithParam<LinkCase> { };
+
+TEST_P(PlantedLink, FollowedOnlyAsTheKernelWould)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root and a second user";
+    const LinkCase& c = GetParam();
+    TempDir temp;
+    ::chmod(temp.path().c_str(), 0755);
+    const fs::path secretDir = temp.path() / "private";
+    const fs::path shared = temp.path() / "shared";
+    fs::create_directory(secretDir);
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(secretDir.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+    const std::string secret = Path(secretDir, "secret");
+    WriteBytes(secret, "root only");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+
+    const char* name = c.settings ? "Options.ini" : "menu.js";
+    const std::string planted = Path(shared, c.throughOwnLink ? "planted" : name);
+    const auto plant = [&] { return ::symlink(secret.c_str(), planted.c_str()) == 0 ? 0 : 1; };
+    ASSERT_EQ(c.linkOwner == 0 ? plant() : RunInChild({ .asNobody = true }, plant), 0);
+    if (c.throughOwnLink)
+        fs::create_symlink("planted", shared / name);
+    const std::string listing = ListFolder(shared);
+
+    const std::string saved = c.settings ? "LocalHomeDir=/srv/site\r\n" : NewBytes;
+    const int code = ErrorCodeOf([&] {
+        if (c.settings)
+            SaveSettings(shared.string(), FixedSite());
+        else
+            SafeSave(Path(shared, name), saved);
+    });
+    EXPECT_EQ(code, c.followed ? 0 : 5);
+    EXPECT_EQ(ReadBytes(secret), c.followed ? saved : "root only");
+    EXPECT_TRUE(fs::is_symlink(planted));
+    EXPECT_EQ(ListFolder(shared), listing) << "nothing added, nothing removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(SafeSave, PlantedLink, testing::ValuesIn(LinkCases),
+    [](const auto& test) { return std::string(test.param.name); });
 
 std::size_t CountTemporaries(const fs::path& dir)
 {
