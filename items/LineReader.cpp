@@ -1,9 +1,11 @@
 #include "LineReader.h"
 
 #include "IoError.h"
+#include "SafeSave.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,6 +94,18 @@ bool CleanLine(
     return true;
 }
 
+// The folder the file at path stands in, links resolved; empty when it cannot be told.
+std::string RealFolderOf(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return {};
+    const std::string file(real);
+    std::free(real);
+    const std::size_t slash = file.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : file.substr(0, slash);
+}
+
 } // namespace
 
 bool LineSplitter::Next(
@@ -128,6 +142,15 @@ LineReader::LineReader(const std::string& path)
     const int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EACCES;
     if (err != 0)
         throw IoError::FromErrno(err, path);
+    // A save killed while it wrote this file in place left it torn, with the old bytes whole
+    // beside it: those are what the file holds until the next save puts them back.
+    if (const std::string folder = RealFolderOf(path); !folder.empty()) {
+        struct stat copied { };
+        if (FileHandle copy = OpenKeptCopy(folder, st); copy && ::fstat(copy.get(), &copied) == 0) {
+            m_file = std::move(copy);
+            st = copied;
+        }
+    }
     m_size = static_cast<std::uint64_t>(st.st_size);
     m_buffer.resize(BlockSize);
 }

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -28,6 +30,13 @@ constexpr std::string_view TempPrefix = ".zorvik-";
 constexpr std::size_t TempLetters = 6;
 // As the kernel's own limit on links followed in one path.
 constexpr int MaxLinkHops = 40;
+// Set by UseNamedTemporariesOnly.
+bool g_namedTemporariesOnly = false;
+// Times a save starts again because other saves replaced the file while it waited; far
+// beyond what saves of one user meet.
+constexpr int MaxAttempts = 1000;
+// The name of the kept copy: the prefix, then the file's device and inode numbers.
+constexpr std::string_view KeptCopyPrefix = ".zorvik-old-";
 
 bool IsTempName(std::string_view name)
 {
@@ -91,30 +100,91 @@ int WriteAll(int fd, std::string_view data, off_t offset)
     return 0;
 }
 
+// Takes lock on fd, waiting for it; false where the file system has no locks.
+bool Lock(int fd, int lock)
+{
+    while (::flock(fd, lock) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
+// Makes a new temporary file of ours in folder, locked, its name in name. Returns 0 or the
+// error. The file is created and locked under a shared lock on the folder, which the clean-up
+// takes exclusively: the clean-up never meets a file that a live save has made but not yet
+// locked.
+int CreateNamedTemp(const std::string& folder, mode_t mode, FileHandle& temp, TempName& name)
+{
+    const FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir)
+        Lock(dir.get(), LOCK_SH);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = NewTempName(folder);
+        temp = FileHandle(
+            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!temp) {
+            if (errno == EEXIST)
+                continue;
+            return errno;
+        }
+        name.Set(std::move(candidate));
+        return Lock(temp.get(), LOCK_EX) ? 0 : errno;
+    }
+    return EEXIST;
+}
+
+// Reads the whole file from its start into bytes; returns 0 or the error.
+int ReadAll(int fd, std::string& bytes)
+{
+    struct stat info { };
+    if (::fstat(fd, &info) != 0)
+        return errno;
+    bytes.assign(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n
+            = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return 0;
+}
+
 // Removes our temporary files in folder that no save is writing any more: left by a save
 // that was killed between naming its file and renaming it, or by older versions of the
-// program. A save holds a lock on its temporary file from before it has a name, so a file
-// that can be locked is orphaned. Only the caller's own files are touched; every failure
-// just leaves the file.
+// program. A save holds a lock on its temporary file from before it has a name, or from
+// before another save can look (CreateNamedTemp), so a file that can be locked is orphaned.
+// Only the caller's own files are touched; every failure just leaves the file, and where the
+// folder cannot be locked nothing is removed.
 void RemoveStaleTemporaries(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
     const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!IsTempName(entry->d_name) || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
-            continue;
-        const FileHandle file(::openat(
-            dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat opened {
-        }, named {};
-        if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
-            || opened.st_uid != ::geteuid() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0
-            && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
-            ::unlinkat(dirFd, entry->d_name, 0);
+    // Held until the folder is closed.
+    if (Lock(dirFd, LOCK_EX)) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (!IsTempName(entry->d_name)
+                || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
+                continue;
+            const FileHandle file(::openat(
+                dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            struct stat opened {
+            }, named {};
+            if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
+                || opened.st_uid != ::geteuid() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+                continue;
+            if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0
+                && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+                ::unlinkat(dirFd, entry->d_name, 0);
+        }
     }
     ::closedir(dir);
 }
@@ -199,22 +269,38 @@ public:
 
     void Run()
     {
-        m_target = ResolveLinks();
-        m_folder = FolderOf(m_target);
-        // Before this save names a file of its own: a save killed while it had one leaves at
-        // most that one, since what the killed saves before it left is gone by then.
-        RemoveStaleTemporaries(m_folder);
-        OpenOld();
-        // A second hard link would keep the old bytes under its name after a rename.
-        Way way = m_old && m_oldInfo.st_nlink > 1 ? Way::InPlace : ReplaceUnnamed();
-        if (way == Way::Named)
-            way = ReplaceNamed();
-        if (way == Way::InPlace)
-            WriteInPlace();
+        // Starts again when another save replaced or made the file while this one waited for
+        // it; each time, one of them has finished.
+        for (int attempt = 0;; ++attempt) {
+            if (attempt == MaxAttempts)
+                Fail(EBUSY);
+            m_target = ResolveLinks();
+            m_folder = FolderOf(m_target);
+            // Before this save names a file of its own: a save killed while it had one leaves
+            // at most that one, since what the killed saves before it left is gone by then.
+            RemoveStaleTemporaries(m_folder);
+            if (!OpenOld())
+                continue;
+            RestoreKeptCopy();
+            const bool hadOld = static_cast<bool>(m_old);
+            // A second hard link would keep the old bytes under its name after a rename.
+            Way way = m_old && m_oldInfo.st_nlink > 1 ? Way::InPlace : ReplaceUnnamed();
+            if (way == Way::Named)
+                way = ReplaceNamed();
+            if (way == Way::Again)
+                continue;
+            if (way == Way::InPlace)
+                WriteInPlace();
+            // A copy left by another user's save, which could not be trusted, is stale now
+            // that the file is whole again.
+            if (hadOld)
+                ::unlink(KeptCopyPath(m_folder, m_oldInfo).c_str());
+            return;
+        }
     }
 
 private:
-    enum class Way { Done, Named, InPlace };
+    enum class Way { Done, Named, InPlace, Again };
 
     [[noreturn]] void Fail(int err) const
     {
@@ -278,14 +364,18 @@ private:
     }
 
     // Opens the existing target, which also tells whether the user may write it (a rename
-    // needs only the folder's permission). Anything but a regular file is refused: a device
-    // or a pipe must not become a file, and writing into one is no save.
-    void OpenOld()
+    // needs only the folder's permission), and locks it: every save holds the lock on the file
+    // it replaces, so that two saves never interleave. Anything but a regular file is refused:
+    // a device or a pipe must not become a file, and writing into one is no save. False when
+    // the file was replaced or removed while this save waited for the lock.
+    bool OpenOld()
     {
+        m_old.Close();
+        m_oldReadable = false;
         struct stat info { };
         if (::lstat(m_target.c_str(), &info) != 0) {
             if (errno == ENOENT)
-                return;
+                return true;
             Fail(errno);
         }
         if (!S_ISREG(info.st_mode))
@@ -297,10 +387,38 @@ private:
             m_old = FileHandle(::open(m_target.c_str(), O_WRONLY | Flags));
         if (!m_old)
             Fail(errno);
+        // Without locks on this file system, saves are not kept apart.
+        if (!Lock(m_old.get(), LOCK_EX) && errno != ENOLCK && errno != EOPNOTSUPP)
+            Fail(errno);
+        struct stat named { };
         if (::fstat(m_old.get(), &m_oldInfo) != 0)
             Fail(errno);
         if (!S_ISREG(m_oldInfo.st_mode))
             Fail(EACCES);
+        return ::lstat(m_target.c_str(), &named) == 0 && named.st_dev == m_oldInfo.st_dev
+            && named.st_ino == m_oldInfo.st_ino;
+    }
+
+    // A save killed while it wrote the file in place left it torn, with its old bytes in the
+    // kept copy beside it: they go back before anything else happens to the file.
+    void RestoreKeptCopy()
+    {
+        if (!m_old)
+            return;
+        const FileHandle copy = OpenKeptCopy(m_folder, m_oldInfo);
+        if (!copy)
+            return;
+        std::string old;
+        if (const int err = ReadAll(copy.get(), old))
+            Fail(err);
+        if (const int err = WriteAll(m_old.get(), old, 0))
+            Fail(err);
+        if (::ftruncate(m_old.get(), static_cast<off_t>(old.size())) != 0
+            || ::fsync(m_old.get()) != 0)
+            Fail(errno);
+        ::unlink(KeptCopyPath(m_folder, m_oldInfo).c_str());
+        if (::fstat(m_old.get(), &m_oldInfo) != 0)
+            Fail(errno);
     }
 
     // The mode a new file is made with: the usual one under the umask, applied by the kernel;
@@ -312,12 +430,17 @@ private:
     // no such file, InPlace when the new file could not be what the old one was.
     Way ReplaceUnnamed()
     {
+        if (g_namedTemporariesOnly)
+            return Way::Named;
         FileHandle temp(::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode()));
         if (!temp) {
             if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
                 return Way::Named;
             return RefusedNewFile(errno);
         }
+        // Marks the file as being written, for RemoveStaleTemporaries, before it has a name.
+        if (!Lock(temp.get(), LOCK_EX))
+            Fail(errno);
         if (const Way way = WriteNewFile(temp); way != Way::Done)
             return way;
         // Straight to the target when there is none: no name of ours ever appears.
@@ -329,6 +452,8 @@ private:
                 return Way::Named;
             if (err != EEXIST)
                 Fail(err);
+            // Another save made the file meanwhile: this one replaces it under its lock.
+            return Way::Again;
         }
         TempName name;
         for (int attempt = 0; attempt < 100 && name.empty(); ++attempt) {
@@ -352,17 +477,8 @@ private:
     {
         FileHandle temp;
         TempName name;
-        for (int attempt = 0; attempt < 100 && !temp; ++attempt) {
-            std::string candidate = NewTempName(m_folder);
-            temp = FileHandle(::open(candidate.c_str(),
-                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, NewFileMode()));
-            if (temp)
-                name.Set(std::move(candidate));
-            else if (errno != EEXIST)
-                break;
-        }
-        if (!temp)
-            return RefusedNewFile(errno);
+        if (const int err = CreateNamedTemp(m_folder, NewFileMode(), temp, name))
+            return RefusedNewFile(err);
         if (const Way way = WriteNewFile(temp); way != Way::Done)
             return way;
         return PutInPlace(temp, name);
@@ -376,13 +492,10 @@ private:
         Fail(err);
     }
 
-    // Locks the new file, gives it what the old one was, and writes and flushes the content.
-    // Done, or InPlace when the new file cannot be what the old one was.
+    // Gives the new file what the old one was, and writes and flushes the content. Done, or
+    // InPlace when the new file cannot be what the old one was.
     Way WriteNewFile(const FileHandle& temp) const
     {
-        // Marks the file as being written, for RemoveStaleTemporaries.
-        if (::flock(temp.get(), LOCK_EX) != 0)
-            Fail(errno);
         if (m_old && !KeepOwnerAndMode(temp.get()))
             return Way::InPlace;
         if (const int err = WriteAll(temp.get(), m_content, 0))
@@ -449,37 +562,26 @@ private:
     }
 
     // Writes over the old file itself, which keeps everything it is but its bytes. Not atomic:
-    // the old bytes are kept in memory and put back when any step fails, and room for the new
-    // ones is reserved first, so that a full disk changes nothing.
+    // room for the new bytes is reserved first, so that a full disk changes nothing; the old
+    // ones are put back when any step fails, and a complete copy of them stays beside the file
+    // until the new ones are on disk, for a save killed half-way (RestoreKeptCopy, and the
+    // reader reads the copy meanwhile).
     void WriteInPlace()
     {
         const int fd = m_old.get();
         // Without the old bytes a failure could not be undone.
         if (!m_oldReadable)
             Fail(EACCES);
-        struct stat info { };
-        if (::fstat(fd, &info) != 0)
-            Fail(errno);
-        std::string old(static_cast<std::size_t>(info.st_size), '\0');
-        std::size_t got = 0;
-        while (got < old.size()) {
-            const ssize_t n
-                = ::pread(fd, old.data() + got, old.size() - got, static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                Fail(errno);
-            if (n == 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        old.resize(got);
+        std::string old;
+        if (const int err = ReadAll(fd, old))
+            Fail(err);
+        const KeptCopy copy = KeepCopy(old);
 
         const auto size = static_cast<off_t>(m_content.size());
         const auto restore = [&](int err) {
-            if (WriteAll(fd, old, 0) == 0)
-                ::ftruncate(fd, static_cast<off_t>(old.size()));
-            ::fsync(fd);
+            if (WriteAll(fd, old, 0) == 0 && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0
+                && ::fsync(fd) == 0)
+                copy.Remove();
             Fail(err);
         };
         if (size > 0) {
@@ -488,6 +590,7 @@ private:
                 struct stat now { };
                 if (::fstat(fd, &now) == 0 && now.st_size != static_cast<off_t>(old.size()))
                     ::ftruncate(fd, static_cast<off_t>(old.size()));
+                copy.Remove();
                 Fail(err);
             }
         }
@@ -497,8 +600,50 @@ private:
             restore(errno);
         if (::fsync(fd) != 0)
             restore(errno);
+        copy.Remove();
         if (const int err = m_old.Close())
             Fail(err);
+    }
+
+    // The kept copy of the old bytes while the file is written in place; none where the
+    // folder takes no new file, when only this save's memory holds them.
+    class KeptCopy {
+    public:
+        KeptCopy() = default;
+        explicit KeptCopy(std::string path)
+            : m_path(std::move(path))
+        {
+        }
+        void Remove() const
+        {
+            if (!m_path.empty())
+                ::unlink(m_path.c_str());
+        }
+
+    private:
+        std::string m_path;
+    };
+
+    // Writes the copy under a temporary name and gives it its own only once it is complete
+    // and on disk, so that a copy under that name is always whole.
+    KeptCopy KeepCopy(std::string_view old) const
+    {
+        FileHandle temp;
+        TempName name;
+        if (const int err = CreateNamedTemp(m_folder, 0600, temp, name)) {
+            if (err == EACCES || err == EPERM)
+                return {};
+            Fail(err);
+        }
+        if (const int err = WriteAll(temp.get(), old, 0))
+            Fail(err);
+        if (::fsync(temp.get()) != 0)
+            Fail(errno);
+        std::string path = KeptCopyPath(m_folder, m_oldInfo);
+        if (::rename(name.get().c_str(), path.c_str()) != 0)
+            Fail(errno);
+        name.Release();
+        return KeptCopy(std::move(path));
     }
 
     const std::string& m_path;
@@ -512,6 +657,33 @@ private:
 };
 
 } // namespace
+
+std::string KeptCopyPath(const std::string& folder, const struct stat& file)
+{
+    char numbers[40];
+    std::snprintf(numbers, sizeof numbers, "%jx-%jx", static_cast<std::uintmax_t>(file.st_dev),
+        static_cast<std::uintmax_t>(file.st_ino));
+    return folder + "/" + std::string(KeptCopyPrefix) + numbers;
+}
+
+FileHandle OpenKeptCopy(const std::string& folder, const struct stat& file)
+{
+    const std::string path = KeptCopyPath(folder, file);
+    FileHandle copy(
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info { };
+    // Trusted when made by the user, by root, or by the file's owner: a copy planted by
+    // anyone else would put bytes of theirs into the file.
+    if (!copy || ::fstat(copy.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1
+        || (info.st_uid != ::geteuid() && info.st_uid != 0 && info.st_uid != file.st_uid))
+        return {};
+    return copy;
+}
+
+void UseNamedTemporariesOnly(bool on)
+{
+    g_namedTemporariesOnly = on;
+}
 
 void SafeSave(const std::string& path, std::string_view content, LinksFollowed links)
 {
