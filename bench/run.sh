@@ -6,9 +6,10 @@
 #   bench/run.sh [BUILD_DIR]      default: build-bench in the repository
 #
 # RUNS (default 30) sets the runs per timed command, KILLS (default 300) the saves killed
-# at random, JOBS (default 2) the build's parallelism. Needs hyperfine (apt-get install hyperfine); GNU time, strace and xvfb-run,
-# when present, add the memory figure, the check of what the directory list box reads and
-# start-up on an X server.
+# at random and RACES (default 500) the rounds of saves at once, per way of saving, JOBS
+# (default 2) the build's parallelism. Needs hyperfine (apt-get install hyperfine); GNU
+# time, strace and xvfb-run, when present, add the memory figure, the check of what the
+# directory list box reads and start-up on an X server.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,7 +40,8 @@ fi
 quiet cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZORVIK_BENCH=ON
 gui=0
 grep -q '^ZORVIK_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && gui=1
-targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_killsave bench_settings)
+targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_killsave bench_racesave
+    bench_settings)
 [ $gui = 1 ] && targets+=(bench_lists bench_startup bench_caption)
 quiet cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 bin=$build/bench
@@ -119,18 +121,38 @@ c=$(gbench_median "$work/save.csv" BM_BareSafeSave/real_time)
 row "2. save 1000 items, safe save" "$(ms "$a")" "write+fsync: $(ms "$b")" "$(judge "$a" "$b" 1.1)" "<= 1.10"
 row "   (its steps done bare)" "$(ms "$c")" "write+fsync: $(ms "$b")" "$(judge "$c" "$b" "")" ""
 
-# Saves killed at random moments: the file must always be the old or the new menu, and
-# temporary files must never pile up. KILLS (default 300) sets their number.
+# Saves killed at random moments, in each of the three ways a save reaches the disk: a read
+# must always give the old or the new menu whole (the file, or a torn file's kept copy), and
+# files of ours must never pile up. KILLS (default 300) sets their number per way.
 kills=${KILLS:-300}
-"$bin/bench_killsave" "$work" "$kills" >"$work/killed.txt" || {
-    cat "$work/killed.txt" >&2
-    echo "failed: a killed save broke the file or left temporary files" >&2
-    exit 1
-}
-field() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$work/killed.txt"; }
-row "   saves killed at random: torn files" "$(field 'torn files')" "of $kills kills" "|ok" "0"
-row "   kills that left a temporary file" "$(field 'kills that left a temporary file')" \
-    "removed by the next save" "|ok" "<= 1 at once"
+for way in unnamed named inplace; do
+    "$bin/bench_killsave" "$work" "$kills" $way >"$work/killed.txt" || {
+        cat "$work/killed.txt" >&2
+        echo "failed: a killed save ($way) broke the file or left files behind" >&2
+        exit 1
+    }
+    field() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$work/killed.txt"; }
+    row "   $way saves killed: reads of neither menu" "$(field 'reads of neither menu')" \
+        "of $kills kills" "|ok" "0"
+    row "     torn files, their kept copy whole" "$(field 'torn files')" "read from the copy" "|" ""
+    row "     kills that left a file of ours" "$(field 'kills that left a file of ours')" \
+        "removed by the next save" "|ok" "<= 1 at once"
+done
+
+# Two saves at once, of one file or of two in one folder, RACES rounds (default 500) per way:
+# every file one menu whole, no save failed.
+races=${RACES:-500}
+for way in unnamed named inplace; do
+    "$bin/bench_racesave" "$work" "$races" $way >"$work/raced.txt" || {
+        cat "$work/raced.txt" >&2
+        echo "failed: saves at once ($way) broke the file or failed" >&2
+        exit 1
+    }
+    field() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$work/raced.txt"; }
+    row "   $way saves at once: files of neither menu" "$(field 'files of neither menu')" \
+        "of $races rounds" "|ok" "0"
+    row "     children with a failed save" "$(field 'children with a failed save')" "" "|ok" "0"
+done
 
 if [ $gui = 1 ]; then
     # --- 3. Refilling the lists ----------------------------------------------------------
