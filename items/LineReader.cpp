@@ -4,6 +4,7 @@
 #include "SafeSave.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,24 +17,52 @@ namespace zorvik {
 namespace {
 
 constexpr char EndOfText = '\x1A';
-constexpr std::size_t BlockSize = 64 * 1024;
+constexpr std::size_t BlockSize = LineReader::LongLineSize;
 constexpr std::size_t MaxReadSize = 4 << 20;
+
+// The scans below go eight bytes at a time in plain integer arithmetic, which is fast at
+// every optimisation level; loops left to the compiler's vectoriser ran ten times slower in
+// the build with debug information than in the release build.
+using Word = std::uint64_t;
+constexpr Word Low7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr Word Ones = 0x0101010101010101ULL;
+
+Word Load(const char* at)
+{
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// The top bit of every byte of word that equals c, and no other bit.
+Word BytesEqual(Word word, char c)
+{
+    const Word x = word ^ (Ones * static_cast<unsigned char>(c));
+    return ~(((x & Low7) + Low7) | x | Low7);
+}
+
+// The index within a word of the first byte that mask (from BytesEqual) marks.
+std::size_t FirstMarked(Word mask)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+    else
+        return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
+}
 
 // Finds the first byte at or after from that needs the careful rules below: a 1A, or a
 // CR that does not stand right before an LF (one at the end counts, as its LF may not
 // be read yet). Almost no file has one, so the reader looks once over a whole block
-// instead of once per line; the chunks are branch-free so that the compiler vectorises
-// them.
+// instead of once per line.
 std::size_t FindOddByte(const char* data, std::size_t from, std::size_t end)
 {
-    constexpr std::size_t Chunk = 64;
     std::size_t i = from;
-    for (; i + Chunk < end; i += Chunk) {
-        unsigned odd = 0;
-        for (std::size_t k = i; k < i + Chunk; ++k)
-            odd |= (data[k] == EndOfText) | ((data[k] == '\r') & (data[k + 1] != '\n'));
+    for (; i + sizeof(Word) < end; i += sizeof(Word)) {
+        const Word word = Load(data + i);
+        const Word odd = BytesEqual(word, EndOfText)
+            | (BytesEqual(word, '\r') & ~BytesEqual(Load(data + i + 1), '\n'));
         if (odd)
-            break;
+            return i + FirstMarked(odd);
     }
     for (; i < end; ++i)
         if (data[i] == EndOfText || (data[i] == '\r' && (i + 1 == end || data[i + 1] != '\n')))
@@ -42,20 +71,17 @@ std::size_t FindOddByte(const char* data, std::size_t from, std::size_t end)
 }
 
 // Finds the first place in from..to where word may start, judged by its first two
-// bytes and its last; data must reach word.size() - 1 bytes beyond to. Branch-free
-// chunks again, so that the compiler vectorises the search.
+// bytes and its last; data must reach word.size() - 1 bytes beyond to.
 std::size_t FindWordStart(const char* data, std::size_t from, std::size_t to, std::string_view word)
 {
-    constexpr std::size_t Chunk = 64;
     const char first = word.front(), second = word[1], last = word.back();
     const std::size_t lastAt = word.size() - 1;
     std::size_t i = from;
-    for (; i + Chunk <= to; i += Chunk) {
-        unsigned hit = 0;
-        for (std::size_t k = i; k < i + Chunk; ++k)
-            hit |= (data[k] == first) & (data[k + 1] == second) & (data[k + lastAt] == last);
+    for (; i + sizeof(Word) <= to; i += sizeof(Word)) {
+        const Word hit = BytesEqual(Load(data + i), first) & BytesEqual(Load(data + i + 1), second)
+            & BytesEqual(Load(data + i + lastAt), last);
         if (hit)
-            break;
+            return i + FirstMarked(hit);
     }
     for (; i < to; ++i)
         if (data[i] == first && data[i + 1] == second && data[i + lastAt] == last)
@@ -175,11 +201,13 @@ void LineReader::Fill()
     while (got < 0 && errno == EINTR);
     if (got < 0)
         throw IoError::FromErrno(errno, m_path);
-    if (got == 0)
-        m_eof = true;
     const std::size_t oldEnd = m_end;
     m_end += static_cast<std::size_t>(got);
-    if (m_odd == oldEnd)
+    if (got == 0) {
+        m_eof = true;
+        m_eofAt = m_base + m_end;
+    }
+    if (m_odd == oldEnd && !m_inLongLine)
         m_odd = FindOddByte(m_buffer.data(), oldEnd, m_end);
     m_read += static_cast<std::uint64_t>(got);
     m_furthest = std::max(m_furthest, m_base + m_end);
@@ -193,9 +221,10 @@ bool LineReader::TakeLine(std::size_t end, std::size_t next, std::string_view& l
 {
     const std::string_view raw(m_buffer.data() + m_begin, end - m_begin);
     const bool plain = m_odd >= end;
+    const std::uint64_t start = m_base + m_begin;
     m_begin = next;
     if (!CleanLine(raw, line, m_scratch, plain)) {
-        m_stopped = true;
+        StopAtMark(start);
         return false;
     }
     if (!plain)
@@ -203,24 +232,29 @@ bool LineReader::TakeLine(std::size_t end, std::size_t next, std::string_view& l
     return true;
 }
 
-bool LineReader::ReadLineWith(std::string_view word, std::string_view& line)
+void LineReader::StopAtMark(std::uint64_t offset)
 {
-    return FindLineWith(word, &line);
+    m_stopped = true;
+    m_stoppedAt = offset;
 }
 
-bool LineReader::SkipLineWith(std::string_view word)
+std::optional<std::uint64_t> LineReader::EndedEarlyAt() const
 {
-    return FindLineWith(word, nullptr);
+    // A mark as the file's last byte ends nothing early: old editors put one there.
+    if (m_stopped)
+        return m_stoppedAt + 1 < m_size ? std::optional(m_stoppedAt) : std::nullopt;
+    return m_eof && m_eofAt < m_size ? std::optional(m_eofAt) : std::nullopt;
 }
 
-bool LineReader::FindLineWith(std::string_view word, std::string_view* line)
+LineReader::Found LineReader::NextLineWith(std::string_view word, std::string_view& line)
 {
-    std::string_view taken;
     for (;;) {
         // Asked again after the end of the input was met: the buffer is not kept in order
         // past that point.
         if (m_stopped)
-            return false;
+            return Found::End;
+        if (m_inLongLine)
+            SkipRestOfLine();
         SkipLinesWithout(word);
         const bool whole
             = m_eof || std::memchr(m_buffer.data() + m_begin, '\n', m_end - m_begin) != nullptr;
@@ -229,106 +263,132 @@ bool LineReader::FindLineWith(std::string_view word, std::string_view* line)
             continue;
         }
         if (!whole) {
-            // A line longer than a block: see whether it holds the word before keeping any
-            // more of it than a block.
-            const LongLine found = PassLongLine(word, line != nullptr);
-            if (found == LongLine::Without)
-                continue;
-            if (!line)
-                return true;
+            if (m_buffer[m_begin] == EndOfText) {
+                StopAtMark(m_base + m_begin);
+                return Found::End;
+            }
+            m_inLongLine = true;
+            m_longStart = m_base + m_begin;
+            m_longEnd.reset();
+            m_longCut = false;
+            m_odd = m_begin;
+            return Found::Long;
         }
-        if (!ReadLine(taken))
-            return false;
-        if (taken.find(word) != std::string_view::npos) {
-            if (line)
-                *line = taken;
-            return true;
-        }
+        if (!ReadLine(line))
+            return Found::End;
+        if (line.find(word) != std::string_view::npos)
+            return Found::Whole;
     }
 }
 
-namespace {
-
-// Looks for word in the line's cleaned bytes (what the line rules keep of them) that follow
-// the ones already passed, whose last word.size() - 1 bytes are in tail; then keeps the last
-// of all of them in tail.
-bool FoundAcross(
-    std::string& tail, std::string_view bytes, std::string_view word, std::string& scratch)
+bool LineReader::NextPiece(std::string_view& piece)
 {
-    if (std::memchr(bytes.data(), '\r', bytes.size())) {
-        scratch.clear();
-        for (char c : bytes)
-            if (c != '\r')
-                scratch.push_back(c);
-        bytes = scratch;
-    }
-    const std::size_t keep = word.size() - 1;
-    if (!tail.empty()) {
-        const std::string joint = tail + std::string(bytes.substr(0, keep));
-        if (joint.find(word) != std::string::npos)
+    while (m_inLongLine) {
+        if (m_begin == m_end) {
+            if (m_eof) {
+                EndLongLine();
+                return false;
+            }
+            Fill();
+            continue;
+        }
+        const char* from = m_buffer.data() + m_begin;
+        const void* lf = std::memchr(from, '\n', m_end - m_begin);
+        const std::size_t length = lf ? static_cast<const char*>(lf) - from : m_end - m_begin;
+        std::string_view bytes(from, length);
+        m_begin += lf ? length + 1 : length;
+        m_odd = m_begin;
+        const bool cut = m_longCut;
+        if (lf)
+            EndLongLine();
+        // After a 1A the rest of the line is skipped.
+        if (cut)
+            continue;
+        if (const void* eot = std::memchr(bytes.data(), EndOfText, bytes.size())) {
+            bytes = bytes.substr(0, static_cast<const char*>(eot) - bytes.data());
+            m_longCut = true;
+        }
+        // Every CR goes, whether or not an LF follows it in the next piece.
+        if (std::memchr(bytes.data(), '\r', bytes.size())) {
+            m_scratch.clear();
+            for (char c : bytes)
+                if (c != '\r')
+                    m_scratch.push_back(c);
+            bytes = m_scratch;
+        }
+        if (!bytes.empty()) {
+            piece = bytes;
             return true;
-    }
-    if (bytes.find(word) != std::string_view::npos)
-        return true;
-    if (bytes.size() >= keep) {
-        tail.assign(bytes.substr(bytes.size() - keep));
-    } else {
-        tail += bytes;
-        if (tail.size() > keep)
-            tail.erase(0, tail.size() - keep);
+        }
     }
     return false;
 }
 
-} // namespace
-
-// The line at m_begin has filled a whole block without ending. It is passed block by block,
-// keeping nothing of it, while it is looked over for the word. When it holds the word and
-// keep is set, the reader is left where the line starts, so that ReadLine reads it whole:
-// at once when the word was within the block already held, else by reading it again from
-// the file. Otherwise the reader is left after the line.
-LineReader::LongLine LineReader::PassLongLine(std::string_view word, bool keep)
+void LineReader::EndLongLine()
 {
-    const std::uint64_t lineStart = m_base + m_begin;
-    if (m_buffer[m_begin] == EndOfText) {
-        m_stopped = true;
-        return LongLine::Without;
-    }
-    std::string tail;
-    bool cut = false, found = false, first = true;
-    for (;;) {
-        const char* from = m_buffer.data() + m_begin;
-        const void* lf = std::memchr(from, '\n', m_end - m_begin);
-        const std::size_t length = lf ? static_cast<const char*>(lf) - from : m_end - m_begin;
-        if (!cut && !found) {
-            std::string_view bytes(from, length);
-            if (const void* eot = std::memchr(from, EndOfText, length)) {
-                bytes = bytes.substr(0, static_cast<const char*>(eot) - from);
-                cut = true;
-            }
-            found = FoundAcross(tail, bytes, word, m_scratch);
-            if (found && keep && first)
-                return LongLine::WithFromStart;
-        }
-        first = false;
-        if (lf) {
-            m_begin += length + 1;
-            break;
-        }
-        // Everything held is passed: the next Fill starts an empty buffer.
-        m_begin = m_odd = m_end;
-        if (m_eof)
-            break;
-        Fill();
-        if (m_begin == m_end && m_eof)
-            break;
-    }
+    m_inLongLine = false;
+    m_longEnd = m_base + m_begin;
     m_odd = FindOddByte(m_buffer.data(), m_begin, m_end);
-    if (!found)
-        return LongLine::Without;
-    if (keep)
-        Rewind(lineStart);
-    return LongLine::With;
+}
+
+void LineReader::RestartLine()
+{
+    Rewind(m_longStart);
+    m_inLongLine = true;
+    m_longCut = false;
+}
+
+void LineReader::SkipRestOfLine()
+{
+    if (!m_inLongLine)
+        return;
+    if (m_longEnd) {
+        m_inLongLine = false;
+        Rewind(*m_longEnd);
+        return;
+    }
+    while (m_inLongLine) {
+        if (const void* lf = std::memchr(m_buffer.data() + m_begin, '\n', m_end - m_begin)) {
+            m_begin = static_cast<std::size_t>(static_cast<const char*>(lf) - m_buffer.data()) + 1;
+            EndLongLine();
+        } else if (m_eof) {
+            m_begin = m_end;
+            EndLongLine();
+        } else {
+            m_begin = m_odd = m_end;
+            Fill();
+        }
+    }
+}
+
+bool LineReader::SkipLineWith(std::string_view word)
+{
+    std::string_view line;
+    for (;;) {
+        switch (NextLineWith(word, line)) {
+        case Found::End:
+            return false;
+        case Found::Whole:
+            return true;
+        case Found::Long:
+            break;
+        }
+        // The word looked for across the pieces: the last keep bytes of those passed are
+        // joined to the start of the next.
+        const std::size_t keep = word.size() - 1;
+        std::string tail;
+        std::string_view piece;
+        while (NextPiece(piece)) {
+            if ((tail + std::string(piece.substr(0, keep))).find(word) != std::string::npos
+                || piece.find(word) != std::string_view::npos) {
+                SkipRestOfLine();
+                return true;
+            }
+            tail.append(piece.substr(piece.size() > keep ? piece.size() - keep : 0));
+            if (tail.size() > keep)
+                tail.erase(0, tail.size() - keep);
+        }
+    }
 }
 
 void LineReader::Rewind(std::uint64_t offset)

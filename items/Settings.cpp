@@ -30,6 +30,49 @@ std::string NormalForm(const fs::path& path)
     return text;
 }
 
+// The value of a line too long for the reader to hold, when the line counts: held only as
+// far as a path can be long, a longer one being "Invalid filename" as EnterDirectory says,
+// named by its start. False for a line that does not count.
+bool TakeLongValue(LineReader& reader, std::string& value)
+{
+    // The line's start (its value when it has no "=") and the value after the first "=",
+    // each up to the longest path, and their full sizes.
+    std::string start;
+    std::size_t startSize = 0, valueSize = 0;
+    bool equals = false;
+    value.clear();
+    const auto keep = [](std::string& text, std::string_view piece) {
+        text.append(piece.substr(0, PATH_MAX - std::min<std::size_t>(text.size(), PATH_MAX)));
+    };
+    std::string_view piece;
+    while (reader.NextPiece(piece)) {
+        keep(start, piece);
+        startSize += piece.size();
+        if (start.size() >= SettingsKey.size() && !start.starts_with(SettingsKey)) {
+            reader.SkipRestOfLine();
+            return false;
+        }
+        if (!equals) {
+            const std::size_t at = piece.find('=');
+            if (at == std::string_view::npos)
+                continue;
+            equals = true;
+            piece.remove_prefix(at + 1);
+        }
+        keep(value, piece);
+        valueSize += piece.size();
+    }
+    if (!start.starts_with(SettingsKey))
+        return false;
+    if (!equals) {
+        value = std::move(start);
+        valueSize = startSize;
+    }
+    if (valueSize >= PATH_MAX)
+        throw IoError(3, Cp1251ToUtf8(value));
+    return true;
+}
+
 bool NamesNonFolder(const std::string& path)
 {
     struct stat info { };
@@ -115,14 +158,23 @@ void LoadSettings(const std::string& programDir, SiteDirectory& site)
     };
     LineReader reader(path);
     std::string_view line;
-    std::string previous;
+    std::string previous, held;
     try {
-        while (reader.ReadLineWith(SettingsKey, line)) {
-            if (!line.starts_with(SettingsKey))
-                continue;
-            const auto equals = line.find('=');
-            const std::string_view value
-                = equals == std::string_view::npos ? line : line.substr(equals + 1);
+        for (;;) {
+            const LineReader::Found found = reader.NextLineWith(SettingsKey, line);
+            if (found == LineReader::Found::End)
+                break;
+            std::string_view value;
+            if (found == LineReader::Found::Long) {
+                if (!TakeLongValue(reader, held))
+                    continue;
+                value = held;
+            } else {
+                if (!line.starts_with(SettingsKey))
+                    continue;
+                const auto equals = line.find('=');
+                value = equals == std::string_view::npos ? line : line.substr(equals + 1);
+            }
             // The same absolute value again leads where it led before: files that repeat
             // one line many thousand times are read without asking the system each time.
             if (value == previous && value.starts_with('/'))

@@ -34,6 +34,35 @@ Lines ReadFromFile(const std::string& path)
     return lines;
 }
 
+// The next line that holds word, as NextLineWith finds it: a long line put together from its
+// pieces, the second time from a second pass.
+bool NextLineWith(LineReader& reader, std::string_view word, std::string& line)
+{
+    std::string_view found, piece;
+    for (;;) {
+        switch (reader.NextLineWith(word, found)) {
+        case LineReader::Found::End:
+            return false;
+        case LineReader::Found::Whole:
+            line = found;
+            return true;
+        case LineReader::Found::Long:
+            break;
+        }
+        line.clear();
+        while (reader.NextPiece(piece))
+            line += piece;
+        if (line.find(word) == std::string::npos)
+            continue;
+        std::string again;
+        reader.RestartLine();
+        while (reader.NextPiece(piece))
+            again += piece;
+        EXPECT_EQ(again, line) << "the second pass differs";
+        return true;
+    }
+}
+
 struct LineCase {
     std::string bytes;
     Lines lines;
@@ -107,7 +136,7 @@ TEST(LineRules, EndOfTextBytesInLaterBlocks)
     EXPECT_EQ(SplitInMemory(bytes), expected);
 }
 
-TEST(LineReader, ReadLineWithGivesTheLinesReadLineGives)
+TEST(LineReader, NextLineWithGivesTheLinesReadLineGives)
 {
     // Pieces of the word, stray CRs that join them and 1A bytes, at random places over
     // several blocks: the lines passed over without being split must be exactly those that
@@ -147,11 +176,11 @@ TEST(LineReader, ReadLineWithGivesTheLinesReadLineGives)
         WriteBytes(dir.file("f.txt"), bytes);
         Lines got;
         LineReader reader(dir.file("f.txt"));
-        std::string_view line;
-        while (reader.ReadLineWith("option", line))
-            got.emplace_back(line);
+        std::string line;
+        while (NextLineWith(reader, "option", line))
+            got.push_back(line);
         EXPECT_EQ(got, expected) << "round " << round;
-        EXPECT_FALSE(reader.ReadLineWith("option", line)) << "asked again after the end";
+        EXPECT_FALSE(NextLineWith(reader, "option", line)) << "asked again after the end";
         EXPECT_FALSE(reader.SkipLineWith("option")) << "asked again after the end";
 
         std::size_t skipped = 0;

@@ -176,6 +176,43 @@ TEST_F(Settings, ImpossibleNamesAreInvalidAndNeverSaved)
     }
 }
 
+TEST_F(Settings, LinesLongerThanTheReaderHoldsCountByTheSameRules)
+{
+    // Lines that run over many of the reader's blocks: what counts is the line after the line
+    // rules, its first 12 characters and what follows its first "=".
+    const std::string far(200000, 'x');
+    const std::string crs(200000, '\r');
+    const struct {
+        std::string line;
+        std::string reached; // relative to root
+    } cases[] = {
+        { "LocalHomeDir" + far + "=" + At("a"), "a" },
+        { "x" + far + "LocalHomeDir=" + At("a"), "b" },
+        { "Local" + crs + "HomeDir=" + At("a") + crs, "a" },
+        { "LocalHomeDir=" + At("a") + crs + "/.." + crs + "/b/sub" + crs, "b/sub" },
+    };
+    for (const auto& c : cases) {
+        fs::current_path(root);
+        WriteBytes(Ini(), "LocalHomeDir=b\r\n" + c.line + "\r\n");
+        FakeSite site(root);
+        LoadSettings(root, site);
+        EXPECT_EQ(site.Directory(), At(c.reached)) << c.line.substr(0, 20);
+    }
+}
+
+TEST_F(Settings, AnOverlongValueIsRefusedWithoutBeingHeld)
+{
+    if (testfiles::AddressSanitizerOn)
+        GTEST_SKIP() << "an address space limit means nothing under AddressSanitizer";
+    const std::uint64_t size = 256 << 20;
+    testfiles::WriteSparse(Ini(), size, { { 0, "LocalHomeDir=" }, { size - 2, "\r\n" } });
+    const int code = testfiles::RunWithMemoryLimit(32 << 20, [&] {
+        FakeSite site(root);
+        return testfiles::ErrorCodeOf([&] { LoadSettings(root, site); });
+    });
+    EXPECT_EQ(code, 3) << "Invalid filename; 99: ran out of memory";
+}
+
 TEST_F(Settings, NoSettingsFileChangesNothing)
 {
     FakeSite site(root);
