@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zorvik {
 
@@ -20,12 +21,19 @@ inline constexpr int CannotRead = 2;
 // Checks every link of the menu file against siteDir: one line per item whose target is
 // missing, "number<TAB>link<TAB>caption", then a one-line summary on standard error.
 // A menu or a site folder that cannot be read gives the window's message, naming the
-// file, and CannotRead.
+// file, and CannotRead; so does running out of memory, in Russian. Every field, and the
+// file named in a message, is printed as ForTerminal gives it.
 CommandResult CheckCommand(const std::string& menuPath, const std::string& siteDir);
 
 // Every item of the menu file as "number<TAB>mark<TAB>link<TAB>caption", the mark "*"
 // for the pre-selected item and "-" for the others: a field that is never empty keeps
 // the columns in place for shell tools that run adjacent tabs together.
 CommandResult ListCommand(const std::string& menuPath);
+
+// UTF-8 text as a terminal should be given it: text, not commands. Every control character
+// (C0, DEL and the C1 range U+0080 to U+009F) is escaped, TAB, LF and CR as \t, \n and \r,
+// the others as \x and two hexadecimal digits (ESC as \x1b, U+009B as \x9b), so that a row
+// stays one line of its columns. A backslash stays as it is.
+std::string ForTerminal(std::string_view text);
 
 } // namespace zorvik
