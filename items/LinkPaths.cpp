@@ -48,9 +48,11 @@ LinkStatus CheckLinkTarget(std::string_view path)
 {
     const std::string target = LinkTargetPath(path);
     // stat follows symbolic links, so a link to a file counts as the file. Names are
-    // taken literally: '*' and '?' are plain characters and no date is looked at.
+    // taken literally: '*' and '?' are plain characters and no date is looked at. No file's
+    // name holds a NUL byte: the system would read the name only up to it.
     struct stat info { };
-    if (!target.empty() && ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+    if (!target.empty() && target.find('\0') == std::string::npos
+        && ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode))
         return FileFoundStatus();
     return FileMissingStatus();
 }

@@ -30,7 +30,8 @@ LinkStatus FileMissingStatus();
 // ("#" and what follows) is cut off.
 std::string LinkTargetPath(std::string_view path);
 
-// Whether a regular file (or a symbolic link to one) exists at LinkTargetPath(path).
+// Whether a regular file (or a symbolic link to one) exists at LinkTargetPath(path). A path
+// with a NUL byte names no file.
 LinkStatus CheckLinkTarget(std::string_view path);
 
 // The link for a file chosen on disk: the path below dir, with sep turned into '/'.

@@ -187,6 +187,10 @@ TEST_F(LinkCheck, ReportsFileOrNoFile)
         }
     }
     EXPECT_FALSE(CheckLinkTarget("").exists);
+    // The system would take the name only up to the NUL byte, and find index.htm.
+    using namespace std::string_literals;
+    EXPECT_FALSE(Check("index.htm\0 21.htm"s).exists);
+    EXPECT_FALSE(Check("index.htm\0"s).exists);
 }
 
 TEST_F(LinkCheck, WildcardCharactersAreLiteral)
