@@ -11,6 +11,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace zorvik {
 
@@ -72,6 +73,67 @@ bool TakeLongValue(LineReader& reader, std::string& value)
         throw IoError(3, Cp1251ToUtf8(value));
     return true;
 }
+
+// Takes the settings' values one after another, each as EnterDirectory takes it from where
+// the one before left, but asks the system about a value only the first time it is met from
+// the same place: a file may name a few thousand folders hundreds of thousands of times.
+// The process ends in the folder EnterDirectory would have left it in.
+class FolderWalk {
+public:
+    explicit FolderWalk(const std::string& start)
+        : m_reached(start)
+        , m_reachedNormal(NormalForm(start))
+    {
+    }
+
+    // value as the file holds it (Windows-1251).
+    void Enter(std::string_view value)
+    {
+        // A relative value (or none) means what it means from the folder entered last.
+        std::string key(value);
+        if (!value.starts_with('/'))
+            key.append(1, '\0').append(m_entered);
+        if (const auto known = m_targets.find(key); known != m_targets.end()) {
+            if (known->second != m_reachedNormal) {
+                m_reached = m_reachedNormal = m_entered = known->second;
+                m_behind = true;
+            }
+            return;
+        }
+        // The system is asked from where the lines before have led.
+        if (m_behind && ::chdir(m_entered.c_str()) != 0)
+            throw IoError::FromErrno(errno, m_entered);
+        m_behind = false;
+        const std::string before = m_reached;
+        m_reached = EnterDirectory(m_reached, Cp1251ToUtf8(value));
+        if (m_reached != before) {
+            m_entered = m_reached;
+            m_reachedNormal = NormalForm(m_reached);
+        }
+        if (m_targets.size() < MaxRemembered)
+            m_targets.emplace(std::move(key), m_reachedNormal);
+    }
+
+    void Finish()
+    {
+        if (m_behind && ::chdir(m_entered.c_str()) != 0)
+            throw IoError::FromErrno(errno, m_entered);
+        m_behind = false;
+    }
+
+    const std::string& Reached() const { return m_reached; }
+
+private:
+    static constexpr std::size_t MaxRemembered = 1 << 16;
+
+    std::string m_reached, m_reachedNormal;
+    // The folder the last move entered; empty before any.
+    std::string m_entered;
+    // The process is not in m_entered yet.
+    bool m_behind = false;
+    // Where each value led: the value, and for a relative one the folder it was met in.
+    std::unordered_map<std::string, std::string> m_targets;
+};
 
 bool NamesNonFolder(const std::string& path)
 {
@@ -158,7 +220,8 @@ void LoadSettings(const std::string& programDir, SiteDirectory& site)
     };
     LineReader reader(path);
     std::string_view line;
-    std::string previous, held;
+    std::string held;
+    FolderWalk walk(reached);
     try {
         for (;;) {
             const LineReader::Found found = reader.NextLineWith(SettingsKey, line);
@@ -175,13 +238,10 @@ void LoadSettings(const std::string& programDir, SiteDirectory& site)
                 const auto equals = line.find('=');
                 value = equals == std::string_view::npos ? line : line.substr(equals + 1);
             }
-            // The same absolute value again leads where it led before: files that repeat
-            // one line many thousand times are read without asking the system each time.
-            if (value == previous && value.starts_with('/'))
-                continue;
-            reached = EnterDirectory(reached, Cp1251ToUtf8(value));
-            previous = value;
+            walk.Enter(value);
+            reached = walk.Reached();
         }
+        walk.Finish();
     } catch (const IoError&) {
         // The line that failed is what the user must hear of, not a failure to show the
         // folder before it.

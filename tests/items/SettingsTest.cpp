@@ -136,6 +136,33 @@ TEST_F(Settings, MissingFolderStopsReadingAndLeavesTheSiteDirectory)
     EXPECT_EQ(ListFolder("/proc/self/fd"), openFiles) << "the settings file was left open";
 }
 
+TEST_F(Settings, ValuesMetAgainLeadWhereTheyLedBefore)
+{
+    // A value met before is not asked about again, yet the lines after it go on from where it
+    // leads, and the process ends there, as when each line is entered in turn.
+    const std::string a = "LocalHomeDir=" + At("a") + "\r\n";
+    const std::string b = "LocalHomeDir=" + At("b") + "\r\n";
+    const struct {
+        std::string lines;
+        std::string reached; // relative to root
+        int code;
+    } cases[] = {
+        { a + b + a, "a", 0 },
+        { a + b + a + "LocalHomeDir=page.htm\r\n", "a", 0 },
+        { a + b + a + "LocalHomeDir=..\r\nLocalHomeDir=b/sub\r\n" + b + "LocalHomeDir=sub\r\n",
+            "b/sub", 0 },
+        { a + b + a + "LocalHomeDir=sub\r\n", "a", 2 },
+    };
+    for (const auto& c : cases) {
+        fs::current_path(root);
+        WriteBytes(Ini(), c.lines);
+        FakeSite site(root);
+        EXPECT_EQ(testfiles::ErrorCodeOf([&] { LoadSettings(root, site); }), c.code) << c.lines;
+        EXPECT_EQ(site.Directory(), At(c.reached)) << c.lines;
+        EXPECT_EQ(CurrentDirectory(), At(c.reached)) << c.lines;
+    }
+}
+
 TEST_F(Settings, ManyLinesTellTheControlOnce)
 {
     // Relative lines each go on from the one before; the control lists only the last.
