@@ -12,14 +12,6 @@
 
 namespace {
 
-QStringList RawArguments(int argc, char* argv[])
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
-
 void SetUpApplication(QCoreApplication& application)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(ZORVIK_VERSION));
@@ -30,13 +22,13 @@ void SetUpApplication(QCoreApplication& application)
 
 int main(int argc, char* argv[])
 {
-    const QStringList rawArguments = RawArguments(argc, argv);
+    const QStringList rawArguments = zorvik::CommandLine::ArgumentsOf(argc, argv);
     // Help and version must answer where there is no display, so they get no window system.
     if (zorvik::CommandLine::RunsWithoutWindow(rawArguments)) {
         QCoreApplication application(argc, argv);
         SetUpApplication(application);
         zorvik::CommandLine commandLine;
-        commandLine.Process(application);
+        commandLine.Process(rawArguments);
         return commandLine.RunWithoutWindow();
     }
     if (!zorvik::CommandLine::WindowSystemNamed(rawArguments)) {
@@ -49,7 +41,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     SetUpApplication(application);
     zorvik::CommandLine commandLine;
-    commandLine.Process(application);
+    commandLine.Process(zorvik::CommandLine::ArgumentsOf(argc, argv));
     // The desktop entry, the icon and the metainfo share this id; the title of message
     // boxes still comes from the executable's name, so no application name is set.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zorvik.Zorvik"));

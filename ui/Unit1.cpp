@@ -10,6 +10,7 @@
 #include "LinkReportWindow.h"
 #include "ListBox.h"
 #include "OuterSize.h"
+#include "PathText.h"
 #include "SampleBox.h"
 #include "Settings.h"
 #include "SpeedButton.h"
@@ -391,13 +392,13 @@ void TForm1::FormCreate()
     // Recorded before reading the settings, which may fail halfway: the start folder is
     // where the settings go back at close in any case.
     const std::string programDir = zorvik::CurrentDirectory();
-    lblCurDirPrg->setText(QString::fromStdString(programDir));
+    lblCurDirPrg->setText(PathToText(programDir));
     zorvik::LoadSettings(programDir, *dlbLocalHomeDir);
 }
 
 void TForm1::FormClose()
 {
-    zorvik::SaveSettings(lblCurDirPrg->text().toStdString(), *dlbLocalHomeDir);
+    zorvik::SaveSettings(TextToPath(lblCurDirPrg->text()), *dlbLocalHomeDir);
 }
 
 void TForm1::lbxListClick()
@@ -618,7 +619,7 @@ void TForm1::OpenScript(const QString& fileName)
 {
     // The lists are refilled only after the whole file was read: a file that fails
     // halfway leaves the list on screen as it was.
-    const std::string path = QFile::encodeName(fileName).toStdString();
+    const std::string path = TextToPath(fileName);
     zorvik::ScriptReadResult read;
     try {
         ReadProgressDialog progress(this, fileName, ReadProgressDelay);
@@ -640,6 +641,8 @@ void TForm1::OpenScript(const QString& fileName)
             QStringLiteral("В файле больше %1 элементов: показаны первые %1, не вошло %2.")
                 .arg(zorvik::MaxItems)
                 .arg(read.leftOut));
+    if (read.notRead > 0)
+        ErrorDisplay::ShowInformation(QString::fromStdString(zorvik::StoppedEarlyNote(read)));
 }
 
 void TForm1::mnuSaveClick()
