@@ -449,7 +449,8 @@ ScriptReadResult ReadDropdownScript(
 {
     // Read into fresh tables: a file that fails halfway must not leave the list half
     // replaced, and nothing of the list shown before may leak into the new one.
-    auto fresh = std::make_unique<ItemTables>();
+    // Not zeroed first: its constructor gives every slot its value.
+    auto fresh = std::make_unique_for_overwrite<ItemTables>();
     ScriptParser parser(*fresh);
     LineReader reader(path);
     const auto tell = [&](std::uint64_t done, std::uint64_t size) {

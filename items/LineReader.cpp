@@ -178,7 +178,6 @@ LineReader::LineReader(const std::string& path)
         }
     }
     m_size = static_cast<std::uint64_t>(st.st_size);
-    m_buffer.resize(BlockSize);
 }
 
 void LineReader::Fill()
@@ -191,7 +190,7 @@ void LineReader::Fill()
         m_begin = 0;
     }
     if (m_end == m_buffer.size())
-        m_buffer.resize(m_buffer.size() * 2);
+        m_buffer.Grow(m_end);
     // One read at a time stays small, so that progress is told between reads even while a
     // long line fills a large buffer.
     const std::size_t want = std::min(m_buffer.size() - m_end, MaxReadSize);

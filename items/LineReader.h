@@ -4,11 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zorvik {
 
@@ -86,9 +87,36 @@ private:
     void Rewind(std::uint64_t offset);
     void StopAtMark(std::uint64_t offset);
 
+    // Holds the bytes read and not yet taken. Never zeroed: every byte is read into it
+    // before it is looked at, and clearing a block for each file read showed in the time of
+    // reading small files.
+    class Buffer {
+    public:
+        explicit Buffer(std::size_t size)
+            : m_bytes(std::make_unique_for_overwrite<char[]>(size))
+            , m_size(size)
+        {
+        }
+        char* data() { return m_bytes.get(); }
+        std::size_t size() const { return m_size; }
+        char operator[](std::size_t at) const { return m_bytes[at]; }
+        // Twice the size, the first used bytes kept.
+        void Grow(std::size_t used)
+        {
+            auto bytes = std::make_unique_for_overwrite<char[]>(2 * m_size);
+            std::memcpy(bytes.get(), m_bytes.get(), used);
+            m_bytes = std::move(bytes);
+            m_size *= 2;
+        }
+
+    private:
+        std::unique_ptr<char[]> m_bytes;
+        std::size_t m_size;
+    };
+
     std::string m_path;
     FileHandle m_file;
-    std::vector<char> m_buffer;
+    Buffer m_buffer { LongLineSize };
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
     // No byte in m_begin..m_odd needs more of the line rules than dropping the CR of a
