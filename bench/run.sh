@@ -137,7 +137,7 @@ for way in unnamed named inplace; do
         exit 1
     }
     field() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$work/killed.txt"; }
-    row "   $way saves killed: reads of neither menu" "$(field 'reads of neither menu')" \
+    row "   killed, $way: reads of neither menu" "$(field 'reads of neither menu')" \
         "of $kills kills" "|ok" "0"
     row "     torn files, their kept copy whole" "$(field 'torn files')" "read from the copy" "|" ""
     row "     kills that left a file of ours" "$(field 'kills that left a file of ours')" \
@@ -154,7 +154,7 @@ for way in unnamed named inplace; do
         exit 1
     }
     field() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$work/raced.txt"; }
-    row "   $way saves at once: files of neither menu" "$(field 'files of neither menu')" \
+    row "   at once, $way: files of neither menu" "$(field 'files of neither menu')" \
         "of $races rounds" "|ok" "0"
     row "     children with a failed save" "$(field 'children with a failed save')" "" "|ok" "0"
 done
@@ -386,8 +386,8 @@ done
 one=$(time_of "'$bin/bench_settings' '$hostile/one'")
 for dir in long lines; do
     case $dir in
-    long) name="Options.ini with a 256 MiB value" ;;
-    lines) name="Options.ini, 500,000 lines, 5,000 folders" ;;
+    long) name="a 256 MiB value" ;;
+    lines) name="500,000 lines, 5,000 folders" ;;
     esac
     t=$(time_of "'$bin/bench_settings' '$hostile/$dir'")
     row "   settings: $name" "$(ms "$t")" "one line: $(ms "$one")" "$(within "$t" "$one" 1000)" "<= 1 s"

@@ -282,7 +282,6 @@ public:
             if (!OpenOld())
                 continue;
             RestoreKeptCopy();
-            const bool hadOld = static_cast<bool>(m_old);
             // A second hard link would keep the old bytes under its name after a rename.
             Way way = m_old && m_oldInfo.st_nlink > 1 ? Way::InPlace : ReplaceUnnamed();
             if (way == Way::Named)
@@ -293,7 +292,7 @@ public:
                 WriteInPlace();
             // A copy left by another user's save, which could not be trusted, is stale now
             // that the file is whole again.
-            if (hadOld)
+            if (m_untrustedCopy)
                 ::unlink(KeptCopyPath(m_folder, m_oldInfo).c_str());
             return;
         }
@@ -403,11 +402,14 @@ private:
     // kept copy beside it: they go back before anything else happens to the file.
     void RestoreKeptCopy()
     {
+        m_untrustedCopy = false;
         if (!m_old)
             return;
         const FileHandle copy = OpenKeptCopy(m_folder, m_oldInfo);
-        if (!copy)
+        if (!copy) {
+            m_untrustedCopy = errno != ENOENT;
             return;
+        }
         std::string old;
         if (const int err = ReadAll(copy.get(), old))
             Fail(err);
@@ -653,6 +655,8 @@ private:
     std::string m_folder;
     FileHandle m_old;
     bool m_oldReadable = false;
+    // A file stands where the old file's kept copy would, but not one to take.
+    bool m_untrustedCopy = false;
     struct stat m_oldInfo { };
 };
 
@@ -671,12 +675,16 @@ FileHandle OpenKeptCopy(const std::string& folder, const struct stat& file)
     const std::string path = KeptCopyPath(folder, file);
     FileHandle copy(
         ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!copy)
+        return {};
     struct stat info { };
     // Trusted when made by the user, by root, or by the file's owner: a copy planted by
     // anyone else would put bytes of theirs into the file.
-    if (!copy || ::fstat(copy.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1
-        || (info.st_uid != ::geteuid() && info.st_uid != 0 && info.st_uid != file.st_uid))
+    if (::fstat(copy.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1
+        || (info.st_uid != ::geteuid() && info.st_uid != 0 && info.st_uid != file.st_uid)) {
+        errno = EACCES;
         return {};
+    }
     return copy;
 }
 

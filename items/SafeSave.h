@@ -43,7 +43,8 @@ void UseNamedTemporariesOnly(bool on);
 std::string KeptCopyPath(const std::string& folder, const struct stat& file);
 
 // The kept copy of file opened for reading, when there is one that may be trusted (made by
-// the user, by root or by the file's owner); an empty handle otherwise.
+// the user, by root or by the file's owner); an empty handle otherwise, errno ENOENT when
+// there is none at all.
 FileHandle OpenKeptCopy(const std::string& folder, const struct stat& file);
 
 } // namespace zorvik
