@@ -663,7 +663,7 @@ TEST(SafeSave, ATornFileIsReadFromItsCopyAndPutBackFirst)
 }
 
 // A copy is taken only from the user, root or the file's owner: anyone else could plant one
-// to put bytes of theirs into the file.
+// to put bytes of theirs into the file. The next save removes it all the same.
 TEST(SafeSave, AKeptCopyOfAnotherUserIsNotTaken)
 {
     if (::geteuid() != 0)
@@ -682,6 +682,10 @@ TEST(SafeSave, AKeptCopyOfAnotherUserIsNotTaken)
         WriteBytes(copy, OldBytes);
         ASSERT_EQ(::chown(copy.c_str(), c.copyOwner, c.copyOwner), 0);
         EXPECT_EQ(AsRead(target), c.taken ? OldBytes : torn) << c.fileOwner << " " << c.copyOwner;
+        // Once the file is whole again, a copy not taken is stale.
+        SafeSave(target, NewBytes);
+        EXPECT_EQ(ReadBytes(target), NewBytes);
+        EXPECT_EQ(ListFolder(dir.path()), "menu.js");
     }
 }
 
