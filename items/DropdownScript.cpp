@@ -168,8 +168,8 @@ public:
     }
 
     // Looks at the next piece, which starts at offset at of the line, for a place at or after
-    // from.
-    void Look(std::string_view piece, std::size_t at, std::size_t from = 0)
+    // from. last: no piece follows, so nothing of this one need be kept.
+    void Look(std::string_view piece, std::size_t at, std::size_t from, bool last)
     {
         if (found)
             return;
@@ -190,6 +190,8 @@ public:
                 found = at + k;
                 return;
             }
+        if (last)
+            return;
         if (piece.size() >= keep) {
             m_tail.assign(piece.substr(piece.size() - keep));
             m_tailAt = at + piece.size() - keep;
@@ -230,15 +232,16 @@ struct ItemLine {
 // looks for a few fixed pieces, each the first of its kind in the line.
 class LineLayout {
 public:
-    void Look(std::string_view piece)
+    // last: the line ends with this piece.
+    void Look(std::string_view piece, bool last = false)
     {
-        m_option.Look(piece, m_size);
-        m_selected.Look(piece, m_size);
-        m_value.Look(piece, m_size);
+        m_option.Look(piece, m_size, 0, last);
+        m_selected.Look(piece, m_size, 0, last);
+        m_value.Look(piece, m_size, 0, last);
         if (m_value.found)
-            m_quote.Look(piece, m_size, *m_value.found + ValuePiece.size());
-        m_gt.Look(piece, m_size);
-        m_close.Look(piece, m_size);
+            m_quote.Look(piece, m_size, *m_value.found + ValuePiece.size(), last);
+        m_gt.Look(piece, m_size, 0, last);
+        m_close.Look(piece, m_size, 0, last);
         m_size += piece.size();
     }
 
@@ -334,7 +337,7 @@ public:
         if (line.find("option") == std::string_view::npos)
             return;
         LineLayout layout;
-        layout.Look(line);
+        layout.Look(line, true);
         const ItemLine item = layout.Result();
         const int n = Count(item);
         if (n == 0)
