@@ -1,11 +1,13 @@
 #include "CommandLine.h"
 
 #include "ErrorDisplay.h"
+#include "IoError.h"
+#include "LinkPaths.h"
+#include "PathText.h"
+#include "Settings.h"
 #include "Unit1.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +94,21 @@ QStringList WithoutQtOptions(const QStringList& arguments)
     return kept;
 }
 
+// The file named relative to the folder the program started in, as an absolute path; the
+// bytes of both kept as the system gave them.
+QString AbsolutePath(const QString& name)
+{
+    std::string path = ui::TextToPath(name);
+    if (!path.starts_with('/')) {
+        try {
+            path = JoinSitePath(CurrentDirectory(), path);
+        } catch (const IoError&) {
+            // A start folder that is gone: the name as given still names the file, if any.
+        }
+    }
+    return ui::PathToText(path);
+}
+
 } // namespace
 
 CommandLine::CommandLine()
@@ -169,17 +186,25 @@ bool CommandLine::NamesMenuCommand(const QStringList& arguments)
     return false;
 }
 
-void CommandLine::Process(const QCoreApplication& application)
+void CommandLine::Process(const QStringList& arguments)
 {
-    if (!Parse(application.arguments())) {
+    if (!Parse(arguments)) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
             qPrintable(m_error));
         // A site's build tells a broken link by status 1; a mistyped command must not pass
         // for one.
-        std::exit(NamesMenuCommand(application.arguments()) ? CannotRead : EXIT_FAILURE);
+        std::exit(NamesMenuCommand(arguments) ? CannotRead : EXIT_FAILURE);
     }
     // Help and version, answered as QCommandLineParser answers them.
-    m_parser.process(WithoutQtOptions(application.arguments()));
+    m_parser.process(WithoutQtOptions(arguments));
+}
+
+QStringList CommandLine::ArgumentsOf(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << ui::PathToText(argv[i]);
+    return arguments;
 }
 
 bool CommandLine::Parse(const QStringList& arguments)
@@ -218,13 +243,13 @@ bool CommandLine::ReadParsed()
             = QStringLiteral("Лишний аргумент «%1»: открыть можно только один файл.").arg(files[1]);
         return false;
     }
-    m_fileName = files.isEmpty() ? QString() : QFileInfo(files[0]).absoluteFilePath();
+    m_fileName = files.isEmpty() ? QString() : AbsolutePath(files[0]);
     return true;
 }
 
 CommandResult CommandLine::RunMenuCommand() const
 {
-    const auto bytes = [](const QString& name) { return QFile::encodeName(name).toStdString(); };
+    const auto bytes = [](const QString& name) { return ui::TextToPath(name); };
     switch (m_command) {
     case MenuCommand::Check:
         return CheckCommand(bytes(m_check), m_site.isEmpty() ? std::string(".") : bytes(m_site));

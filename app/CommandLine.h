@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-class QCoreApplication;
-
 namespace zorvik::ui {
 class TForm1;
 }
@@ -49,10 +47,15 @@ public:
     // must not take a mistyped command for a broken link or a missing display.
     static QString UnknownOptionMessage(const QStringList& arguments);
 
-    // Reads the application's arguments, Qt's own options left out. Help, version and
+    // The arguments main was given, each carried unchanged through a QString (PathText.h):
+    // a file or folder named on the command line is found by the very bytes the system
+    // gave, as QCoreApplication::arguments() would lose any that are no UTF-8.
+    static QStringList ArgumentsOf(int argc, char* argv[]);
+
+    // Reads the arguments (ArgumentsOf, Qt's own options left out or not). Help, version and
     // mistakes are printed and end the process, as QCommandLineParser does: 0 after help
     // and version, 1 after a mistake.
-    void Process(const QCoreApplication& application);
+    void Process(const QStringList& arguments);
     // The same reading, without printing or ending: false on a mistake, told by ErrorText.
     bool Parse(const QStringList& arguments);
     QString ErrorText() const { return m_error; }
@@ -64,8 +67,9 @@ public:
     // neither was given.
     CommandResult RunMenuCommand() const;
 
-    // The menu named on the command line, as an absolute path: the window moves to the
-    // site's folder before it opens the file. Empty when none was named.
+    // The menu named on the command line, as an absolute path (its bytes carried as
+    // PathText.h carries them): the window moves to the site's folder before it opens the
+    // file. Empty when none was named.
     QString FileName() const { return m_fileName; }
 
 private:

@@ -14,14 +14,6 @@
 
 namespace {
 
-QStringList RawArguments(int argc, char* argv[])
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
-
 void SetUpApplication(QCoreApplication& application)
 {
     QCoreApplication::setApplicationVersion(QLatin1String(zorvik::Version));
@@ -32,7 +24,7 @@ void SetUpApplication(QCoreApplication& application)
 
 int main(int argc, char* argv[])
 {
-    const QStringList rawArguments = RawArguments(argc, argv);
+    const QStringList rawArguments = zorvik::CommandLine::ArgumentsOf(argc, argv);
     if (const QString mistake = zorvik::CommandLine::UnknownOptionMessage(rawArguments);
         !mistake.isEmpty()) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(rawArguments.value(0)).fileName()),
@@ -44,7 +36,7 @@ int main(int argc, char* argv[])
         QCoreApplication application(argc, argv);
         SetUpApplication(application);
         zorvik::CommandLine commandLine;
-        commandLine.Process(application);
+        commandLine.Process(rawArguments);
         return commandLine.RunWithoutWindow();
     }
     if (!zorvik::CommandLine::WindowSystemNamed(rawArguments)) {
@@ -57,7 +49,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     SetUpApplication(application);
     zorvik::CommandLine commandLine;
-    commandLine.Process(application);
+    commandLine.Process(zorvik::CommandLine::ArgumentsOf(argc, argv));
     // The desktop entry, the icon and the metainfo share this id; the title of message
     // boxes still comes from the executable's name, so no application name is set.
     const QString appId = QLatin1String(zorvik::AppId);

@@ -1,18 +1,25 @@
 // Saves killed at random moments. A child process saves a full menu and a changed copy of
 // it in turn, over and over, into FOLDER/menu.js, and is killed with SIGKILL after a random
-// delay of up to three saves' time; after each kill the file must hold one of the two menus
-// whole, and at most the killed save's temporary file may be there (the next save removes
-// it). Prints the figures; exits non-zero when a kill broke either rule.
+// delay of up to three saves' time; after each kill a read of the file must give one of the
+// two menus whole (the file itself, or the kept copy of a save killed while writing in
+// place), and at most one file of ours may be beside it (the next save removes it).
+// Prints the figures; exits non-zero when a kill broke either rule.
 //
-//   bench_killsave FOLDER [KILLS]     default 300 kills
+//   bench_killsave FOLDER [KILLS [WAY]]     default 300 kills, WAY unnamed
+//
+// WAY is how the saves reach the disk: unnamed (a temporary file without a name until it is
+// complete), named (a named temporary file, as on file systems without unnamed ones) or
+// inplace (the file has a second hard link, so it is written in place).
 #include "BenchFiles.h"
 #include "DropdownScript.h"
-#include "TextFile.h"
+#include "LineReader.h"
+#include "SafeSave.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,7 +40,18 @@ std::string ReadAll(const fs::path& path)
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
-int CountTemporaries(const fs::path& folder)
+// The file as the program reads it, each line given back its CR LF.
+std::string AsRead(const std::string& path)
+{
+    std::string bytes;
+    zorvik::LineReader reader(path);
+    std::string_view line;
+    while (reader.ReadLine(line))
+        bytes.append(line).append("\r\n");
+    return bytes;
+}
+
+int CountOurFiles(const fs::path& folder)
 {
     int count = 0;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -45,15 +63,21 @@ int CountTemporaries(const fs::path& folder)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s FOLDER [KILLS]\n", argv[0]);
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s FOLDER [KILLS [unnamed|named|inplace]]\n", argv[0]);
         return 2;
     }
     const fs::path folder = fs::path(argv[1]) / "killed-saves";
-    const int kills = argc == 3 ? std::atoi(argv[2]) : 300;
+    const int kills = argc >= 3 ? std::atoi(argv[2]) : 300;
+    const std::string way = argc == 4 ? argv[3] : "unnamed";
+    if (way != "unnamed" && way != "named" && way != "inplace") {
+        std::fprintf(stderr, "unknown way: %s\n", way.c_str());
+        return 2;
+    }
+    zorvik::UseNamedTemporariesOnly(way == "named");
     fs::remove_all(folder);
-    fs::create_directories(folder);
-    const std::string target = (folder / "menu.js").string();
+    fs::create_directories(folder / "site");
+    const std::string target = (folder / "site" / "menu.js").string();
 
     auto tables = std::make_unique<zorvik::ItemTables>();
     benchfiles::FillMenu(*tables);
@@ -62,6 +86,9 @@ int main(int argc, char** argv)
     for (auto& caption : tables->Captions)
         caption += " (2)";
     menus[1] = benchfiles::MenuScript(*tables);
+    zorvik::SafeSave(target, menus[0]);
+    if (way == "inplace")
+        fs::create_hard_link(target, folder / "other.js");
 
     // The delays span a few saves, so that the kills fall on every step of one.
     const auto start = Clock::now();
@@ -71,7 +98,7 @@ int main(int argc, char** argv)
     const auto maxDelay = std::chrono::duration_cast<std::chrono::microseconds>(3 * saveTime);
 
     std::mt19937 random(1251);
-    int torn = 0, leftTemporary = 0, mostTemporaries = 0;
+    int torn = 0, readNeither = 0, leftFile = 0, mostFiles = 0, failed = 0;
     const auto runStart = Clock::now();
     for (int round = 0; round < kills; ++round) {
         const pid_t pid = fork();
@@ -80,30 +107,39 @@ int main(int argc, char** argv)
             return 1;
         }
         if (pid == 0) {
-            for (int n = 1;; n ^= 1)
-                zorvik::SafeSave(target, menus[n]);
+            try {
+                for (int n = 1;; n ^= 1)
+                    zorvik::SafeSave(target, menus[n]);
+            } catch (...) {
+            }
+            _exit(1);
         }
         usleep(static_cast<useconds_t>(random() % (maxDelay.count() + 1)));
         ::kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        failed += !WIFSIGNALED(status);
         const std::string bytes = ReadAll(target);
         torn += bytes != menus[0] && bytes != menus[1];
-        const int temporaries = CountTemporaries(folder);
-        leftTemporary += temporaries > 0;
-        mostTemporaries = std::max(mostTemporaries, temporaries);
+        const std::string read = AsRead(target);
+        readNeither += read != menus[0] && read != menus[1];
+        const int ours = CountOurFiles(folder / "site");
+        leftFile += ours > 0;
+        mostFiles = std::max(mostFiles, ours);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - runStart).count();
     zorvik::SafeSave(target, menus[0]);
-    const int afterLastSave = CountTemporaries(folder);
+    const int afterLastSave = CountOurFiles(folder / "site");
     fs::remove_all(folder);
 
-    std::printf("%d kills in %.1f s (one save of %zu bytes: %.2f ms, kills up to %.2f ms in)\n",
-        kills, seconds, menus[0].size(),
-        std::chrono::duration<double, std::milli>(saveTime).count(),
-        std::chrono::duration<double, std::milli>(maxDelay).count());
-    std::printf("torn files: %d\n", torn);
-    std::printf("kills that left a temporary file: %d (most at once: %d)\n", leftTemporary,
-        mostTemporaries);
-    std::printf("temporary files after the next save: %d\n", afterLastSave);
-    return torn == 0 && mostTemporaries <= 1 && afterLastSave == 0 ? 0 : 1;
+    std::printf(
+        "%d kills (%s) in %.1f s (one save of %zu bytes: %.2f ms, kills up to %.2f ms in)\n", kills,
+        way.c_str(), seconds, menus[0].size(),
+        std::chrono::duration<double, std::milli>(saveTime).count(), maxDelay.count() / 1000.0);
+    std::printf("torn files: %d (each with its kept copy whole)\n", torn - readNeither);
+    std::printf("reads of neither menu: %d\n", readNeither);
+    std::printf("kills that left a file of ours: %d (most at once: %d)\n", leftFile, mostFiles);
+    std::printf("files of ours after the next save: %d\n", afterLastSave);
+    std::printf("saves that failed: %d\n", failed);
+    return readNeither == 0 && mostFiles <= 1 && afterLastSave == 0 && failed == 0 ? 0 : 1;
 }

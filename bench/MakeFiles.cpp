@@ -2,7 +2,7 @@
 // items spread through 64 MiB of other script text.
 #include "BenchFiles.h"
 
-#include "TextFile.h"
+#include "SafeSave.h"
 
 #include <cstdio>
 #include <exception>

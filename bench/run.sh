@@ -6,9 +6,10 @@
 #   bench/run.sh [BUILD_DIR]      default: build-bench in the repository
 #
 # RUNS (default 30) sets the runs per timed command, KILLS (default 300) the saves killed
-# at random, JOBS (default 2) the build's parallelism. Needs hyperfine (apt-get install hyperfine); GNU time, strace and xvfb-run,
-# when present, add the memory figure, the check of what the directory list box reads and
-# start-up on an X server.
+# at random and RACES (default 500) the rounds of saves at once, per way of saving, JOBS
+# (default 2) the build's parallelism. Needs hyperfine (apt-get install hyperfine); GNU
+# time, strace and xvfb-run, when present, add the memory figure, the check of what the
+# directory list box reads and start-up on an X server.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,10 +40,16 @@ fi
 quiet cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZORVIK_BENCH=ON
 gui=0
 grep -q '^ZORVIK_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && gui=1
-targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_killsave bench_settings)
-[ $gui = 1 ] && targets+=(bench_lists bench_undo bench_startup bench_caption)
+targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_killsave bench_racesave
+    bench_settings)
+[ $gui = 1 ] && targets+=(bench_lists bench_startup bench_caption)
 quiet cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 bin=$build/bench
+# The reader again, as ./build.sh run builds it (RelWithDebInfo): its scans must not depend on
+# the optimisation level.
+quiet cmake -S "$repo" -B "$build-rwdi" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZORVIK_BENCH=ON -DZORVIK_BUILD_GUI=OFF -DBUILD_TESTING=OFF
+quiet cmake --build "$build-rwdi" -j"$jobs" --target bench_readcount
 
 # Everything the runs write stays in the build folder, on the disk users save to: a
 # RAM-backed /tmp would make every flush to disk free.
@@ -119,18 +126,38 @@ c=$(gbench_median "$work/save.csv" BM_BareSafeSave/real_time)
 row "2. save 1000 items, safe save" "$(ms "$a")" "write+fsync: $(ms "$b")" "$(judge "$a" "$b" 1.1)" "<= 1.10"
 row "   (its steps done bare)" "$(ms "$c")" "write+fsync: $(ms "$b")" "$(judge "$c" "$b" "")" ""
 
-# Saves killed at random moments: the file must always be the old or the new menu, and
-# temporary files must never pile up. KILLS (default 300) sets their number.
+# Saves killed at random moments, in each of the three ways a save reaches the disk: a read
+# must always give the old or the new menu whole (the file, or a torn file's kept copy), and
+# files of ours must never pile up. KILLS (default 300) sets their number per way.
 kills=${KILLS:-300}
-"$bin/bench_killsave" "$work" "$kills" >"$work/killed.txt" || {
-    cat "$work/killed.txt" >&2
-    echo "failed: a killed save broke the file or left temporary files" >&2
-    exit 1
-}
-field() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$work/killed.txt"; }
-row "   saves killed at random: torn files" "$(field 'torn files')" "of $kills kills" "|ok" "0"
-row "   kills that left a temporary file" "$(field 'kills that left a temporary file')" \
-    "removed by the next save" "|ok" "<= 1 at once"
+for way in unnamed named inplace; do
+    "$bin/bench_killsave" "$work" "$kills" $way >"$work/killed.txt" || {
+        cat "$work/killed.txt" >&2
+        echo "failed: a killed save ($way) broke the file or left files behind" >&2
+        exit 1
+    }
+    field() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$work/killed.txt"; }
+    row "   killed, $way: reads of neither menu" "$(field 'reads of neither menu')" \
+        "of $kills kills" "|ok" "0"
+    row "     torn files, their kept copy whole" "$(field 'torn files')" "read from the copy" "|" ""
+    row "     kills that left a file of ours" "$(field 'kills that left a file of ours')" \
+        "removed by the next save" "|ok" "<= 1 at once"
+done
+
+# Two saves at once, of one file or of two in one folder, RACES rounds (default 500) per way:
+# every file one menu whole, no save failed.
+races=${RACES:-500}
+for way in unnamed named inplace; do
+    "$bin/bench_racesave" "$work" "$races" $way >"$work/raced.txt" || {
+        cat "$work/raced.txt" >&2
+        echo "failed: saves at once ($way) broke the file or failed" >&2
+        exit 1
+    }
+    field() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$work/raced.txt"; }
+    row "   at once, $way: files of neither menu" "$(field 'files of neither menu')" \
+        "of $races rounds" "|ok" "0"
+    row "     children with a failed save" "$(field 'children with a failed save')" "" "|ok" "0"
+done
 
 if [ $gui = 1 ]; then
     # --- 3. Refilling the lists ----------------------------------------------------------
@@ -273,8 +300,8 @@ fi
 
 # --- 7. Files made to hurt ------------------------------------------------------------------
 # Each against the ordinary 1000-item menu (or a one-line Options.ini), judged by the time a
-# user may wait (1 s) and the memory a read may take (64 MiB). The files are made here, in
-# TMPDIR, and removed afterwards: two of them are 2 GiB.
+# user may wait (1 s) and the memory a read may take (64 MiB, or a long line's own size). The
+# files are made here, in TMPDIR, and removed afterwards: two of them are 2 GiB.
 hostile=$(mktemp -d "${TMPDIR:-/tmp}/zorvik-bench-XXXXXX")
 trap 'rm -rf "$hostile"' EXIT
 big_runs=${BIG_RUNS:-3}
@@ -293,11 +320,16 @@ peak_of() {
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 within() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { printf "%.1f|%s", a / b, (a <= t ? "ok" : "MISSED") }'; }
 
-{
-    printf "document.writeln('<option value=\"big.htm\">"
-    head -c 52428800 /dev/zero | tr '\0' 'c'
-    printf "</option>');\r\n"
-} >"$hostile/caption.js"
+# caption_file NAME BYTES: a menu of one item whose caption is BYTES long.
+caption_file() {
+    {
+        printf "document.writeln('<option value=\"big.htm\">"
+        head -c "$2" /dev/zero | tr '\0' 'c'
+        printf "</option>');\r\n"
+    } >"$hostile/$1.js"
+}
+caption_file caption 52428800
+caption_file line256 268435456
 truncate -s 2G "$hostile/no-line-end.js"
 # Ordinary script lines without an item, 2 GiB of them.
 awk 'BEGIN { for (i = 0; i < 16384; i++) printf "document.writeln(\"<p>line %06d of a long page</p>\");\r\n", i }' \
@@ -307,35 +339,54 @@ for _ in $(seq 1 $((2147483648 / $(stat -c %s "$hostile/block")))); do cat "$hos
 
 base_rss=$(peak_of "$bin/bench_readcount" "$work/items.js")
 number="7."
-for file in caption no-line-end no-item; do
+for file in caption line256 no-line-end no-item; do
     case $file in
     caption) name="menu with one 50 MB caption" ;;
+    line256) name="menu with one 256 MiB caption" ;;
     no-line-end) name="2 GiB without a line end" ;;
     no-item) name="2 GiB without an item" ;;
     esac
     t=$(time_of "'$bin/bench_readcount' '$hostile/$file.js'")
     m=$(peak_of "$bin/bench_readcount" "$hostile/$file.js")
-    # The caption's goal is its time; the 2 GiB files' is their memory.
-    if [ $file = caption ]; then
+    # The captions' goal is their time and their memory (the line held once); the 2 GiB
+    # files' is their memory.
+    case $file in
+    caption)
         row "$number read: $name" "$(ms "$t")" "1000 items: $(ms "$items_read")" "$(within "$t" "$items_read" 1000)" "<= 1 s"
         row "   its peak memory" "$(mib "$m")" "1000 items: $(mib "$base_rss")" "$(awk -v a="$m" -v b="$base_rss" 'BEGIN { printf "%.1f|", a / b }')" ""
-    else
+        ;;
+    line256)
+        row "$number read: $name" "$(ms "$t")" "1000 items: $(ms "$items_read")" "$(awk -v a="$t" -v b="$items_read" 'BEGIN { printf "%.1f|", a / b }')" ""
+        row "   its peak memory" "$(mib "$m")" "1000 items: $(mib "$base_rss")" "$(within "$m" "$base_rss" $((256 * 1024 + 32768)))" "<= +32 MiB"
+        "$bin/bench_readcount" --progress "$hostile/$file.js" >"$hostile/gap"
+        gap=$(sed -n 2p "$hostile/gap")
+        row "   longest wait between progress calls" "$(ms "$gap")" "" "|$(awk -v g="$gap" 'BEGIN { print (g <= 500 ? "ok" : "MISSED") }')" "<= 0.5 s"
+        ;;
+    no-line-end)
         row "$number read: $name" "$(ms "$t")" "1000 items: $(ms "$items_read")" "$(awk -v a="$t" -v b="$items_read" 'BEGIN { printf "%.1f|", a / b }')" ""
         row "   its peak memory" "$(mib "$m")" "1000 items: $(mib "$base_rss")" "$(within "$m" "$base_rss" 65536)" "<= 64 MiB"
-    fi
+        t2=$(time_of "'$build-rwdi/bench/bench_readcount' '$hostile/$file.js'")
+        row "   read in the RelWithDebInfo build" "$(ms "$t2")" "Release: $(ms "$t")" "$(within "$t2" "$t" 4000)" "<= 4 s"
+        ;;
+    *)
+        row "$number read: $name" "$(ms "$t")" "1000 items: $(ms "$items_read")" "$(awk -v a="$t" -v b="$items_read" 'BEGIN { printf "%.1f|", a / b }')" ""
+        row "   its peak memory" "$(mib "$m")" "1000 items: $(mib "$base_rss")" "$(within "$m" "$base_rss" 65536)" "<= 64 MiB"
+        ;;
+    esac
     number="  "
+    rm -f "$hostile/$file.js"
 done
 
-# Options.ini: a 10 MB value, and 434,782 lines naming a folder of 5,000 subfolders.
+# Options.ini: a 256 MiB value, and 500,000 lines naming 5,000 folders in turn.
 mkdir -p "$hostile/folder" "$hostile/one" "$hostile/long" "$hostile/lines"
 (cd "$hostile/folder" && seq -f 'sub%04g' 1 5000 | xargs mkdir)
 printf 'LocalHomeDir=%s\r\n' "$hostile/folder" >"$hostile/one/Options.ini"
 {
     printf 'LocalHomeDir='
-    head -c 10485760 /dev/zero | tr '\0' 'a'
+    head -c 268435456 /dev/zero | tr '\0' 'a'
     printf '\r\n'
 } >"$hostile/long/Options.ini"
-awk -v dir="$hostile/folder" 'BEGIN { for (i = 0; i < 434782; i++) printf "LocalHomeDir=%s\r\n", dir }' \
+awk -v dir="$hostile/folder" 'BEGIN { for (i = 0; i < 500000; i++) printf "LocalHomeDir=%s/sub%04d\r\n", dir, i % 5000 + 1 }' \
     >"$hostile/lines/Options.ini"
 for dir in one long lines; do
     "$bin/bench_settings" "$hostile/$dir" >"$hostile/said"
@@ -352,11 +403,16 @@ done
 one=$(time_of "'$bin/bench_settings' '$hostile/one'")
 for dir in long lines; do
     case $dir in
-    long) name="Options.ini with a 10 MB value" ;;
-    lines) name="Options.ini of 434,782 lines" ;;
+    long) name="a 256 MiB value" ;;
+    lines) name="500,000 lines, 5,000 folders" ;;
     esac
     t=$(time_of "'$bin/bench_settings' '$hostile/$dir'")
     row "   settings: $name" "$(ms "$t")" "one line: $(ms "$one")" "$(within "$t" "$one" 1000)" "<= 1 s"
+    if [ $dir = long ]; then
+        m=$(peak_of "$bin/bench_settings" "$hostile/$dir")
+        one_rss=$(peak_of "$bin/bench_settings" "$hostile/one")
+        row "   its peak memory" "$(mib "$m")" "one line: $(mib "$one_rss")" "$(within "$m" "$one_rss" 65536)" "<= 64 MiB"
+    fi
 done
 
 # --- Report ------------------------------------------------------------------------------

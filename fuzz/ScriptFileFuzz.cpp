@@ -100,9 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The input's first line made longer than a block, the boundary again chosen by it.
     CheckFileRead(std::string(ReaderBlock + cut, 'x') + bytes, -1);
     // A full menu before it: whatever items it holds are only counted.
-    std::string full;
-    for (int i = 0; i < MaxItems; ++i)
-        full += "option\n";
+    static const std::string full = [] {
+        std::string menu;
+        for (int i = 0; i < MaxItems; ++i)
+            menu += "option\n";
+        return menu;
+    }();
     CheckFileRead(full + bytes, -1);
 
     // A menu saved from the tables reads back as its text does (the in-memory target holds

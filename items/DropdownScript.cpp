@@ -1,10 +1,12 @@
 #include "DropdownScript.h"
 
+#include "LineReader.h"
+#include "SafeSave.h"
 #include "ScriptSurvey.h"
-#include "TextFile.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace zorvik {
@@ -34,64 +36,295 @@ void AppendEscaped(std::string& out, std::string_view text)
 
 // Undoes exactly the two escapes above; any other backslash stays: a file edited by hand
 // may hold a lone backslash (a Windows path in a caption, say), and that text must come
-// back as the author wrote it.
-std::string Unescape(std::string_view text)
-{
-    std::size_t at = text.find('\\');
-    if (at == std::string_view::npos)
-        return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t from = 0;;) {
-        out.append(text.substr(from, at - from));
-        if (at == std::string_view::npos)
-            return out;
-        from = at + 1;
+// back as the author wrote it. Takes the text in pieces, as a long line comes.
+class Unescaper {
+public:
+    explicit Unescaper(std::string& out)
+        : m_out(out)
+    {
+    }
+
+    void Put(std::string_view text)
+    {
+        std::size_t from = 0;
         // The backslash goes only before the two characters it escapes, and an escaped
         // backslash is not looked at again.
-        if (from < text.size() && (text[from] == '\'' || text[from] == '\\')) {
-            out.push_back(text[from]);
-            ++from;
-        } else {
-            out.push_back('\\');
+        if (m_backslash && !text.empty()) {
+            m_backslash = false;
+            const bool escape = text[0] == '\'' || text[0] == '\\';
+            m_out.push_back(escape ? text[0] : '\\');
+            from = escape ? 1 : 0;
         }
-        at = text.find('\\', from);
+        while (from < text.size()) {
+            const std::size_t at = text.find('\\', from);
+            m_out.append(text.substr(from, at - from));
+            if (at == std::string_view::npos)
+                return;
+            if (at + 1 == text.size()) {
+                m_backslash = true;
+                return;
+            }
+            const char next = text[at + 1];
+            const bool escape = next == '\'' || next == '\\';
+            m_out.push_back(escape ? next : '\\');
+            from = at + (escape ? 2 : 1);
+        }
     }
-}
 
-bool IsQuotEntity(std::string_view text, std::size_t at)
+    void Finish()
+    {
+        if (m_backslash)
+            m_out.push_back('\\');
+        m_backslash = false;
+    }
+
+private:
+    std::string& m_out;
+    // The text so far ended in a backslash whose meaning the next character tells.
+    bool m_backslash = false;
+};
+
+constexpr std::string_view QuotEntity = "&quot;";
+
+bool IsQuotEntity(std::string_view text)
 {
-    static constexpr std::string_view Entity = "&quot;";
-    if (text.size() - at < Entity.size())
+    if (text.size() < QuotEntity.size())
         return false;
-    for (std::size_t k = 0; k < Entity.size(); ++k) {
-        char c = text[at + k];
+    for (std::size_t k = 0; k < QuotEntity.size(); ++k) {
+        char c = text[k];
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-        if (c != Entity[k])
+        if (c != QuotEntity[k])
             return false;
     }
     return true;
 }
 
-std::string ReplaceQuotEntities(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t from = 0;;) {
-        std::size_t at = text.find('&', from);
-        while (at != std::string_view::npos && !IsQuotEntity(text, at))
-            at = text.find('&', at + 1);
-        out.append(text.substr(from, at - from));
-        if (at == std::string_view::npos)
-            return out;
-        out.push_back('"');
-        from = at + 6;
+// Replaces every "&quot;", in any mix of letter case, by a double quote, and hands the text
+// on. Takes the text in pieces, as a long line comes.
+class QuotEntities {
+public:
+    explicit QuotEntities(Unescaper& next)
+        : m_next(next)
+    {
     }
-}
 
-// Takes the script apart line by line. It is built for our own output and parses
-// neither JavaScript nor HTML: it looks for a few fixed pieces in each line.
+    void Put(std::string_view text)
+    {
+        std::size_t from = 0;
+        // An entity begun in the pieces before: completed from this one, or the "&" stands
+        // and what followed it is looked at again.
+        while (!m_carry.empty()) {
+            const std::size_t take
+                = std::min(QuotEntity.size() - m_carry.size(), text.size() - from);
+            m_carry.append(text.substr(from, take));
+            from += take;
+            if (m_carry.size() < QuotEntity.size())
+                return;
+            if (IsQuotEntity(m_carry)) {
+                m_next.Put("\"");
+                m_carry.clear();
+                break;
+            }
+            m_next.Put("&");
+            const std::string rest = m_carry.substr(1);
+            const std::size_t amp = rest.find('&');
+            m_next.Put(std::string_view(rest).substr(0, amp));
+            m_carry = amp == std::string::npos ? std::string() : rest.substr(amp);
+        }
+        while (from < text.size()) {
+            const std::size_t at = text.find('&', from);
+            m_next.Put(text.substr(from, at - from));
+            if (at == std::string_view::npos)
+                return;
+            if (text.size() - at < QuotEntity.size()) {
+                m_carry = text.substr(at);
+                return;
+            }
+            const bool entity = IsQuotEntity(text.substr(at));
+            m_next.Put(entity ? "\"" : "&");
+            from = at + (entity ? QuotEntity.size() : 1);
+        }
+    }
+
+    void Finish()
+    {
+        m_next.Put(m_carry);
+        m_carry.clear();
+        m_next.Finish();
+    }
+
+private:
+    Unescaper& m_next;
+    // The end of the text so far from an "&" that may begin an entity, shorter than one.
+    std::string m_carry;
+};
+
+// The first place where pattern starts in a line that comes in pieces.
+class FirstPlace {
+public:
+    explicit FirstPlace(std::string_view pattern)
+        : m_pattern(pattern)
+    {
+    }
+
+    // Looks at the next piece, which starts at offset at of the line, for a place at or after
+    // from. last: no piece follows, so nothing of this one need be kept.
+    void Look(std::string_view piece, std::size_t at, std::size_t from, bool last)
+    {
+        if (found)
+            return;
+        const std::size_t keep = m_pattern.size() - 1;
+        // Across the joint with the pieces before.
+        if (!m_tail.empty()) {
+            const std::string joint = m_tail + std::string(piece.substr(0, keep));
+            for (std::size_t k = joint.find(m_pattern); k != std::string::npos;
+                 k = joint.find(m_pattern, k + 1))
+                if (m_tailAt + k >= from) {
+                    found = m_tailAt + k;
+                    return;
+                }
+        }
+        const std::size_t start = from > at ? from - at : 0;
+        if (start < piece.size())
+            if (const std::size_t k = piece.find(m_pattern, start); k != std::string_view::npos) {
+                found = at + k;
+                return;
+            }
+        if (last)
+            return;
+        if (piece.size() >= keep) {
+            m_tail.assign(piece.substr(piece.size() - keep));
+            m_tailAt = at + piece.size() - keep;
+        } else {
+            m_tail.append(piece);
+            if (m_tail.size() > keep) {
+                m_tailAt += m_tail.size() - keep;
+                m_tail.erase(0, m_tail.size() - keep);
+            }
+        }
+    }
+
+    std::optional<std::size_t> found;
+
+private:
+    std::string_view m_pattern;
+    // The last bytes looked at, fewer than the pattern's, and the offset of the first.
+    std::string m_tail;
+    std::size_t m_tailAt = 0;
+};
+
+// A stretch of a line: from its first byte up to, not including, end.
+struct Stretch {
+    std::size_t begin = 0, end = 0;
+    std::size_t size() const { return end - begin; }
+};
+
+// What a line means to the reader: whether it is an item, and where its parts lie.
+struct ItemLine {
+    bool item = false;
+    bool selected = false;
+    std::optional<Stretch> link;
+    std::optional<Stretch> caption;
+};
+
+// Finds the parts of a line in one pass over its pieces in order; a line that fits in memory
+// is one piece. It is built for our own output and parses neither JavaScript nor HTML: it
+// looks for a few fixed pieces, each the first of its kind in the line.
+class LineLayout {
+public:
+    // last: the line ends with this piece.
+    void Look(std::string_view piece, bool last = false)
+    {
+        m_option.Look(piece, m_size, 0, last);
+        m_selected.Look(piece, m_size, 0, last);
+        m_value.Look(piece, m_size, 0, last);
+        if (m_value.found)
+            m_quote.Look(piece, m_size, *m_value.found + ValuePiece.size(), last);
+        m_gt.Look(piece, m_size, 0, last);
+        m_close.Look(piece, m_size, 0, last);
+        m_size += piece.size();
+    }
+
+    ItemLine Result() const
+    {
+        ItemLine line;
+        line.item = m_option.found.has_value();
+        line.selected = m_selected.found.has_value();
+        // A link without its closing quote runs to the end of the line.
+        if (m_value.found)
+            line.link
+                = Stretch { *m_value.found + ValuePiece.size(), m_quote.found.value_or(m_size) };
+        // The caption runs to the first "</" of the line; none before the ">" leaves it empty.
+        if (m_gt.found) {
+            const std::size_t start = *m_gt.found + 1;
+            line.caption = Stretch { start,
+                m_close.found && *m_close.found > *m_gt.found ? *m_close.found : start };
+        }
+        return line;
+    }
+
+private:
+    std::size_t m_size = 0;
+    FirstPlace m_option { "option" };
+    FirstPlace m_selected { "selected" };
+    FirstPlace m_value { ValuePiece };
+    FirstPlace m_quote { "\"" };
+    FirstPlace m_gt { ">" };
+    FirstPlace m_close { "</" };
+};
+
+// The texts of an item line, taken from its pieces (given in order, each with its offset in
+// the line) into strings sized for them up front, so that a long text is held once.
+class ItemTexts {
+public:
+    explicit ItemTexts(const ItemLine& line)
+        : m_line(line)
+    {
+        if (m_line.link)
+            link.reserve(m_line.link->size());
+        if (m_line.caption)
+            caption.reserve(m_line.caption->size());
+    }
+
+    // Where the last text ends: the pieces after it are not needed.
+    std::size_t End() const
+    {
+        return std::max(
+            m_line.link ? m_line.link->end : 0, m_line.caption ? m_line.caption->end : 0);
+    }
+
+    void Take(std::string_view piece, std::size_t at)
+    {
+        if (m_line.link)
+            m_linkOut.Put(Within(piece, at, *m_line.link));
+        if (m_line.caption)
+            m_captionIn.Put(Within(piece, at, *m_line.caption));
+    }
+
+    void Finish()
+    {
+        m_linkOut.Finish();
+        m_captionIn.Finish();
+    }
+
+    std::string link, caption;
+
+private:
+    static std::string_view Within(std::string_view piece, std::size_t at, Stretch stretch)
+    {
+        const std::size_t from = std::clamp(stretch.begin, at, at + piece.size()) - at;
+        const std::size_t to = std::clamp(stretch.end, at, at + piece.size()) - at;
+        return piece.substr(from, to - from);
+    }
+
+    const ItemLine& m_line;
+    Unescaper m_linkOut { link };
+    Unescaper m_captionOut { caption };
+    QuotEntities m_captionIn { m_captionOut };
+};
+
+// Takes the script apart line by line into the tables.
 class ScriptParser {
 public:
     explicit ScriptParser(ItemTables& tables)
@@ -101,39 +334,70 @@ public:
 
     void Line(std::string_view line)
     {
+        // Most lines are no item: "option" is looked for alone first.
         if (line.find("option") == std::string_view::npos)
             return;
-        if (m_result.count == MaxItems) {
-            ++m_result.leftOut;
+        LineLayout layout;
+        layout.Look(line, true);
+        const ItemLine item = layout.Result();
+        const int n = Count(item);
+        if (n == 0)
             return;
-        }
-        const int n = ++m_result.count;
-        if (line.find("selected") != std::string_view::npos)
-            m_tables.SelectedNo = n;
-        if (const auto value = line.find(ValuePiece); value != std::string_view::npos) {
-            const auto start = value + ValuePiece.size();
-            // A link without its closing quote runs to the end of the line.
-            auto end = line.find('"', start);
-            if (end == std::string_view::npos)
-                end = line.size();
-            m_tables.Links[n] = Unescape(line.substr(start, end - start));
-        }
-        if (const auto gt = line.find('>'); gt != std::string_view::npos) {
-            const auto close = line.find("</");
-            std::string_view caption;
-            if (close != std::string_view::npos && close > gt)
-                caption = line.substr(gt + 1, close - gt - 1);
-            m_tables.Captions[n - 1] = Unescape(caption.find('&') == std::string_view::npos
-                    ? std::string(caption)
-                    : ReplaceQuotEntities(caption));
-        }
+        ItemTexts texts(item);
+        texts.Take(line, 0);
+        Keep(n, item, texts);
+    }
+
+    // A line longer than the reader holds, which NextLineWith stopped at: looked over once
+    // for its parts, and read again for its texts if it is an item.
+    void LongLine(LineReader& reader)
+    {
+        LineLayout layout;
+        std::string_view piece;
+        while (reader.NextPiece(piece))
+            layout.Look(piece);
+        const ItemLine item = layout.Result();
+        const int n = Count(item);
+        if (n == 0 || (!item.link && !item.caption))
+            return;
+        ItemTexts texts(item);
+        reader.RestartLine();
+        for (std::size_t at = 0; at < texts.End() && reader.NextPiece(piece); at += piece.size())
+            texts.Take(piece, at);
+        reader.SkipRestOfLine();
+        Keep(n, item, texts);
     }
 
     bool Full() const { return m_result.count == MaxItems; }
     void LeftOut() { ++m_result.leftOut; }
-    ScriptReadResult Result() const { return m_result; }
+    ScriptReadResult& Result() { return m_result; }
 
 private:
+    // The item number of the line, 0 when it is none or does not fit.
+    int Count(const ItemLine& item)
+    {
+        if (!item.item)
+            return 0;
+        if (Full()) {
+            LeftOut();
+            return 0;
+        }
+        const int n = ++m_result.count;
+        if (item.selected)
+            m_tables.SelectedNo = n;
+        return n;
+    }
+
+    // A part the line lacks leaves its slot as it was.
+    void Keep(int n, const ItemLine& item, ItemTexts& texts)
+    {
+        texts.Finish();
+        if (item.link)
+            m_tables.Links[n] = std::move(texts.link);
+        if (item.caption)
+            m_tables.Captions[n - 1] = std::move(texts.caption);
+    }
+
     ItemTables& m_tables;
     ScriptReadResult m_result;
 };
@@ -200,7 +464,8 @@ ScriptReadResult ReadDropdownScript(
 {
     // Read into fresh tables: a file that fails halfway must not leave the list half
     // replaced, and nothing of the list shown before may leak into the new one.
-    auto fresh = std::make_unique<ItemTables>();
+    // Not zeroed first: its constructor gives every slot its value.
+    auto fresh = std::make_unique_for_overwrite<ItemTables>();
     ScriptParser parser(*fresh);
     LineReader reader(path);
     const auto tell = [&](std::uint64_t done, std::uint64_t size) {
@@ -211,11 +476,28 @@ ScriptReadResult ReadDropdownScript(
     if (progress)
         reader.SetProgress([&](std::uint64_t done, std::uint64_t size) { tell(done / 2, size); });
     std::string_view line;
-    while (!parser.Full() && reader.ReadLineWith("option", line))
-        parser.Line(line);
+    for (bool more = true; more && !parser.Full();) {
+        switch (reader.NextLineWith("option", line)) {
+        case LineReader::Found::End:
+            more = false;
+            break;
+        case LineReader::Found::Whole:
+            parser.Line(line);
+            break;
+        case LineReader::Found::Long:
+            parser.LongLine(reader);
+            break;
+        }
+    }
     // Lines that no longer fit are only counted: none of them is held, however long.
     while (reader.SkipLineWith("option"))
         parser.LeftOut();
+    ScriptReadResult& result = parser.Result();
+    if (const auto stopped = reader.EndedEarlyAt()) {
+        result.stoppedAt = *stopped;
+        result.notRead = reader.FileSize() - *stopped;
+        result.stoppedAtMark = reader.EndedAtMark();
+    }
     // A file that grew while it was read, or ended early at byte 1A, still ends full.
     const std::uint64_t size = std::max(reader.FileSize(), reader.BytesRead());
     SurveyProgress second;
@@ -229,7 +511,20 @@ ScriptReadResult ReadDropdownScript(
     // Moving strings cannot fail, so the list is replaced whole or not at all.
     static_assert(std::is_nothrow_move_assignable_v<ItemTables>);
     tables = std::move(*fresh);
-    return WithSurvey(parser.Result(), survey);
+    return WithSurvey(result, survey);
+}
+
+std::string StoppedEarlyNote(const ScriptReadResult& read)
+{
+    if (read.notRead == 0)
+        return {};
+    const std::string done = std::to_string(read.stoppedAt);
+    const std::string left = std::to_string(read.notRead);
+    if (read.stoppedAtMark)
+        return "Файл прочитан не до конца: после " + done
+            + " байт стоит знак конца текста (1A), дальше не прочитано байт: " + left + ".";
+    return "Файл прочитан не до конца: он стал короче, пока его читали; прочитано байт: " + done
+        + ", не прочитано: " + left + ".";
 }
 
 ScriptReadResult ParseDropdownScript(std::string_view bytes, ItemTables& tables)

@@ -26,6 +26,13 @@ struct ScriptReadResult {
     ScriptFormat format; // the file's, to be written again as it was
     // Lines that hold text but no item: none of them is kept by a save.
     std::uint64_t skippedLines = 0;
+    // A read that ended before the end of the file as it was opened (LineReader::EndedEarlyAt):
+    // where, and how many bytes of the file from there were not read; notRead is 0 when the
+    // whole file was read. stoppedAtMark: ended by a 1A at the start of a line, otherwise by
+    // the file growing shorter while it was read.
+    std::uint64_t stoppedAt = 0;
+    std::uint64_t notRead = 0;
+    bool stoppedAtMark = false;
 };
 
 // One line of the script for item number n, without its line end.
@@ -54,6 +61,10 @@ struct ReadCancelled : std::exception {
 // ReadCancelled or std::bad_alloc they are left exactly as they were.
 ScriptReadResult ReadDropdownScript(
     const std::string& path, ItemTables& tables, const ReadProgress& progress = {});
+
+// What the user is told of a read that ended before the file's end (UTF-8, Russian, one
+// sentence); empty when the whole file was read.
+std::string StoppedEarlyNote(const ScriptReadResult& read);
 
 // The same reading over bytes already in memory; tables are reset first.
 ScriptReadResult ParseDropdownScript(std::string_view bytes, ItemTables& tables);

@@ -143,6 +143,10 @@ LinkStatus StatusOf(LinkState state)
 
 LinkStatus CheckLink(std::string_view siteDir, std::string_view link)
 {
+    // A zero byte anywhere, even at an end a browser would strip, names no file: the system
+    // would read the name only up to it.
+    if (link.find('\0') != std::string_view::npos)
+        return StatusOf(LinkState::Missing);
     switch (KindOfLink(link)) {
     case LinkKind::External:
         return StatusOf(LinkState::External);
@@ -152,7 +156,7 @@ LinkStatus CheckLink(std::string_view siteDir, std::string_view link)
         break;
     }
     const std::string part = LinkFilePart(link);
-    // An escaped zero byte would end the name early for the system: no file has one.
+    // Nor does an escaped one.
     if (part.find('\0') != std::string::npos)
         return StatusOf(LinkState::Missing);
     return StatusOf(

@@ -7,6 +7,7 @@
 #include "ScriptSurvey.h"
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace zorvik {
@@ -19,30 +20,77 @@ CommandResult Failure(const std::exception& error, const std::string& menuPath)
     std::string path = menuPath;
     if (const auto* io = dynamic_cast<const IoError*>(&error); io && !io->path().empty())
         path = io->path();
-    return { {}, path + ": " + WithFullStop(error.what()) + "\n", CannotRead };
+    const std::string message = dynamic_cast<const std::bad_alloc*>(&error)
+        ? "Не хватило памяти, чтобы прочитать файл."
+        : WithFullStop(error.what());
+    return { {}, ForTerminal(path) + ": " + message + "\n", CannotRead };
 }
 
-std::string LeftOutNote(const ScriptReadResult& read)
+// What a read left aside, one line each: items that did not fit, the end of a file that was
+// not read.
+std::string ReadNotes(const ScriptReadResult& read)
 {
-    if (read.leftOut == 0)
-        return {};
-    return "В файле больше " + std::to_string(MaxItems) + " элементов: прочитаны первые "
-        + std::to_string(MaxItems) + ", не вошло " + std::to_string(read.leftOut) + ".\n";
+    std::string notes;
+    if (read.leftOut > 0)
+        notes += "В файле больше " + std::to_string(MaxItems) + " элементов: прочитаны первые "
+            + std::to_string(MaxItems) + ", не вошло " + std::to_string(read.leftOut) + ".\n";
+    if (const std::string stopped = StoppedEarlyNote(read); !stopped.empty())
+        notes += stopped + "\n";
+    return notes;
 }
 
+// One row of fields, each as the terminal should get it.
 std::string Line(std::initializer_list<std::string> fields)
 {
     std::string line;
     for (const std::string& field : fields) {
         if (!line.empty())
             line += '\t';
-        line += field;
+        line += ForTerminal(field);
     }
     line += '\n';
     return line;
 }
 
 } // namespace
+
+std::string ForTerminal(std::string_view text)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&](unsigned char code) {
+        switch (code) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += "\\x";
+            out += Hex[code >> 4];
+            out += Hex[code & 15];
+        }
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            escape(byte);
+        } else if (byte == 0xC2 && i + 1 < text.size()
+            && static_cast<unsigned char>(text[i + 1]) >= 0x80
+            && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // U+0080 to U+009F: the C1 controls, among them the terminal's CSI and OSC.
+            escape(static_cast<unsigned char>(text[++i]));
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
 
 CommandResult CheckCommand(const std::string& menuPath, const std::string& siteDir)
 {
@@ -57,7 +105,7 @@ CommandResult CheckCommand(const std::string& menuPath, const std::string& siteD
         for (const MissingLink& item : report.missing)
             result.out += Line({ std::to_string(item.number), MenuTextToUtf8(item.link, encoding),
                 MenuTextToUtf8(item.caption, encoding) });
-        result.err = LeftOutNote(read) + LinkReportSummary(report) + "\n";
+        result.err = ReadNotes(read) + LinkReportSummary(report) + "\n";
         // External and empty links are no files to miss: a site's build passes with them.
         result.status = report.missing.empty() ? AllTargetsPresent : SomeTargetsMissing;
         return result;
@@ -77,7 +125,7 @@ CommandResult ListCommand(const std::string& menuPath)
             result.out += Line({ std::to_string(n), n == tables->SelectedNo ? "*" : "-",
                 MenuTextToUtf8(tables->Links[n], encoding),
                 MenuTextToUtf8(tables->Captions[n - 1], encoding) });
-        result.err = LeftOutNote(read);
+        result.err = ReadNotes(read);
         if (const std::string note = SkippedLinesNote(read.skippedLines); !note.empty())
             result.err += note + "\n";
         return result;

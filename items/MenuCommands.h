@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zorvik {
 
@@ -21,7 +22,8 @@ inline constexpr int CannotRead = 2;
 // missing, "number<TAB>link<TAB>caption", then a one-line summary on standard error that
 // counts external and empty links apart. Only missing files make SomeTargetsMissing.
 // A menu or a site folder that cannot be read gives the window's message, naming the
-// file, and CannotRead.
+// file, and CannotRead; so does running out of memory, in Russian. Every field, and the
+// file named in a message, is printed as ForTerminal gives it.
 CommandResult CheckCommand(const std::string& menuPath, const std::string& siteDir);
 
 // Every item of the menu file as "number<TAB>mark<TAB>link<TAB>caption", the mark "*"
@@ -29,5 +31,11 @@ CommandResult CheckCommand(const std::string& menuPath, const std::string& siteD
 // the columns in place for shell tools that run adjacent tabs together. Lines of the file
 // that hold text but no item are counted on standard error.
 CommandResult ListCommand(const std::string& menuPath);
+
+// UTF-8 text as a terminal should be given it: text, not commands. Every control character
+// (C0, DEL and the C1 range U+0080 to U+009F) is escaped, TAB, LF and CR as \t, \n and \r,
+// the others as \x and two hexadecimal digits (ESC as \x1b, U+009B as \x9b), so that a row
+// stays one line of its columns. A backslash stays as it is.
+std::string ForTerminal(std::string_view text);
 
 } // namespace zorvik

@@ -1,7 +1,8 @@
 #include "Settings.h"
 
 #include "IoError.h"
-#include "TextFile.h"
+#include "LineReader.h"
+#include "SafeSave.h"
 #include "Win1251.h"
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace zorvik {
 
@@ -28,6 +30,110 @@ std::string NormalForm(const fs::path& path)
         text.pop_back();
     return text;
 }
+
+// The value of a line too long for the reader to hold, when the line counts: held only as
+// far as a path can be long, a longer one being "Invalid filename" as EnterDirectory says,
+// named by its start. False for a line that does not count.
+bool TakeLongValue(LineReader& reader, std::string& value)
+{
+    // The line's start (its value when it has no "=") and the value after the first "=",
+    // each up to the longest path, and their full sizes.
+    std::string start;
+    std::size_t startSize = 0, valueSize = 0;
+    bool equals = false;
+    value.clear();
+    const auto keep = [](std::string& text, std::string_view piece) {
+        text.append(piece.substr(0, PATH_MAX - std::min<std::size_t>(text.size(), PATH_MAX)));
+    };
+    std::string_view piece;
+    while (reader.NextPiece(piece)) {
+        keep(start, piece);
+        startSize += piece.size();
+        if (start.size() >= SettingsKey.size() && !start.starts_with(SettingsKey)) {
+            reader.SkipRestOfLine();
+            return false;
+        }
+        if (!equals) {
+            const std::size_t at = piece.find('=');
+            if (at == std::string_view::npos)
+                continue;
+            equals = true;
+            piece.remove_prefix(at + 1);
+        }
+        keep(value, piece);
+        valueSize += piece.size();
+    }
+    if (!start.starts_with(SettingsKey))
+        return false;
+    if (!equals) {
+        value = std::move(start);
+        valueSize = startSize;
+    }
+    if (valueSize >= PATH_MAX)
+        throw IoError(3, Cp1251ToUtf8(value));
+    return true;
+}
+
+// Takes the settings' values one after another, each as EnterDirectory takes it from where
+// the one before left, but asks the system about a value only the first time it is met from
+// the same place: a file may name a few thousand folders hundreds of thousands of times.
+// The process ends in the folder EnterDirectory would have left it in.
+class FolderWalk {
+public:
+    explicit FolderWalk(const std::string& start)
+        : m_reached(start)
+        , m_reachedNormal(NormalForm(start))
+    {
+    }
+
+    // value as the file holds it (Windows-1251).
+    void Enter(std::string_view value)
+    {
+        // A relative value (or none) means what it means from the folder entered last.
+        std::string key(value);
+        if (!value.starts_with('/'))
+            key.append(1, '\0').append(m_entered);
+        if (const auto known = m_targets.find(key); known != m_targets.end()) {
+            if (known->second != m_reachedNormal) {
+                m_reached = m_reachedNormal = m_entered = known->second;
+                m_behind = true;
+            }
+            return;
+        }
+        // The system is asked from where the lines before have led.
+        if (m_behind && ::chdir(m_entered.c_str()) != 0)
+            throw IoError::FromErrno(errno, m_entered);
+        m_behind = false;
+        const std::string before = m_reached;
+        m_reached = EnterDirectory(m_reached, Cp1251ToUtf8(value));
+        if (m_reached != before) {
+            m_entered = m_reached;
+            m_reachedNormal = NormalForm(m_reached);
+        }
+        if (m_targets.size() < MaxRemembered)
+            m_targets.emplace(std::move(key), m_reachedNormal);
+    }
+
+    void Finish()
+    {
+        if (m_behind && ::chdir(m_entered.c_str()) != 0)
+            throw IoError::FromErrno(errno, m_entered);
+        m_behind = false;
+    }
+
+    const std::string& Reached() const { return m_reached; }
+
+private:
+    static constexpr std::size_t MaxRemembered = 1 << 16;
+
+    std::string m_reached, m_reachedNormal;
+    // The folder the last move entered; empty before any.
+    std::string m_entered;
+    // The process is not in m_entered yet.
+    bool m_behind = false;
+    // Where each value led: the value, and for a relative one the folder it was met in.
+    std::unordered_map<std::string, std::string> m_targets;
+};
 
 bool NamesNonFolder(const std::string& path)
 {
@@ -114,21 +220,28 @@ void LoadSettings(const std::string& programDir, SiteDirectory& site)
     };
     LineReader reader(path);
     std::string_view line;
-    std::string previous;
+    std::string held;
+    FolderWalk walk(reached);
     try {
-        while (reader.ReadLineWith(SettingsKey, line)) {
-            if (!line.starts_with(SettingsKey))
-                continue;
-            const auto equals = line.find('=');
-            const std::string_view value
-                = equals == std::string_view::npos ? line : line.substr(equals + 1);
-            // The same absolute value again leads where it led before: files that repeat
-            // one line many thousand times are read without asking the system each time.
-            if (value == previous && value.starts_with('/'))
-                continue;
-            reached = EnterDirectory(reached, Cp1251ToUtf8(value));
-            previous = value;
+        for (;;) {
+            const LineReader::Found found = reader.NextLineWith(SettingsKey, line);
+            if (found == LineReader::Found::End)
+                break;
+            std::string_view value;
+            if (found == LineReader::Found::Long) {
+                if (!TakeLongValue(reader, held))
+                    continue;
+                value = held;
+            } else {
+                if (!line.starts_with(SettingsKey))
+                    continue;
+                const auto equals = line.find('=');
+                value = equals == std::string_view::npos ? line : line.substr(equals + 1);
+            }
+            walk.Enter(value);
+            reached = walk.Reached();
         }
+        walk.Finish();
     } catch (const IoError&) {
         // The line that failed is what the user must hear of, not a failure to show the
         // folder before it.
@@ -145,7 +258,9 @@ void SaveSettings(const std::string& programDir, const SiteDirectory& site)
 {
     const std::string content
         = std::string(SettingsKey) + "=" + Utf8ToCp1251(site.Directory()) + "\r\n";
-    SafeSave(SettingsPath(programDir), content);
+    // Written at every close without the user's asking: a link someone else put in its place
+    // must not lead it into a file of their choosing.
+    SafeSave(SettingsPath(programDir), content, LinksFollowed::OwnOnly);
 }
 
 } // namespace zorvik

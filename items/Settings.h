@@ -45,7 +45,8 @@ std::string LoadSettings(SiteDirectory& site);
 // Applies programDir's Options.ini to site, as above, without taking the directory.
 void LoadSettings(const std::string& programDir, SiteDirectory& site);
 
-// Writes "LocalHomeDir=" + the site directory into programDir's Options.ini (SafeSave).
+// Writes "LocalHomeDir=" + the site directory into programDir's Options.ini (SafeSave, through
+// none but the user's own symbolic links).
 void SaveSettings(const std::string& programDir, const SiteDirectory& site);
 
 } // namespace zorvik

@@ -13,10 +13,11 @@
 #include "MenuHistory.h"
 #include "MenuModel.h"
 #include "OuterSize.h"
+#include "PathText.h"
+#include "SafeSave.h"
 #include "SampleBox.h"
 #include "Settings.h"
 #include "SpeedButton.h"
-#include "TextFile.h"
 #include "Unit2.h"
 #include "Version.h"
 #include "WindowFont.h"
@@ -464,7 +465,7 @@ void TForm1::KeepUnsavedMenu()
     if (MenuFingerprint(text) == m_saved)
         return;
     QDir().mkpath(QFileInfo(KeptMenuFile).absolutePath());
-    zorvik::SafeSave(QFile::encodeName(KeptMenuFile).toStdString(), text);
+    zorvik::SafeSave(TextToPath(KeptMenuFile), text);
     UpdateRestoreAction();
 }
 
@@ -564,13 +565,13 @@ void TForm1::FormCreate()
     // Recorded before reading the settings, which may fail halfway: the start folder is
     // where the settings go back at close in any case.
     const std::string programDir = zorvik::CurrentDirectory();
-    lblCurDirPrg->setText(QString::fromStdString(programDir));
+    lblCurDirPrg->setText(PathToText(programDir));
     zorvik::LoadSettings(programDir, *dlbLocalHomeDir);
 }
 
 void TForm1::FormClose()
 {
-    zorvik::SaveSettings(lblCurDirPrg->text().toStdString(), *dlbLocalHomeDir);
+    zorvik::SaveSettings(TextToPath(lblCurDirPrg->text()), *dlbLocalHomeDir);
 }
 
 void TForm1::lbxListClick()
@@ -807,7 +808,7 @@ bool TForm1::ReadScript(const QString& fileName)
 {
     // The lists are refilled only after the whole file was read: a file that fails
     // halfway leaves the list on screen as it was.
-    const std::string path = QFile::encodeName(fileName).toStdString();
+    const std::string path = TextToPath(fileName);
     zorvik::ScriptReadResult read;
     try {
         ReadProgressDialog progress(this, fileName, ReadProgressDelay);
@@ -828,6 +829,8 @@ bool TForm1::ReadScript(const QString& fileName)
             QStringLiteral("В файле больше %1 элементов: показаны первые %1, не вошло %2.")
                 .arg(zorvik::MaxItems)
                 .arg(read.leftOut));
+    if (read.notRead > 0)
+        ErrorDisplay::ShowInformation(QString::fromStdString(zorvik::StoppedEarlyNote(read)));
     return true;
 }
 

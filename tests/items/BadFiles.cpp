@@ -74,11 +74,13 @@ const std::vector<BadFile>& Cases()
             }),
             .count = 1,
             .items = { { "big", std::string(50 * Megabyte, 'a') } } });
-        c.push_back({ .name = "EndOfTextAtFileStart", .make = Bytes("\x1A" + a + b) });
+        c.push_back(
+            { .name = "EndOfTextAtFileStart", .make = Bytes("\x1A" + a + b), .endsEarly = true });
         c.push_back({ .name = "EndOfTextAtLineStart",
             .make = Bytes(a + "\x1A" + b),
             .count = 1,
-            .items = { { "A", "a.htm" } } });
+            .items = { { "A", "a.htm" } },
+            .endsEarly = true });
         c.push_back({ .name = "EndOfTextInsideLine",
             .make = Bytes("document.writeln('<option value=\"a.htm\">A\x1A</option>');\r\n" + b),
             .count = 2,

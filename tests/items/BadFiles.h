@@ -27,6 +27,8 @@ struct BadFile {
     int selected = 0;
     // The first items as they must come out of the read (Windows-1251 bytes).
     std::vector<Item> items = {};
+    // The read ends before the file does, at a 1A mark, and says so.
+    bool endsEarly = false;
 };
 
 const std::vector<BadFile>& Cases();

@@ -1,8 +1,13 @@
 #include "DropdownScript.h"
 #include "IoError.h"
+#include "LineReader.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <utility>
 
 using namespace zorvik;
 using testfiles::ReadBytes;
@@ -157,6 +162,9 @@ INSTANTIATE_TEST_SUITE_P(DropdownScript, ReaderRules,
         ReadCase { "CloseTagBeforeFirstGt", "</x <option value=\"a\">A", 1, 0, { { "", "a" } } },
         ReadCase { "LoneBackslashesKept", "<option value=\"a\\b.htm\">C:\\dir</option>", 1, 0,
             { { "C:\\dir", "a\\b.htm" } } },
+        ReadCase { "EntityAfterAnAmpersandAndOneCutShort",
+            "<option value=\"a\">&&quot;&amp;quot; &quo</option>", 1, 0,
+            { { "&\"&amp;quot; &quo", "a" } } },
         ReadCase { "EmptyFile", "", 0, 0, {} },
         ReadCase { "EndOfTextByteStops", "<option value=\"a\">A</option>\r\n\x1A<option>\r\n", 1, 0,
             { { "A", "a" } } }),
@@ -277,6 +285,127 @@ TEST_F(ScriptFile, RunningOutOfMemoryLeavesTablesAsTheyWere)
         }
     });
     EXPECT_EQ(code, 0) << "1: tables changed, 2: no failure";
+}
+
+TEST_F(ScriptFile, AnItemLineTakesAboutItsOwnSize)
+{
+    if (testfiles::AddressSanitizerOn)
+        GTEST_SKIP() << "an address space limit means nothing under AddressSanitizer";
+    // One caption of 96 MiB, read with 32 MiB to spare: the line is held once, as the caption.
+    const std::uint64_t size = 96 << 20;
+    const std::string head = "document.writeln('<option value=\"big.htm\">";
+    const std::string tail = "</option>');\r\n";
+    WriteSparse(path, size, { { 0, head }, { size - tail.size(), tail } });
+    const int code = testfiles::RunWithMemoryLimit(size + (32 << 20), [&] {
+        auto t = std::make_unique<ItemTables>();
+        const auto result = ReadDropdownScript(path, *t);
+        return result.count == 1 && t->Links[1] == "big.htm"
+                && t->Captions[0].size() == size - head.size() - tail.size()
+            ? 0
+            : 1;
+    });
+    EXPECT_EQ(code, 0) << "99: ran out of memory";
+}
+
+TEST_F(ScriptFile, LongLinesReadAsTheSameBytesInMemory)
+{
+    // Lines longer than the reader holds come in pieces of a block each: every part the
+    // reader looks for is put across the boundary between two pieces, split at every place,
+    // in the link, in the caption and ahead of both.
+    const std::string_view parts[] = { "option", "op\rtion", "selected", "value=\"", "\"", ">",
+        "</", "&quot;", "&QuOt;", "&&quot;", "\\'", "\\\\", "\\x", "\r\r" };
+    const std::size_t block = LineReader::LongLineSize;
+    std::string bytes;
+    for (const std::string_view part : parts)
+        for (std::size_t split = 1; split < part.size() + 1; ++split)
+            for (int where = 0; where < 3; ++where) {
+                const std::string head = where == 0 ? ""
+                    : where == 1                    ? "<option value=\""
+                                                    : "<option value=\"l\">";
+                const std::string fill(block - split - head.size(), 'z');
+                std::string line = head + fill + std::string(part) + "zz";
+                line += where == 0 ? "<option value=\"l\">c</option>"
+                    : where == 1   ? "\">c</option>"
+                                   : "</option>";
+                bytes += line + "\r\n";
+            }
+    WriteBytes(path, bytes);
+    ItemTables fromFile, inMemory;
+    const auto read = ReadDropdownScript(path, fromFile);
+    const auto parsed = ParseDropdownScript(bytes, inMemory);
+    EXPECT_EQ(read.count, parsed.count);
+    EXPECT_EQ(fromFile.SelectedNo, inMemory.SelectedNo);
+    for (int p = 0; p < parsed.count; ++p) {
+        EXPECT_EQ(fromFile.Captions[static_cast<std::size_t>(p)],
+            inMemory.Captions[static_cast<std::size_t>(p)])
+            << p;
+        EXPECT_EQ(fromFile.Links[static_cast<std::size_t>(p) + 1],
+            inMemory.Links[static_cast<std::size_t>(p) + 1])
+            << p;
+    }
+}
+
+TEST_F(ScriptFile, ProgressAndCancelInsideALongLine)
+{
+    // One item line of 16 MiB, read twice over (once for its parts, once for its texts):
+    // progress is told at least every megabyte of it, and Cancel at any call stops the read.
+    const std::uint64_t size = 16 << 20;
+    WriteSparse(path, size, { { 0, "<option value=\"a\">" }, { size - 11, "</option>\r\n" } });
+    std::size_t calls = 0;
+    ItemTables t;
+    ReadDropdownScript(path, t, [&](auto, auto) {
+        ++calls;
+        return true;
+    });
+    EXPECT_GE(calls, 2 * size / LineReader::ProgressStep);
+    for (std::size_t stopAt : { calls / 4, calls / 2, calls - 2 }) {
+        std::size_t n = 0;
+        EXPECT_THROW(
+            ReadDropdownScript(path, t, [&](auto, auto) { return n++ != stopAt; }), ReadCancelled)
+            << stopAt;
+        EXPECT_EQ(n, stopAt + 1);
+    }
+}
+
+TEST_F(ScriptFile, AReadThatEndsEarlySaysWhereAndHowMuchIsLeft)
+{
+    const std::string item = "<option value=\"a\">A</option>\r\n";
+    const struct {
+        std::string bytes;
+        std::uint64_t stoppedAt, notRead;
+    } cases[] = {
+        { item + "\x1A" + item, item.size(), item.size() + 1 },
+        { item + "\x1A", 0, 0 },
+        { item + item, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        WriteBytes(path, c.bytes);
+        ItemTables t;
+        const auto result = ReadDropdownScript(path, t);
+        EXPECT_EQ(result.count, 1 + (c.bytes.size() == 2 * item.size()));
+        EXPECT_EQ(result.stoppedAt, c.stoppedAt);
+        EXPECT_EQ(result.notRead, c.notRead);
+        EXPECT_EQ(result.stoppedAtMark, c.notRead > 0);
+        EXPECT_EQ(StoppedEarlyNote(result).empty(), c.notRead == 0);
+    }
+
+    // A file cut short while it is read: told at the first progress call, past 1 MiB.
+    std::string bytes;
+    while (bytes.size() < (4u << 20))
+        bytes += item;
+    WriteBytes(path, bytes);
+    ItemTables t;
+    bool cut = false;
+    const auto result = ReadDropdownScript(path, t, [&](std::uint64_t, std::uint64_t) {
+        if (!std::exchange(cut, true))
+            std::filesystem::resize_file(path, 2u << 20);
+        return true;
+    });
+    EXPECT_FALSE(result.stoppedAtMark);
+    EXPECT_GE(result.stoppedAt, 2u << 20);
+    EXPECT_LT(result.stoppedAt, bytes.size());
+    EXPECT_EQ(result.notRead, bytes.size() - result.stoppedAt);
+    EXPECT_NE(StoppedEarlyNote(result).find("стал короче"), std::string::npos);
 }
 
 TEST_F(ScriptFile, MoreItemsThanFitAreCountedNotStored)

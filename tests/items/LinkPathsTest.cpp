@@ -242,6 +242,10 @@ TEST_F(LinkCheck, LinksAreTestedAsAWebServerServesThem)
         EXPECT_EQ(Check(c.link).state, c.state) << c.link;
     // The site folder joined as a root is, with its separator.
     EXPECT_EQ(CheckLink(site.path().string() + "/", "forum/").state, LinkState::Present);
+    // The system would take the name only up to a NUL byte, and find index.htm.
+    using namespace std::string_literals;
+    EXPECT_EQ(Check("index.htm\0 21.htm"s).state, LinkState::Missing);
+    EXPECT_EQ(Check("index.htm\0"s).state, LinkState::Missing);
 }
 
 TEST_F(LinkCheck, SymbolicLinksCountByWhatTheyPointTo)

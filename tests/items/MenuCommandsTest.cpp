@@ -99,3 +99,59 @@ TEST_F(MenuCommandsTest, ListPrintsEveryItemWithThePreselectedMark)
     EXPECT_EQ(list.err, "");
     EXPECT_EQ(list.status, 0);
 }
+
+TEST_F(MenuCommandsTest, ControlCharactersReachTheTerminalEscaped)
+{
+    // A caption that would retitle the terminal and clear it, tabs that would add columns, a
+    // link with other controls, DEL and byte 98 (U+0098, a C1 control), and a file name with
+    // CR and LF: each row stays one line of its columns, with nothing in it a terminal obeys.
+    auto tables = std::make_unique<ItemTables>();
+    tables->Captions[0] = "\x1B]0;owned\x07Title\x1B[2J\tx";
+    tables->Links[1] = "a\x01"
+                       "b\x7F\x98.htm";
+    tables->Captions[1] = "C:\\dir\\x1b";
+    tables->Links[2] = "missing.htm";
+    const std::string menu = site.file("menu.js");
+    WriteDropdownScript(menu, 2, *tables);
+    EXPECT_EQ(ListCommand(menu).out,
+        "1\t-\ta\\x01b\\x7f\\x98.htm\t\\x1b]0;owned\\x07Title\\x1b[2J\\tx\n"
+        "2\t-\tmissing.htm\tC:\\dir\\x1b\n");
+    EXPECT_EQ(CheckCommand(menu, site.path().string()).out,
+        "1\ta\\x01b\\x7f\\x98.htm\t\\x1b]0;owned\\x07Title\\x1b[2J\\tx\n"
+        "2\tmissing.htm\tC:\\dir\\x1b\n");
+    const std::string named = site.file("menu\x1B[2J\r\n.js");
+    EXPECT_EQ(ListCommand(named).err, site.file("menu\\x1b[2J\\r\\n.js") + ": File not found.\n");
+}
+
+TEST_F(MenuCommandsTest, RunningOutOfMemoryIsToldInRussianWithStatus2)
+{
+    if (testfiles::AddressSanitizerOn)
+        GTEST_SKIP() << "an address space limit means nothing under AddressSanitizer";
+    const std::uint64_t size = 96 << 20;
+    const std::string menu = site.file("menu.js");
+    testfiles::WriteSparse(
+        menu, size, { { 0, "<option value=\"a\">" }, { size - 11, "</option>\r\n" } });
+    const std::string said = menu + ": Не хватило памяти, чтобы прочитать файл.\n";
+    const int code = testfiles::RunWithMemoryLimit(32 << 20, [&] {
+        const CommandResult list = ListCommand(menu);
+        const CommandResult check = CheckCommand(menu, site.path().string());
+        return list.err == said && list.status == CannotRead && check.err == said
+                && check.status == CannotRead
+            ? 0
+            : 1;
+    });
+    EXPECT_EQ(code, 0) << "1: another message or status";
+}
+
+TEST_F(MenuCommandsTest, AReadThatEndedEarlyIsTold)
+{
+    const std::string menu = site.file("menu.js");
+    WriteBytes(menu, "<option value=\"index.htm\">A</option>\r\n\x1A<option>B</option>\r\n");
+    EXPECT_EQ(ListCommand(menu).err,
+        "Файл прочитан не до конца: после 38 байт стоит знак конца текста (1A), дальше не "
+        "прочитано байт: 21.\n");
+    EXPECT_EQ(CheckCommand(menu, site.path().string()).err,
+        "Файл прочитан не до конца: после 38 байт стоит знак конца текста (1A), дальше не "
+        "прочитано байт: 21.\nПроверено элементов: 1; все ссылки указывают на существующие "
+        "файлы.\n");
+}

@@ -1,21 +1,27 @@
 // What a save does to the file it replaces: the file stays what it was (owner, mode, links,
 // a special file refused), nothing is left behind, and a save killed at any moment leaves
 // the old or the new bytes.
+#include "SafeSave.h"
+#include "FileHandle.h"
 #include "IoError.h"
+#include "LineReader.h"
+#include "Settings.h"
 #include "TestFiles.h"
-#include "TextFile.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -55,13 +61,60 @@ struct Child {
     mode_t umask = 022;
 };
 
-// Runs body in a child process set up as asked; returns its exit code.
-int RunInChild(const Child& how, const std::function<int()>& body)
+// Waits for the child to end, but not for ever: one that runs on past limitSeconds is killed.
+// Returns its status as waitpid gives it.
+int WaitFor(pid_t pid, int limitSeconds = 120)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    for (useconds_t pause = 100;; pause = std::min<useconds_t>(pause * 2, 20000)) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid || (ended < 0 && errno != EINTR))
+            return status;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "child " << pid << " still running after " << limitSeconds << " s";
+            ::kill(pid, SIGKILL);
+        }
+        ::usleep(pause);
+    }
+}
+
+// Whether the child comes to wait in flock(): true once it does, false when it ends first.
+// Told by the system call it is in, so that no timing decides.
+bool WaitsInFlock(pid_t pid)
+{
+    const std::string syscall = "/proc/" + std::to_string(pid) + "/syscall";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+        // Looked at, not collected: WaitFor collects it.
+        siginfo_t ended {};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0
+            && ended.si_pid == pid)
+            return false;
+        std::ifstream in(syscall);
+        long number = -1;
+        if (in >> number && number == SYS_flock)
+            return true;
+        ::usleep(1000);
+    }
+    ADD_FAILURE() << "child " << pid << " neither ended nor waited";
+    return false;
+}
+
+int ExitCodeOf(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Starts body in a child process set up as asked, which ends with body's return value and
+// never returns into the test framework, whatever body does.
+pid_t StartChild(const Child& how, const std::function<int()>& body)
 {
     const pid_t pid = ::fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
+    if (pid != 0)
+        return pid;
+    int code = 99;
+    try {
         ::umask(how.umask);
         if (how.fileSizeLimit >= 0) {
             std::signal(SIGXFSZ, SIG_IGN);
@@ -71,16 +124,17 @@ int RunInChild(const Child& how, const std::function<int()>& body)
         }
         if (how.asNobody && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
             ::_exit(98);
-        int code = 99;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        ::_exit(code);
+        code = body();
+    } catch (...) {
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ::_exit(code);
+}
+
+// Runs body in a child process set up as asked; returns its exit code.
+int RunInChild(const Child& how, const std::function<int()>& body)
+{
+    const pid_t pid = StartChild(how, body);
+    return pid < 0 ? -1 : ExitCodeOf(WaitFor(pid));
 }
 
 struct TargetCase {
@@ -286,7 +340,90 @@ TEST_P(SaveTarget, KeepsWhatTheFileIs)
 INSTANTIATE_TEST_SUITE_P(SafeSave, SaveTarget, testing::ValuesIn(TargetCases),
     [](const auto& test) { return std::string(test.param.name); });
 
-std::size_t CountTemporaries(const fs::path& dir)
+// A symbolic link planted where the program saves, pointing at a file only root may read:
+// saved through by root, it must be followed only as the kernel would follow it, and the
+// settings only through root's own links.
+struct LinkCase {
+    const char* name;
+    mode_t folderMode; // the folder the link stands in
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool settings; // saved as Options.ini; else as a menu
+    bool followed;
+    // The path saved is a link of root's own that leads to the planted one.
+    bool throughOwnLink = false;
+};
+
+const LinkCase LinkCases[] = {
+    { "OthersLinkInStickyFolderRefused", 01777, 0, Nobody, false, false },
+    { "OthersLinkBehindOwnLinkRefused", 01777, 0, Nobody, false, false, true },
+    { "SettingsThroughOthersLinkInStickyFolderRefused", 01777, 0, Nobody, true, false },
+    { "OwnLinkInStickyFolderFollowed", 01777, 0, 0, false, true },
+    { "SettingsThroughOwnLinkFollowed", 01777, 0, 0, true, true },
+    { "FolderOwnersLinkInStickyFolderFollowed", 01777, Nobody, Nobody, false, true },
+    { "SettingsThroughFolderOwnersLinkRefused", 01777, Nobody, Nobody, true, false },
+    { "OthersLinkInFolderWithoutStickyBitFollowed", 0777, 0, Nobody, false, true },
+    { "SettingsThroughOthersLinkInOthersFolderRefused", 0755, Nobody, Nobody, true, false },
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The folder control as the settings see it, at a fixed folder.
+class FixedSite : public SiteDirectory {
+public:
+    std::string Directory() const override { return "/srv/site"; }
+    void SetDirectory(const std::string&) override { }
+};
+
+class PlantedLink : public testing::TestWithParam<LinkCase> { };
+
+TEST_P(PlantedLink, FollowedOnlyAsTheKernelWould)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root and a second user";
+    const LinkCase& c = GetParam();
+    TempDir temp;
+    ::chmod(temp.path().c_str(), 0755);
+    const fs::path secretDir = temp.path() / "private";
+    const fs::path shared = temp.path() / "shared";
+    fs::create_directory(secretDir);
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(secretDir.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+    const std::string secret = Path(secretDir, "secret");
+    WriteBytes(secret, "root only");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+
+    const char* name = c.settings ? "Options.ini" : "menu.js";
+    const std::string planted = Path(shared, c.throughOwnLink ? "planted" : name);
+    const auto plant = [&] { return ::symlink(secret.c_str(), planted.c_str()) == 0 ? 0 : 1; };
+    ASSERT_EQ(c.linkOwner == 0 ? plant() : RunInChild({ .asNobody = true }, plant), 0);
+    if (c.throughOwnLink)
+        fs::create_symlink("planted", shared / name);
+    const std::string listing = ListFolder(shared);
+
+    const std::string saved = c.settings ? "LocalHomeDir=/srv/site\r\n" : NewBytes;
+    const int code = ErrorCodeOf([&] {
+        if (c.settings)
+            SaveSettings(shared.string(), FixedSite());
+        else
+            SafeSave(Path(shared, name), saved);
+    });
+    EXPECT_EQ(code, c.followed ? 0 : 5);
+    EXPECT_EQ(ReadBytes(secret), c.followed ? saved : "root only");
+    EXPECT_TRUE(fs::is_symlink(planted));
+    EXPECT_EQ(ListFolder(shared), listing) << "nothing added, nothing removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(SafeSave, PlantedLink, testing::ValuesIn(LinkCases),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Our files in dir: temporaries and kept copies.
+std::size_t CountOurFiles(const fs::path& dir)
 {
     std::size_t count = 0;
     for (const auto& entry : fs::directory_iterator(dir))
@@ -313,37 +450,319 @@ TEST(SafeSave, RemovesOrphanedTemporariesButNotOneBeingWritten)
     EXPECT_EQ(ListFolder(dir.path()), ".zorvik-notes.txt menu.js");
 }
 
-// A child saves two large menus in turn, over and over, and is killed at a random moment;
-// the target must then hold one of them whole, and at most the killed save's temporary
-// file may be there, removed by the next save.
-TEST(SafeSave, KilledAtRandomMomentsLeavesOldOrNewBytes)
+// A save makes its named temporary file and then locks it, holding the folder's lock in
+// between. Meanwhile, another save's clean-up must wait rather than take the file, not yet
+// locked, for an orphan.
+TEST(SafeSave, CleanUpWaitsWhileATemporaryIsBeingMade)
+{
+    if (!fs::exists("/proc/self/syscall"))
+        GTEST_SKIP() << "needs /proc/PID/syscall to see a save wait";
+    TempDir dir;
+    const FileHandle folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_EQ(::flock(folder.get(), LOCK_SH), 0);
+    const std::string making = dir.file(".zorvik-new123");
+    WriteBytes(making, "");
+    const pid_t pid = StartChild({}, [&] {
+        SafeSave(dir.file("menu.js"), NewBytes);
+        return 0;
+    });
+    ASSERT_GE(pid, 0);
+    EXPECT_TRUE(WaitsInFlock(pid)) << "cleaned up without waiting";
+    EXPECT_TRUE(fs::exists(making));
+    ::flock(folder.get(), LOCK_UN);
+    EXPECT_EQ(ExitCodeOf(WaitFor(pid)), 0);
+}
+
+// A menu of about size bytes, its captions made of letter.
+std::string MakeMenu(std::size_t size, char letter)
+{
+    std::string menu;
+    for (std::size_t i = 0; menu.size() < size; ++i)
+        menu += "document.writeln('<option value=\"page" + std::to_string(i) + ".htm\">"
+            + std::string(1 + i % 40, letter) + "</option>');\r\n";
+    return menu;
+}
+
+// Two menus of different sizes, so that a file torn between them shows: large ones, for
+// saves long enough to be killed in the middle, and small ones, for many saves at once.
+const std::string& Menu(int n)
+{
+    static const std::string menus[2] = { MakeMenu(1u << 20, 'a'), MakeMenu(700u << 10, 'b') };
+    return menus[n];
+}
+
+const std::string& SmallMenu(int n)
+{
+    static const std::string menus[2] = { MakeMenu(48u << 10, 'c'), MakeMenu(32u << 10, 'd') };
+    return menus[n];
+}
+
+// The file as the program reads it: its lines, each given back its CR LF.
+std::string AsRead(const std::string& path)
+{
+    std::string bytes;
+    LineReader reader(path);
+    std::string_view line;
+    while (reader.ReadLine(line))
+        bytes.append(line).append("\r\n");
+    return bytes;
+}
+
+bool IsAMenu(const std::string& bytes)
+{
+    return bytes == Menu(0) || bytes == Menu(1);
+}
+
+// How the saves below reach the disk.
+struct SaveWay {
+    const char* name;
+    bool namedTemporaries; // as on a file system without unnamed temporary files
+    bool inPlace; // the target has a second hard link, so it is written in place
+};
+
+const SaveWay SaveWayCases[] = {
+    { "UnnamedTemporary", false, false },
+    { "NamedTemporary", true, false },
+    { "InPlace", false, true },
+};
+
+void PrintTo(const SaveWay& way, std::ostream* out)
+{
+    *out << way.name;
+}
+
+class SaveWays : public testing::TestWithParam<SaveWay> {
+protected:
+    SaveWays() { UseNamedTemporariesOnly(GetParam().namedTemporaries); }
+    ~SaveWays() override { UseNamedTemporariesOnly(false); }
+
+    // The target in a folder of its own, holding the first menu.
+    std::string MakeTarget()
+    {
+        fs::create_directory(dir.path() / "site");
+        const std::string target = dir.file("site/menu.js");
+        SafeSave(target, Menu(0));
+        if (GetParam().inPlace)
+            fs::create_hard_link(target, dir.path() / "other.js");
+        return target;
+    }
+
+    TempDir dir;
+};
+
+// A child saves the two menus in turn, over and over, and is killed at a random moment.
+// What a read then gets is one of them whole: the file itself, or, where it was killed while
+// it wrote in place, its kept copy. At most one file of ours is left beside it (the killed
+// save's temporary or kept copy), and the next save leaves none.
+TEST_P(SaveWays, KilledAtRandomMomentsLeavesOldOrNewBytes)
+{
+    const std::string target = MakeTarget();
+    const fs::path folder = dir.path() / "site";
+    std::mt19937 random(1251);
+    int torn = 0;
+    for (int kill = 0; kill < 30; ++kill) {
+        const pid_t pid = StartChild({}, [&] {
+            for (int n = 1;; n ^= 1)
+                SafeSave(target, Menu(n));
+            return 0;
+        });
+        ASSERT_GE(pid, 0);
+        ::usleep(static_cast<useconds_t>(random() % 20000));
+        ::kill(pid, SIGKILL);
+        ASSERT_EQ(ExitCodeOf(WaitFor(pid)), 128 + SIGKILL) << "a save failed before the kill";
+        const std::string bytes = ReadBytes(target);
+        if (!IsAMenu(bytes)) {
+            ++torn;
+            const std::string copy = KeptCopyPath(folder.string(), StatOf(target));
+            ASSERT_TRUE(fs::exists(copy)) << "kill " << kill << ": torn without a kept copy";
+            ASSERT_TRUE(IsAMenu(ReadBytes(copy))) << "kill " << kill;
+        }
+        ASSERT_TRUE(IsAMenu(AsRead(target))) << "kill " << kill << ": read neither menu";
+        ASSERT_LE(CountOurFiles(folder), 1u) << "kill " << kill << ": " << ListFolder(folder);
+    }
+    SafeSave(target, Menu(0));
+    EXPECT_EQ(ReadBytes(target), Menu(0));
+    EXPECT_EQ(ListFolder(folder), "menu.js");
+    if (!GetParam().inPlace) {
+        EXPECT_EQ(torn, 0);
+    }
+}
+
+// Two children save at once, over and over: the two menus into one file, or each its own
+// file in one folder, so that each clears the other's orphans while it saves. No save may
+// fail, and each file must end as one menu whole.
+TEST_P(SaveWays, SavesAtOnceNeverInterleave)
+{
+    const std::string target = MakeTarget();
+    const std::string neighbour = dir.file("site/other-menu.js");
+    for (const bool sameFile : { true, false }) {
+        for (int round = 0; round < 10; ++round) {
+            pid_t pids[2];
+            for (int n = 0; n < 2; ++n) {
+                const std::string& path = sameFile || n == 0 ? target : neighbour;
+                pids[n] = StartChild({}, [&] {
+                    for (int i = 0; i < 30; ++i)
+                        SafeSave(path, SmallMenu((n + i) % 2));
+                    return 0;
+                });
+                ASSERT_GE(pids[n], 0);
+            }
+            const std::string what
+                = (sameFile ? "same file, round " : "two files, round ") + std::to_string(round);
+            for (const pid_t pid : pids)
+                EXPECT_EQ(ExitCodeOf(WaitFor(pid)), 0) << what << ": a save failed";
+            const std::string bytes = ReadBytes(target);
+            ASSERT_TRUE(bytes == SmallMenu(0) || bytes == SmallMenu(1))
+                << what << ": " << bytes.size() << " bytes of neither menu";
+        }
+    }
+    EXPECT_EQ(ListFolder(dir.path() / "site"), "menu.js other-menu.js");
+}
+
+// Another save holds the lock on the file: this one waits for it before it changes anything,
+// then saves.
+TEST_P(SaveWays, ASaveWaitsForTheLockOnItsFile)
+{
+    if (!fs::exists("/proc/self/syscall"))
+        GTEST_SKIP() << "needs /proc/PID/syscall to see a save wait";
+    const std::string target = MakeTarget();
+    const FileHandle held(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+    const pid_t pid = StartChild({}, [&] {
+        SafeSave(target, Menu(1));
+        return 0;
+    });
+    ASSERT_GE(pid, 0);
+    EXPECT_TRUE(WaitsInFlock(pid)) << "saved without waiting for the lock";
+    EXPECT_EQ(ReadBytes(target), Menu(0));
+    ::flock(held.get(), LOCK_UN);
+    EXPECT_EQ(ExitCodeOf(WaitFor(pid)), 0);
+    EXPECT_EQ(ReadBytes(target), Menu(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(SafeSave, SaveWays, testing::ValuesIn(SaveWayCases),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A save killed while writing in place, as it leaves things: the file torn, the old bytes
+// whole in the kept copy beside it. A read takes the copy; the next save puts the old bytes
+// back first, so that even when it then fails the file is whole.
+TEST(SafeSave, ATornFileIsReadFromItsCopyAndPutBackFirst)
 {
     TempDir dir;
     const std::string target = dir.file("menu.js");
-    std::string menus[2];
-    for (int n = 0; n < 2; ++n)
-        for (int i = 0; menus[n].size() < 1u << 20; ++i)
-            menus[n] += "document.writeln('<option value=\"page" + std::to_string(i) + ".htm\">"
-                + std::string(1 + (i + n) % 40, static_cast<char>('a' + n)) + "</option>');\r\n";
-    SafeSave(target, menus[0]);
-    std::mt19937 random(1251);
-    for (int kill = 0; kill < 30; ++kill) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            for (int n = 1;; n ^= 1)
-                SafeSave(target, menus[n]);
-        }
-        ::usleep(static_cast<useconds_t>(random() % 20000));
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        const std::string bytes = ReadBytes(target);
-        ASSERT_TRUE(bytes == menus[0] || bytes == menus[1])
-            << "kill " << kill << ": " << bytes.size() << " bytes of neither menu";
-        ASSERT_LE(CountTemporaries(dir.path()), 1u) << "kill " << kill;
-    }
-    SafeSave(target, menus[0]);
+    WriteBytes(target, NewBytes.substr(0, 500) + OldBytes);
+    const std::string copy = KeptCopyPath(dir.path().string(), StatOf(target));
+    WriteBytes(copy, OldBytes);
+    EXPECT_EQ(AsRead(target), OldBytes);
+
+    const int code = testfiles::RunWithFileSizeLimit(
+        200, [&] { return ErrorCodeOf([&] { SafeSave(target, NewBytes); }); });
+    EXPECT_EQ(code, 101) << "Disk full";
+    EXPECT_EQ(ReadBytes(target), OldBytes);
     EXPECT_EQ(ListFolder(dir.path()), "menu.js");
+}
+
+// A copy is taken only from the user, root or the file's owner: anyone else could plant one
+// to put bytes of theirs into the file. The next save removes it all the same.
+TEST(SafeSave, AKeptCopyOfAnotherUserIsNotTaken)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files to another user";
+    const struct {
+        uid_t fileOwner, copyOwner;
+        bool taken;
+    } cases[] = { { 0, 0, true }, { Nobody, Nobody, true }, { 0, Nobody, false } };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string target = dir.file("menu.js");
+        const std::string torn = NewBytes.substr(0, 500) + OldBytes;
+        WriteBytes(target, torn);
+        ASSERT_EQ(::chown(target.c_str(), c.fileOwner, c.fileOwner), 0);
+        const std::string copy = KeptCopyPath(dir.path().string(), StatOf(target));
+        WriteBytes(copy, OldBytes);
+        ASSERT_EQ(::chown(copy.c_str(), c.copyOwner, c.copyOwner), 0);
+        EXPECT_EQ(AsRead(target), c.taken ? OldBytes : torn) << c.fileOwner << " " << c.copyOwner;
+        // Once the file is whole again, a copy not taken is stale.
+        SafeSave(target, NewBytes);
+        EXPECT_EQ(ReadBytes(target), NewBytes);
+        EXPECT_EQ(ListFolder(dir.path()), "menu.js");
+    }
+}
+
+class SafeSaveTest : public testing::Test {
+protected:
+    TempDir dir;
+    std::string target = dir.file("menu.js");
+};
+
+TEST_F(SafeSaveTest, CreatesAndReplacesWithNothingLeftBehind)
+{
+    SafeSave(target, "first\r\n");
+    EXPECT_EQ(ReadBytes(target), "first\r\n");
+    chmod(target.c_str(), 0640);
+    SafeSave(target, "second");
+    EXPECT_EQ(ReadBytes(target), "second");
+    struct stat st { };
+    stat(target.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
+    EXPECT_EQ(testfiles::ListFolder(dir.path()), "menu.js");
+}
+
+TEST_F(SafeSaveTest, WritesThroughASymbolicLink)
+{
+    WriteBytes(dir.file("real.js"), "old");
+    std::filesystem::create_symlink("real.js", target);
+    SafeSave(target, "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(target));
+    EXPECT_EQ(ReadBytes(dir.file("real.js")), "new");
+}
+
+TEST_F(SafeSaveTest, FailedWriteKeepsTheOldFile)
+{
+    const std::string old(4096, 'o');
+    WriteBytes(target, old);
+    // The limit lets the temporary file start but not finish.
+    const int code = testfiles::RunWithFileSizeLimit(1000,
+        [&] { return testfiles::ErrorCodeOf([&] { SafeSave(target, std::string(5000, 'n')); }); });
+    EXPECT_EQ(code, 101) << "Disk full";
+    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_EQ(testfiles::ListFolder(dir.path()), "menu.js");
+}
+
+TEST_F(SafeSaveTest, AFileTheUserMayNotWriteIsNotReplaced)
+{
+    // Root may write anything: then the save runs as an ordinary user in a child process,
+    // in a folder that user may write to.
+    chmod(dir.path().c_str(), 0777);
+    WriteBytes(target, "read-only");
+    chmod(target.c_str(), 0444);
+    const int code = RunInChild({ .asNobody = ::geteuid() == 0 },
+        [&] { return ErrorCodeOf([&] { SafeSave(target, "replaced"); }); });
+    EXPECT_EQ(code, 5) << "File access denied";
+    EXPECT_EQ(ReadBytes(target), "read-only");
+    EXPECT_EQ(testfiles::ListFolder(dir.path()), "menu.js");
+}
+
+TEST_F(SafeSaveTest, ANameNearTheLengthLimitSaves)
+{
+    const std::string longName = dir.file(std::string(250, 'n') + ".js");
+    SafeSave(longName, "x");
+    EXPECT_EQ(ReadBytes(longName), "x");
+}
+
+TEST_F(SafeSaveTest, BadTargetsRaiseTheirCode)
+{
+    std::filesystem::create_directory(dir.file("folder.js"));
+    const struct {
+        std::string path;
+        int code;
+    } cases[] = {
+        { dir.file("folder.js"), 5 },
+        { dir.file("missing/menu.js"), 3 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(testfiles::ErrorCodeOf([&] { SafeSave(c.path, "x"); }), c.code) << c.path;
+    EXPECT_EQ(testfiles::ListFolder(dir.path()), "folder.js");
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "ScriptSurvey.h"
 #include "DropdownScript.h"
 #include "IoError.h"
+#include "LineReader.h"
 #include "TestFiles.h"
-#include "TextFile.h"
 
 #include <gtest/gtest.h>
 

@@ -136,6 +136,33 @@ TEST_F(Settings, MissingFolderStopsReadingAndLeavesTheSiteDirectory)
     EXPECT_EQ(ListFolder("/proc/self/fd"), openFiles) << "the settings file was left open";
 }
 
+TEST_F(Settings, ValuesMetAgainLeadWhereTheyLedBefore)
+{
+    // A value met before is not asked about again, yet the lines after it go on from where it
+    // leads, and the process ends there, as when each line is entered in turn.
+    const std::string a = "LocalHomeDir=" + At("a") + "\r\n";
+    const std::string b = "LocalHomeDir=" + At("b") + "\r\n";
+    const struct {
+        std::string lines;
+        std::string reached; // relative to root
+        int code;
+    } cases[] = {
+        { a + b + a, "a", 0 },
+        { a + b + a + "LocalHomeDir=page.htm\r\n", "a", 0 },
+        { a + b + a + "LocalHomeDir=..\r\nLocalHomeDir=b/sub\r\n" + b + "LocalHomeDir=sub\r\n",
+            "b/sub", 0 },
+        { a + b + a + "LocalHomeDir=sub\r\n", "a", 2 },
+    };
+    for (const auto& c : cases) {
+        fs::current_path(root);
+        WriteBytes(Ini(), c.lines);
+        FakeSite site(root);
+        EXPECT_EQ(testfiles::ErrorCodeOf([&] { LoadSettings(root, site); }), c.code) << c.lines;
+        EXPECT_EQ(site.Directory(), At(c.reached)) << c.lines;
+        EXPECT_EQ(CurrentDirectory(), At(c.reached)) << c.lines;
+    }
+}
+
 TEST_F(Settings, ManyLinesTellTheControlOnce)
 {
     // Relative lines each go on from the one before; the control lists only the last.
@@ -174,6 +201,43 @@ TEST_F(Settings, ImpossibleNamesAreInvalidAndNeverSaved)
         SaveSettings(root, site);
         EXPECT_EQ(ReadBytes(Ini()), "LocalHomeDir=" + At("b") + "\r\n");
     }
+}
+
+TEST_F(Settings, LinesLongerThanTheReaderHoldsCountByTheSameRules)
+{
+    // Lines that run over many of the reader's blocks: what counts is the line after the line
+    // rules, its first 12 characters and what follows its first "=".
+    const std::string far(200000, 'x');
+    const std::string crs(200000, '\r');
+    const struct {
+        std::string line;
+        std::string reached; // relative to root
+    } cases[] = {
+        { "LocalHomeDir" + far + "=" + At("a"), "a" },
+        { "x" + far + "LocalHomeDir=" + At("a"), "b" },
+        { "Local" + crs + "HomeDir=" + At("a") + crs, "a" },
+        { "LocalHomeDir=" + At("a") + crs + "/.." + crs + "/b/sub" + crs, "b/sub" },
+    };
+    for (const auto& c : cases) {
+        fs::current_path(root);
+        WriteBytes(Ini(), "LocalHomeDir=b\r\n" + c.line + "\r\n");
+        FakeSite site(root);
+        LoadSettings(root, site);
+        EXPECT_EQ(site.Directory(), At(c.reached)) << c.line.substr(0, 20);
+    }
+}
+
+TEST_F(Settings, AnOverlongValueIsRefusedWithoutBeingHeld)
+{
+    if (testfiles::AddressSanitizerOn)
+        GTEST_SKIP() << "an address space limit means nothing under AddressSanitizer";
+    const std::uint64_t size = 256 << 20;
+    testfiles::WriteSparse(Ini(), size, { { 0, "LocalHomeDir=" }, { size - 2, "\r\n" } });
+    const int code = testfiles::RunWithMemoryLimit(32 << 20, [&] {
+        FakeSite site(root);
+        return testfiles::ErrorCodeOf([&] { LoadSettings(root, site); });
+    });
+    EXPECT_EQ(code, 3) << "Invalid filename; 99: ran out of memory";
 }
 
 TEST_F(Settings, NoSettingsFileChangesNothing)

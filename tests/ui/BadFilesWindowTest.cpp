@@ -135,6 +135,11 @@ TEST_P(OpenBadFile, ShowsItsResultOrAMessageAndTheOldList)
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Information);
         EXPECT_TRUE(messages[0].text.contains(QString::number(c.leftOut)));
+    } else if (c.endsEarly) {
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Information);
+        EXPECT_TRUE(messages[0].text.contains(QStringLiteral("знак конца текста (1A)")))
+            << messages[0].text.toStdString();
     } else {
         EXPECT_TRUE(messages.empty());
     }

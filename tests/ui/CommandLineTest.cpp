@@ -3,6 +3,7 @@
 #include "ItemTables.h"
 #include "ListBox.h"
 #include "Menu.h"
+#include "PathText.h"
 #include "QtPrinters.h"
 #include "Unit1.h"
 #include "Version.h"
@@ -15,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace zorvik::ui;
@@ -107,6 +112,17 @@ TEST(CommandLineTest, LeavesQtsOwnOptionsToQt)
     EXPECT_EQ(QFileInfo(file.FileName()).fileName(), QStringLiteral("-style"));
 }
 
+TEST(CommandLineTest, PathsGoThroughTextUnchanged)
+{
+    const std::string paths[] = { "", "menu.js", "/сайт/меню.js", "site\xff", "\xc3(",
+        "\xed\xa0\x80", "\xc0\xaf", "\xf4\x90\x80\x80", "\xe2\x82", "\xf0\x9f\x98\x80 \x80\xfe" };
+    for (const std::string& path : paths)
+        EXPECT_EQ(TextToPath(PathToText(path)), path) << testing::PrintToString(path);
+    // Valid UTF-8 reads as its text.
+    EXPECT_EQ(PathToText("/сайт/меню.js"), QStringLiteral("/сайт/меню.js"));
+    EXPECT_EQ(TextToPath(QStringLiteral("папка/\U0001F600.js")), "папка/\xf0\x9f\x98\x80.js");
+}
+
 // The window starts in a fresh folder whose settings move it to the site's folder, as a
 // user's settings would; the file is named relative to the folder the program started in.
 class StartWindowTest : public ::testing::Test {
@@ -162,6 +178,21 @@ TEST_F(StartWindowTest, OpensTheNamedFile)
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(StartWindowTest, AFileReadOnlyInPartSaysWhereItStopped)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteFile(startDir + QStringLiteral("/menu.js"),
+        "document.writeln('<option value=\"a.htm\">A</option>');\r\n\x1A"
+        "document.writeln('<option value=\"b.htm\">B</option>');\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("menu.js")));
+
+    EXPECT_EQ(form->lbxList->count(), 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Information);
+    EXPECT_EQ(messages[0].text,
+        QStringLiteral("Файл прочитан не до конца: после 55 байт стоит знак конца текста (1A), "
+                       "дальше не прочитано байт: 56."));
+}
+
 TEST_F(StartWindowTest, AMissingFileGivesItsMessageAndTheWindowStays)
 {
     ASSERT_NO_FATAL_FAILURE(Start(QStringLiteral("missing.js")));
@@ -171,6 +202,41 @@ TEST_F(StartWindowTest, AMissingFileGivesItsMessageAndTheWindowStays)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("File not found."));
     EXPECT_EQ(messages[0].informativeText, startDir + QStringLiteral("/missing.js"));
+}
+
+// A start folder whose name is no UTF-8: the file named on the command line is opened from it,
+// and the settings are saved into it at close.
+TEST(StartWindowBytesTest, AStartFolderThatIsNoUtf8WorksAsAnyOther)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const std::string start = TextToPath(QFileInfo(temp.path()).canonicalFilePath()) + "/start\xff";
+    ASSERT_EQ(::mkdir(start.c_str(), 0755), 0);
+    {
+        std::ofstream menu(start + "/menu\xfe.js", std::ios::binary);
+        menu << "document.writeln('<option value=\"a.htm\">A</option>');\r\n";
+    }
+    const QString oldDir = QDir::currentPath();
+    ASSERT_EQ(::chdir(start.c_str()), 0);
+    std::vector<ErrorDisplay::Message> messages;
+    ErrorDisplay::SetSink([&](const ErrorDisplay::Message& m) { messages.push_back(m); });
+    {
+        char program[] = "zorvik";
+        char file[] = "menu\xfe.js";
+        char* argv[] = { program, file };
+        zorvik::CommandLine commandLine;
+        ASSERT_TRUE(commandLine.Parse(zorvik::CommandLine::ArgumentsOf(2, argv)));
+        zorvik::Menu menu;
+        TForm1 form(menu);
+        zorvik::StartWindow(form, commandLine);
+        EXPECT_EQ(form.lbxList->count(), 1);
+        form.close();
+    }
+    ErrorDisplay::SetSink({});
+    QDir::setCurrent(oldDir);
+    EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
+    struct stat info { };
+    EXPECT_EQ(::stat((start + "/Options.ini").c_str(), &info), 0) << "settings not saved";
 }
 
 // The executable itself, where no window system can be reached.
@@ -305,6 +371,22 @@ TEST(ExecutableTest, CheckAndListAnswerWithoutADisplay)
         EXPECT_EQ(run.exitCode, c.exitCode) << name << "\n" << run.err.toStdString();
         EXPECT_EQ(run.out, c.out) << name;
         EXPECT_EQ(run.err, c.err) << name;
+    }
+
+    // Names that are no UTF-8 reach the file system as the bytes they are.
+    const std::string bytes = TextToPath(dir);
+    ASSERT_EQ(::mkdir((bytes + "/site\xff").c_str(), 0755), 0);
+    std::ofstream(bytes + "/site\xff/index.htm").put('\n');
+    std::filesystem::copy_file(bytes + "/good.js", bytes + "/menu\xfe.js");
+    for (const char* command : { "--check \"$2/good.js\" --site \"$2/site$(printf '\\377')\"",
+             "--list \"$2/menu$(printf '\\376').js\"" }) {
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"),
+            { QStringLiteral("-c"), QStringLiteral("exec \"$1\" ") + QString::fromUtf8(command),
+                QStringLiteral("sh"), QStringLiteral(ZORVIK_EXECUTABLE), dir });
+        ASSERT_TRUE(shell.waitForFinished(30000));
+        EXPECT_EQ(shell.exitCode(), 0)
+            << command << ": " << shell.readAllStandardError().toStdString();
     }
 
     // The site folder defaults to the current one.

@@ -1,15 +1,11 @@
-#include "TextFile.h"
+#include "LineReader.h"
 #include "IoError.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <random>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace zorvik;
-using testfiles::ReadBytes;
 using testfiles::TempDir;
 using testfiles::WriteBytes;
 
@@ -36,6 +32,35 @@ Lines ReadFromFile(const std::string& path)
     while (reader.ReadLine(line))
         lines.emplace_back(line);
     return lines;
+}
+
+// The next line that holds word, as NextLineWith finds it: a long line put together from its
+// pieces, the second time from a second pass.
+bool NextLineWith(LineReader& reader, std::string_view word, std::string& line)
+{
+    std::string_view found, piece;
+    for (;;) {
+        switch (reader.NextLineWith(word, found)) {
+        case LineReader::Found::End:
+            return false;
+        case LineReader::Found::Whole:
+            line = found;
+            return true;
+        case LineReader::Found::Long:
+            break;
+        }
+        line.clear();
+        while (reader.NextPiece(piece))
+            line += piece;
+        if (line.find(word) == std::string::npos)
+            continue;
+        std::string again;
+        reader.RestartLine();
+        while (reader.NextPiece(piece))
+            again += piece;
+        EXPECT_EQ(again, line) << "the second pass differs";
+        return true;
+    }
 }
 
 struct LineCase {
@@ -111,7 +136,7 @@ TEST(LineRules, EndOfTextBytesInLaterBlocks)
     EXPECT_EQ(SplitInMemory(bytes), expected);
 }
 
-TEST(LineReader, ReadLineWithGivesTheLinesReadLineGives)
+TEST(LineReader, NextLineWithGivesTheLinesReadLineGives)
 {
     // Pieces of the word, stray CRs that join them and 1A bytes, at random places over
     // several blocks: the lines passed over without being split must be exactly those that
@@ -151,11 +176,11 @@ TEST(LineReader, ReadLineWithGivesTheLinesReadLineGives)
         WriteBytes(dir.file("f.txt"), bytes);
         Lines got;
         LineReader reader(dir.file("f.txt"));
-        std::string_view line;
-        while (reader.ReadLineWith("option", line))
-            got.emplace_back(line);
+        std::string line;
+        while (NextLineWith(reader, "option", line))
+            got.push_back(line);
         EXPECT_EQ(got, expected) << "round " << round;
-        EXPECT_FALSE(reader.ReadLineWith("option", line)) << "asked again after the end";
+        EXPECT_FALSE(NextLineWith(reader, "option", line)) << "asked again after the end";
         EXPECT_FALSE(reader.SkipLineWith("option")) << "asked again after the end";
 
         std::size_t skipped = 0;
@@ -188,91 +213,6 @@ TEST(LineReader, OpenFailuresCarryTheirCode)
             EXPECT_EQ(e.path(), c.path);
         }
     }
-}
-
-class SafeSaveTest : public testing::Test {
-protected:
-    TempDir dir;
-    std::string target = dir.file("menu.js");
-};
-
-TEST_F(SafeSaveTest, CreatesAndReplacesWithNothingLeftBehind)
-{
-    SafeSave(target, "first\r\n");
-    EXPECT_EQ(ReadBytes(target), "first\r\n");
-    chmod(target.c_str(), 0640);
-    SafeSave(target, "second");
-    EXPECT_EQ(ReadBytes(target), "second");
-    struct stat st { };
-    stat(target.c_str(), &st);
-    EXPECT_EQ(st.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
-    EXPECT_EQ(testfiles::ListFolder(dir.path()), "menu.js");
-}
-
-TEST_F(SafeSaveTest, WritesThroughASymbolicLink)
-{
-    WriteBytes(dir.file("real.js"), "old");
-    std::filesystem::create_symlink("real.js", target);
-    SafeSave(target, "new");
-    EXPECT_TRUE(std::filesystem::is_symlink(target));
-    EXPECT_EQ(ReadBytes(dir.file("real.js")), "new");
-}
-
-TEST_F(SafeSaveTest, FailedWriteKeepsTheOldFile)
-{
-    const std::string old(4096, 'o');
-    WriteBytes(target, old);
-    // The limit lets the temporary file start but not finish.
-    const int code = testfiles::RunWithFileSizeLimit(1000,
-        [&] { return testfiles::ErrorCodeOf([&] { SafeSave(target, std::string(5000, 'n')); }); });
-    EXPECT_EQ(code, 101) << "Disk full";
-    EXPECT_EQ(ReadBytes(target), old);
-    EXPECT_EQ(testfiles::ListFolder(dir.path()), "menu.js");
-}
-
-TEST_F(SafeSaveTest, AFileTheUserMayNotWriteIsNotReplaced)
-{
-    // Root may write anything: then the save runs as an ordinary user in a child process,
-    // in a folder that user may write to.
-    chmod(dir.path().c_str(), 0777);
-    WriteBytes(target, "read-only");
-    chmod(target.c_str(), 0444);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        int code = 99;
-        if (geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0))
-            code = testfiles::ErrorCodeOf([&] { SafeSave(target, "replaced"); });
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 5) << "File access denied";
-    EXPECT_EQ(ReadBytes(target), "read-only");
-    EXPECT_EQ(testfiles::ListFolder(dir.path()), "menu.js");
-}
-
-TEST_F(SafeSaveTest, ANameNearTheLengthLimitSaves)
-{
-    const std::string longName = dir.file(std::string(250, 'n') + ".js");
-    SafeSave(longName, "x");
-    EXPECT_EQ(ReadBytes(longName), "x");
-}
-
-TEST_F(SafeSaveTest, BadTargetsRaiseTheirCode)
-{
-    std::filesystem::create_directory(dir.file("folder.js"));
-    const struct {
-        std::string path;
-        int code;
-    } cases[] = {
-        { dir.file("folder.js"), 5 },
-        { dir.file("missing/menu.js"), 3 },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(testfiles::ErrorCodeOf([&] { SafeSave(c.path, "x"); }), c.code) << c.path;
-    EXPECT_EQ(testfiles::ListFolder(dir.path()), "folder.js");
 }
 
 } // namespace

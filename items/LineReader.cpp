@@ -1,0 +1,438 @@
+#include "LineReader.h"
+
+#include "IoError.h"
+#include "SafeSave.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zorvik {
+
+namespace {
+
+constexpr char EndOfText = '\x1A';
+constexpr std::size_t BlockSize = LineReader::LongLineSize;
+constexpr std::size_t MaxReadSize = 4 << 20;
+
+// The scans below go eight bytes at a time in plain integer arithmetic, which is fast at
+// every optimisation level; loops left to the compiler's vectoriser ran ten times slower in
+// the build with debug information than in the release build.
+using Word = std::uint64_t;
+constexpr Word Low7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr Word Ones = 0x0101010101010101ULL;
+
+Word Load(const char* at)
+{
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// The top bit of every byte of word that equals c, and no other bit.
+Word BytesEqual(Word word, char c)
+{
+    const Word x = word ^ (Ones * static_cast<unsigned char>(c));
+    return ~(((x & Low7) + Low7) | x | Low7);
+}
+
+// The index within a word of the first byte that mask (from BytesEqual) marks.
+std::size_t FirstMarked(Word mask)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+    else
+        return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
+}
+
+// Finds the first byte at or after from that needs the careful rules below: a 1A, or a
+// CR that does not stand right before an LF (one at the end counts, as its LF may not
+// be read yet). Almost no file has one, so the reader looks once over a whole block
+// instead of once per line.
+std::size_t FindOddByte(const char* data, std::size_t from, std::size_t end)
+{
+    std::size_t i = from;
+    for (; i + sizeof(Word) < end; i += sizeof(Word)) {
+        const Word word = Load(data + i);
+        const Word odd = BytesEqual(word, EndOfText)
+            | (BytesEqual(word, '\r') & ~BytesEqual(Load(data + i + 1), '\n'));
+        if (odd)
+            return i + FirstMarked(odd);
+    }
+    for (; i < end; ++i)
+        if (data[i] == EndOfText || (data[i] == '\r' && (i + 1 == end || data[i + 1] != '\n')))
+            return i;
+    return end;
+}
+
+// Finds the first place in from..to where word may start, judged by its first two
+// bytes and its last; data must reach word.size() - 1 bytes beyond to.
+std::size_t FindWordStart(const char* data, std::size_t from, std::size_t to, std::string_view word)
+{
+    const char first = word.front(), second = word[1], last = word.back();
+    const std::size_t lastAt = word.size() - 1;
+    std::size_t i = from;
+    for (; i + sizeof(Word) <= to; i += sizeof(Word)) {
+        const Word hit = BytesEqual(Load(data + i), first) & BytesEqual(Load(data + i + 1), second)
+            & BytesEqual(Load(data + i + lastAt), last);
+        if (hit)
+            return i + FirstMarked(hit);
+    }
+    for (; i < to; ++i)
+        if (data[i] == first && data[i + 1] == second && data[i + lastAt] == last)
+            return i;
+    return to;
+}
+
+// Applies the line rules to one raw line (its LF already taken off).
+// Returns false when the line starts with the end-of-text byte: the input ends there.
+// plain tells that the line holds no byte that FindOddByte finds.
+bool CleanLine(
+    std::string_view raw, std::string_view& line, std::string& scratch, bool plain = false)
+{
+    if (plain) {
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        line = raw;
+        return true;
+    }
+    if (!raw.empty() && raw.front() == EndOfText)
+        return false;
+    if (const void* eot = std::memchr(raw.data(), EndOfText, raw.size()))
+        raw = raw.substr(0, static_cast<const char*>(eot) - raw.data());
+    // Trimmed in place, so that only a CR inside the line costs a copy.
+    while (!raw.empty() && raw.back() == '\r')
+        raw.remove_suffix(1);
+    if (!std::memchr(raw.data(), '\r', raw.size())) {
+        line = raw;
+        return true;
+    }
+    scratch.clear();
+    for (char c : raw)
+        if (c != '\r')
+            scratch.push_back(c);
+    line = scratch;
+    return true;
+}
+
+// The folder the file at path stands in, links resolved; empty when it cannot be told.
+std::string RealFolderOf(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return {};
+    const std::string file(real);
+    std::free(real);
+    const std::size_t slash = file.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : file.substr(0, slash);
+}
+
+} // namespace
+
+bool LineSplitter::Next(
+    std::string_view data, std::size_t& pos, std::string_view& line, std::string& scratch)
+{
+    if (pos >= data.size())
+        return false;
+    const char* start = data.data() + pos;
+    const std::size_t left = data.size() - pos;
+    const void* lf = std::memchr(start, '\n', left);
+    const std::size_t length = lf ? static_cast<const char*>(lf) - start : left;
+    pos += lf ? length + 1 : length;
+    if (!CleanLine({ start, length }, line, scratch)) {
+        pos = data.size();
+        return false;
+    }
+    return true;
+}
+
+LineReader::LineReader(const std::string& path)
+    : m_path(path)
+{
+    // Only a regular file has an end. A pipe would block the open (hence O_NONBLOCK, which
+    // a regular file ignores) and a device such as /dev/zero would fill the memory; both are
+    // refused as a folder is.
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw IoError::FromErrno(errno, path);
+    m_file = FileHandle(fd);
+    struct stat st { };
+    const int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EACCES;
+    if (err != 0)
+        throw IoError::FromErrno(err, path);
+    // A save killed while it wrote this file in place left it torn, with the old bytes whole
+    // beside it: those are what the file holds until the next save puts them back.
+    if (const std::string folder = RealFolderOf(path); !folder.empty()) {
+        struct stat copied { };
+        if (FileHandle copy = OpenKeptCopy(folder, st); copy && ::fstat(copy.get(), &copied) == 0) {
+            m_file = std::move(copy);
+            st = copied;
+        }
+    }
+    m_size = static_cast<std::uint64_t>(st.st_size);
+}
+
+void LineReader::Fill()
+{
+    if (m_begin > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_base += m_begin;
+        m_end -= m_begin;
+        m_odd -= m_begin;
+        m_begin = 0;
+    }
+    if (m_end == m_buffer.size())
+        m_buffer.Grow(m_end);
+    // One read at a time stays small, so that progress is told between reads even while a
+    // long line fills a large buffer.
+    const std::size_t want = std::min(m_buffer.size() - m_end, MaxReadSize);
+    ssize_t got;
+    do
+        got = ::read(m_file.get(), m_buffer.data() + m_end, want);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw IoError::FromErrno(errno, m_path);
+    const std::size_t oldEnd = m_end;
+    m_end += static_cast<std::size_t>(got);
+    if (got == 0) {
+        m_eof = true;
+        m_eofAt = m_base + m_end;
+    }
+    if (m_odd == oldEnd && !m_inLongLine)
+        m_odd = FindOddByte(m_buffer.data(), oldEnd, m_end);
+    m_read += static_cast<std::uint64_t>(got);
+    m_furthest = std::max(m_furthest, m_base + m_end);
+    if (m_progress && m_read - m_reported >= ProgressStep) {
+        m_reported = m_read;
+        m_progress(m_furthest, m_size);
+    }
+}
+
+bool LineReader::TakeLine(std::size_t end, std::size_t next, std::string_view& line)
+{
+    const std::string_view raw(m_buffer.data() + m_begin, end - m_begin);
+    const bool plain = m_odd >= end;
+    const std::uint64_t start = m_base + m_begin;
+    m_begin = next;
+    if (!CleanLine(raw, line, m_scratch, plain)) {
+        StopAtMark(start);
+        return false;
+    }
+    if (!plain)
+        m_odd = FindOddByte(m_buffer.data(), m_begin, m_end);
+    return true;
+}
+
+void LineReader::StopAtMark(std::uint64_t offset)
+{
+    m_stopped = true;
+    m_stoppedAt = offset;
+}
+
+std::optional<std::uint64_t> LineReader::EndedEarlyAt() const
+{
+    // A mark as the file's last byte ends nothing early: old editors put one there.
+    if (m_stopped)
+        return m_stoppedAt + 1 < m_size ? std::optional(m_stoppedAt) : std::nullopt;
+    return m_eof && m_eofAt < m_size ? std::optional(m_eofAt) : std::nullopt;
+}
+
+LineReader::Found LineReader::NextLineWith(std::string_view word, std::string_view& line)
+{
+    for (;;) {
+        // Asked again after the end of the input was met: the buffer is not kept in order
+        // past that point.
+        if (m_stopped)
+            return Found::End;
+        if (m_inLongLine)
+            SkipRestOfLine();
+        SkipLinesWithout(word);
+        const bool whole
+            = m_eof || std::memchr(m_buffer.data() + m_begin, '\n', m_end - m_begin) != nullptr;
+        if (!whole && m_end - m_begin < BlockSize) {
+            Fill();
+            continue;
+        }
+        if (!whole) {
+            if (m_buffer[m_begin] == EndOfText) {
+                StopAtMark(m_base + m_begin);
+                return Found::End;
+            }
+            m_inLongLine = true;
+            m_longStart = m_base + m_begin;
+            m_longEnd.reset();
+            m_longCut = false;
+            m_odd = m_begin;
+            return Found::Long;
+        }
+        if (!ReadLine(line))
+            return Found::End;
+        if (line.find(word) != std::string_view::npos)
+            return Found::Whole;
+    }
+}
+
+bool LineReader::NextPiece(std::string_view& piece)
+{
+    while (m_inLongLine) {
+        if (m_begin == m_end) {
+            if (m_eof) {
+                EndLongLine();
+                return false;
+            }
+            Fill();
+            continue;
+        }
+        const char* from = m_buffer.data() + m_begin;
+        const void* lf = std::memchr(from, '\n', m_end - m_begin);
+        const std::size_t length = lf ? static_cast<const char*>(lf) - from : m_end - m_begin;
+        std::string_view bytes(from, length);
+        m_begin += lf ? length + 1 : length;
+        m_odd = m_begin;
+        const bool cut = m_longCut;
+        if (lf)
+            EndLongLine();
+        // After a 1A the rest of the line is skipped.
+        if (cut)
+            continue;
+        if (const void* eot = std::memchr(bytes.data(), EndOfText, bytes.size())) {
+            bytes = bytes.substr(0, static_cast<const char*>(eot) - bytes.data());
+            m_longCut = true;
+        }
+        // Every CR goes, whether or not an LF follows it in the next piece.
+        if (std::memchr(bytes.data(), '\r', bytes.size())) {
+            m_scratch.clear();
+            for (char c : bytes)
+                if (c != '\r')
+                    m_scratch.push_back(c);
+            bytes = m_scratch;
+        }
+        if (!bytes.empty()) {
+            piece = bytes;
+            return true;
+        }
+    }
+    return false;
+}
+
+void LineReader::EndLongLine()
+{
+    m_inLongLine = false;
+    m_longEnd = m_base + m_begin;
+    m_odd = FindOddByte(m_buffer.data(), m_begin, m_end);
+}
+
+void LineReader::RestartLine()
+{
+    Rewind(m_longStart);
+    m_inLongLine = true;
+    m_longCut = false;
+}
+
+void LineReader::SkipRestOfLine()
+{
+    if (!m_inLongLine)
+        return;
+    if (m_longEnd) {
+        m_inLongLine = false;
+        Rewind(*m_longEnd);
+        return;
+    }
+    while (m_inLongLine) {
+        if (const void* lf = std::memchr(m_buffer.data() + m_begin, '\n', m_end - m_begin)) {
+            m_begin = static_cast<std::size_t>(static_cast<const char*>(lf) - m_buffer.data()) + 1;
+            EndLongLine();
+        } else if (m_eof) {
+            m_begin = m_end;
+            EndLongLine();
+        } else {
+            m_begin = m_odd = m_end;
+            Fill();
+        }
+    }
+}
+
+bool LineReader::SkipLineWith(std::string_view word)
+{
+    std::string_view line;
+    for (;;) {
+        switch (NextLineWith(word, line)) {
+        case Found::End:
+            return false;
+        case Found::Whole:
+            return true;
+        case Found::Long:
+            break;
+        }
+        // The word looked for across the pieces: the last keep bytes of those passed are
+        // joined to the start of the next.
+        const std::size_t keep = word.size() - 1;
+        std::string tail;
+        std::string_view piece;
+        while (NextPiece(piece)) {
+            if ((tail + std::string(piece.substr(0, keep))).find(word) != std::string::npos
+                || piece.find(word) != std::string_view::npos) {
+                SkipRestOfLine();
+                return true;
+            }
+            tail.append(piece.substr(piece.size() > keep ? piece.size() - keep : 0));
+            if (tail.size() > keep)
+                tail.erase(0, tail.size() - keep);
+        }
+    }
+}
+
+void LineReader::Rewind(std::uint64_t offset)
+{
+    if (::lseek(m_file.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
+        throw IoError::FromErrno(errno, m_path);
+    m_base = offset;
+    m_begin = m_end = m_odd = 0;
+    m_eof = false;
+}
+
+// Moves past the whole lines ahead that are plain (see m_odd) and lack word: for them the
+// line rules only drop a CR, which cannot make the word appear. Stops at the line where
+// the word may be, at the first line that is not plain, or where the buffered bytes end;
+// ReadLine goes on from there.
+void LineReader::SkipLinesWithout(std::string_view word)
+{
+    const std::size_t tail = word.size() - 1;
+    if (m_end - m_begin <= tail)
+        return;
+    const std::size_t stop
+        = FindWordStart(m_buffer.data(), m_begin, std::min(m_odd, m_end - tail), word);
+    if (const void* lf = ::memrchr(m_buffer.data() + m_begin, '\n', stop - m_begin))
+        m_begin = static_cast<const char*>(lf) - m_buffer.data() + 1;
+}
+
+bool LineReader::ReadLine(std::string_view& line)
+{
+    if (m_stopped)
+        return false;
+    std::size_t searched = m_begin;
+    for (;;) {
+        const char* from = m_buffer.data() + searched;
+        if (const void* lf = std::memchr(from, '\n', m_end - searched)) {
+            const std::size_t at = static_cast<const char*>(lf) - m_buffer.data();
+            return TakeLine(at, at + 1, line);
+        }
+        if (m_eof) {
+            if (m_begin == m_end)
+                return false;
+            return TakeLine(m_end, m_end, line);
+        }
+        // Fill moves the unread bytes to the front, so what was searched ends there.
+        searched = m_end - m_begin;
+        Fill();
+    }
+}
+} // namespace zorvik

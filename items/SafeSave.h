@@ -1,0 +1,50 @@
+#pragma once
+
+#include "FileHandle.h"
+
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace zorvik {
+
+// Which symbolic links a save follows to the file it writes. Either way a link it does not
+// follow refuses the save as "File access denied", nothing written.
+enum class LinksFollowed {
+    // Those the kernel itself would follow: in a sticky folder that others may write, only
+    // the user's own and those of the folder's owner.
+    AsTheKernelWould,
+    // Only the user's own, wherever they stand: for a file the program writes unasked.
+    OwnOnly,
+};
+
+// Replaces the bytes of the file at path with content so that the old file survives any
+// failure and stays what it was. Symbolic links are followed to the file they name (a
+// dangling one gets that file created) as links says; anything but a regular file is
+// refused. The bytes go to a temporary file in the same folder that has no name until it is
+// complete, are flushed to disk, and the file then takes the target's place with the old
+// owner, group, mode and extended attributes (access lists among them). Where that would
+// change the file (a second hard link, an owner, group or attribute the user cannot give, a
+// folder that takes no new file) the bytes are written in place instead, after room for them
+// is reserved; the old bytes are put back on failure, and kept in a copy beside the file
+// (KeptCopyPath) until the new ones are on disk. Every save holds a lock on the file it
+// replaces, waiting for any other save of it to finish first. Failures throw IoError and
+// leave no file behind.
+void SafeSave(const std::string& path, std::string_view content,
+    LinksFollowed links = LinksFollowed::AsTheKernelWould);
+
+// For tests and benchmarks: the saves that follow use a named temporary file, as they do on
+// a file system that makes no unnamed ones.
+void UseNamedTemporariesOnly(bool on);
+
+// Where a save writing in place keeps the old bytes of file (as fstat describes it), which
+// stands in folder: found from the file alone, so that after a save killed half-way the next
+// save puts them back first and a read takes them instead of the torn file.
+std::string KeptCopyPath(const std::string& folder, const struct stat& file);
+
+// The kept copy of file opened for reading, when there is one that may be trusted (made by
+// the user, by root or by the file's owner); an empty handle otherwise, errno ENOENT when
+// there is none at all.
+FileHandle OpenKeptCopy(const std::string& folder, const struct stat& file);
+
+} // namespace zorvik
