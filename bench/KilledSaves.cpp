@@ -135,7 +135,8 @@ int main(int argc, char** argv)
     std::printf(
         "%d kills (%s) in %.1f s (one save of %zu bytes: %.2f ms, kills up to %.2f ms in)\n", kills,
         way.c_str(), seconds, menus[0].size(),
-        std::chrono::duration<double, std::milli>(saveTime).count(), maxDelay.count() / 1000.0);
+        std::chrono::duration<double, std::milli>(saveTime).count(),
+        std::chrono::duration<double, std::milli>(maxDelay).count());
     std::printf("torn files: %d (each with its kept copy whole)\n", torn - readNeither);
     std::printf("reads of neither menu: %d\n", readNeither);
     std::printf("kills that left a file of ours: %d (most at once: %d)\n", leftFile, mostFiles);
