@@ -104,19 +104,21 @@ void Menu::Clear()
     Apply({ MenuChange::Kind::Reset }, [&]() noexcept {
         m_tables->ClearItems();
         m_count = 0;
+        m_format = {};
     });
 }
 
-void Menu::Replace(ItemTables&& tables, int count)
+void Menu::Replace(ItemTables&& tables, int count, const ScriptFormat& format)
 {
     static_assert(std::is_nothrow_move_assignable_v<ItemTables>);
     Apply({ MenuChange::Kind::Reset }, [&]() noexcept {
         *m_tables = std::move(tables);
         m_count = std::clamp(count, 0, MaxItems);
+        m_format = format;
     });
 }
 
-void Menu::Exchange(ItemTables& tables, int& count)
+void Menu::Exchange(ItemTables& tables, int& count, ScriptFormat& format)
 {
     static_assert(std::is_nothrow_swappable_v<ItemTables>);
     Apply({ MenuChange::Kind::Reset }, [&]() noexcept {
@@ -124,25 +126,39 @@ void Menu::Exchange(ItemTables& tables, int& count)
         const int held = m_count;
         m_count = std::clamp(count, 0, MaxItems);
         count = held;
+        std::swap(m_format, format);
     });
+}
+
+std::optional<Unwritable> Menu::Convert(MenuEncoding encoding)
+{
+    if (encoding == m_format.encoding)
+        return std::nullopt;
+    // Converted aside, so that a refusal or a lack of memory leaves the menu untouched.
+    auto converted = std::make_unique<ItemTables>(*m_tables);
+    if (std::optional<Unwritable> refused
+        = ConvertTables(*converted, m_count, m_format.encoding, encoding))
+        return refused;
+    Replace(std::move(*converted), m_count, { encoding, false });
+    return std::nullopt;
 }
 
 ScriptReadResult Menu::Read(const std::string& path, const ReadProgress& progress)
 {
     auto fresh = std::make_unique<ItemTables>();
     const ScriptReadResult read = ReadDropdownScript(path, *fresh, progress);
-    Replace(std::move(*fresh), read.count);
+    Replace(std::move(*fresh), read.count, read.format);
     return read;
 }
 
 void Menu::Write(const std::string& path) const
 {
-    WriteDropdownScript(path, m_count, *m_tables);
+    WriteDropdownScript(path, m_count, *m_tables, m_format);
 }
 
 std::string Menu::Text() const
 {
-    return DropdownScriptText(*m_tables, m_count);
+    return DropdownScriptText(*m_tables, m_count, m_format);
 }
 
 } // namespace zorvik

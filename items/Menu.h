@@ -4,6 +4,7 @@
 #include "ItemTables.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,14 +77,20 @@ public:
     void SetCaption(int p, std::string caption);
     void SetLink(int n, std::string link);
     void SetSelectedNo(int n);
-    // ClearItems: no items, every slot empty, nothing pre-selected.
+    // ClearItems: no items, every slot empty, nothing pre-selected; a new menu is written in
+    // Windows-1251.
     void Clear();
-    // The menu becomes count items of tables (a menu just read, or one kept from before); the
-    // texts are moved out of tables.
-    void Replace(ItemTables&& tables, int count);
-    // The menu and tables with count exchange their contents: what was count items of tables
-    // is now the menu, and what was the menu is now in tables and count. Told as a Reset.
-    void Exchange(ItemTables& tables, int& count);
+    // The menu becomes count items of tables (a menu just read, or one kept from before),
+    // whose texts are in format's encoding; the texts are moved out of tables.
+    void Replace(ItemTables&& tables, int count, const ScriptFormat& format = {});
+    // The menu and tables with count and format exchange their contents: what was count items
+    // of tables is now the menu, and what was the menu is now in tables, count and format.
+    // Told as a Reset.
+    void Exchange(ItemTables& tables, int& count, ScriptFormat& format);
+    // The menu's texts are converted to encoding, for the next save, as one Reset. Windows-1251
+    // cannot hold every character: then nothing changes and the first item that holds one is
+    // returned. A UTF-8 byte-order mark is kept only while the menu stays UTF-8.
+    std::optional<Unwritable> Convert(MenuEncoding encoding);
 
     // ReadDropdownScript into the menu. A read that fails or is stopped throws and leaves the
     // menu as it was, untouched and unannounced.
@@ -92,6 +99,8 @@ public:
     void Write(const std::string& path) const;
     // The bytes Write would write.
     std::string Text() const;
+    // The encoding the tables' texts are in and that Write writes, as read or as converted.
+    const ScriptFormat& Format() const { return m_format; }
 
 private:
     // Tells every listener before the change, makes it, and tells them after. The change
@@ -101,6 +110,7 @@ private:
     // Some 64 KB: kept off the stack of whoever holds a Menu.
     std::unique_ptr<ItemTables> m_tables;
     int m_count = 0;
+    ScriptFormat m_format;
     std::vector<MenuListener*> m_listeners;
 };
 

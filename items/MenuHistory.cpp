@@ -22,6 +22,7 @@ struct MenuHistory::Delta {
     // The other whole menu of a Reset.
     std::unique_ptr<ItemTables> tables;
     int count = 0;
+    ScriptFormat format;
 };
 
 struct MenuHistory::Step {
@@ -167,6 +168,7 @@ void MenuHistory::Record(Step& step, const MenuChange& change)
     case Kind::Reset:
         delta.tables = std::make_unique<ItemTables>(tables);
         delta.count = m_menu.Count();
+        delta.format = m_menu.Format();
         break;
     case Kind::Inserted:
     case Kind::Moved:
@@ -255,7 +257,7 @@ void MenuHistory::RedoDelta(Delta& delta)
         return;
     }
     case Kind::Reset:
-        m_menu.Exchange(*delta.tables, delta.count);
+        m_menu.Exchange(*delta.tables, delta.count, delta.format);
         return;
     case Kind::Mark:
         break;

@@ -1,25 +1,41 @@
 #pragma once
 
-#include "Win1251.h"
+#include "HtmlEntities.h"
+#include "TextEncoding.h"
 
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace zorvik::ui {
 
-// The tables and both files hold Windows-1251 bytes; the widgets hold Unicode. All text
-// crosses between them here and nowhere else.
+// The tables and the files hold a menu's texts in its own encoding; the widgets hold Unicode.
+// All text crosses between them here and nowhere else.
+inline QString FromMenuText(std::string_view bytes, MenuEncoding encoding)
+{
+    return QString::fromStdString(zorvik::MenuTextToUtf8(bytes, encoding));
+}
+
+// Nothing when the encoding cannot hold one of the text's characters: a character is never
+// turned into another on its way into the tables.
+inline std::optional<std::string> ToMenuText(const QString& text, MenuEncoding encoding)
+{
+    return zorvik::MenuTextFromUtf8(text.toStdString(), encoding);
+}
+
+// Windows-1251 text, that of a new menu, to and from Unicode; ToAnsi only for text known to
+// fit the code page, as the tests' own menus.
 inline QString FromAnsi(std::string_view bytes)
 {
-    return QString::fromStdString(zorvik::Cp1251ToUtf8(bytes));
+    return FromMenuText(bytes, MenuEncoding::Windows1251);
 }
 
 inline std::string ToAnsi(const QString& text)
 {
-    return zorvik::Utf8ToCp1251(text.toStdString());
+    return ToMenuText(text, MenuEncoding::Windows1251).value_or(std::string());
 }
 
 // The lists and the sample show a caption at most this many characters long; a longer one
@@ -29,13 +45,35 @@ inline std::string ToAnsi(const QString& text)
 // any screen shows. The tables always keep the caption whole.
 inline constexpr std::size_t ShownCaptionLimit = 2000;
 
-// A caption of the tables as the lists and the sample show it. One byte is one character in
-// the tables' code page, so the cut is made before the conversion.
-inline QString ShownCaption(std::string_view caption)
+// A caption of the tables as it stands in the file, cut as the lists cut it: the text of the
+// caption field when the caption is too long to edit.
+inline QString CutCaption(
+    std::string_view caption, MenuEncoding encoding = MenuEncoding::Windows1251)
 {
-    if (caption.size() <= ShownCaptionLimit)
-        return FromAnsi(caption);
-    return FromAnsi(caption.substr(0, ShownCaptionLimit)) + QChar(0x2026);
+    // Only a head of the caption is converted: no character takes more than four bytes.
+    const std::size_t head = ShownCaptionLimit * 4;
+    QString text = FromMenuText(caption.substr(0, head), encoding);
+    if (caption.size() <= head && std::size_t(text.size()) <= ShownCaptionLimit)
+        return text;
+    text.truncate(qsizetype(ShownCaptionLimit));
+    return text + QChar(0x2026);
+}
+
+// A caption of the tables as the lists and the sample show it: as a page shows it, its
+// character references (&nbsp; &laquo; &#8212; ...) decoded, cut as CutCaption cuts.
+inline QString ShownCaption(
+    std::string_view caption, MenuEncoding encoding = MenuEncoding::Windows1251)
+{
+    // A reference is at most some ten bytes long; a longer head keeps the shown text whole up
+    // to the limit.
+    const std::size_t head = ShownCaptionLimit * 12;
+    const std::string decoded
+        = zorvik::DecodeHtmlEntities(zorvik::MenuTextToUtf8(caption.substr(0, head), encoding));
+    QString text = QString::fromStdString(decoded);
+    if (caption.size() <= head && std::size_t(text.size()) <= ShownCaptionLimit)
+        return text;
+    text.truncate(qsizetype(ShownCaptionLimit));
+    return text + QChar(0x2026);
 }
 
 } // namespace zorvik::ui

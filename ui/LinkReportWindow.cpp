@@ -71,7 +71,7 @@ TfrmLinkReport::TfrmLinkReport(QWidget* parent)
     connect(lvwMissing, &LinkReportList::Chosen, this, &TfrmLinkReport::ItemChosen);
 }
 
-void TfrmLinkReport::ShowReport(const zorvik::LinkReport& report)
+void TfrmLinkReport::ShowReport(const zorvik::LinkReport& report, zorvik::MenuEncoding encoding)
 {
     const std::vector<zorvik::MissingLink>& missing = report.missing;
     setWindowTitle(QStringLiteral("Ссылки на несуществующие файлы: %1").arg(missing.size()));
@@ -80,8 +80,8 @@ void TfrmLinkReport::ShowReport(const zorvik::LinkReport& report)
     QList<QTreeWidgetItem*> rows;
     rows.reserve(qsizetype(missing.size()));
     for (const zorvik::MissingLink& item : missing) {
-        auto* row = new QTreeWidgetItem(
-            { QString::number(item.number), ShownCaption(item.caption), FromAnsi(item.link) });
+        auto* row = new QTreeWidgetItem({ QString::number(item.number),
+            ShownCaption(item.caption, encoding), FromMenuText(item.link, encoding) });
         row->setData(NumberColumn, Qt::UserRole, item.number);
         row->setTextAlignment(NumberColumn, Qt::AlignRight | Qt::AlignVCenter);
         rows.append(row);

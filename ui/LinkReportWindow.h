@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextEncoding.h"
+
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -43,7 +45,8 @@ public:
     explicit TfrmLinkReport(QWidget* parent = nullptr);
 
     // Fills the list, the title and the summary from report and shows the window in front.
-    void ShowReport(const zorvik::LinkReport& report);
+    // The report's texts are in encoding, the menu's.
+    void ShowReport(const zorvik::LinkReport& report, zorvik::MenuEncoding encoding);
 
     LinkReportList* lvwMissing;
     QLabel* lblSummary;

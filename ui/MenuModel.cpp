@@ -30,7 +30,8 @@ QVariant MenuModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || !hasIndex(index.row(), index.column(), index.parent())
         || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return ShownCaption(m_menu.Tables().Captions[std::size_t(index.row())]);
+    return ShownCaption(
+        m_menu.Tables().Captions[std::size_t(index.row())], m_menu.Format().encoding);
 }
 
 Qt::ItemFlags MenuModel::flags(const QModelIndex& index) const

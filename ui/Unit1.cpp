@@ -16,6 +16,7 @@
 #include "PathText.h"
 #include "SafeSave.h"
 #include "SampleBox.h"
+#include "ScriptSurvey.h"
 #include "Settings.h"
 #include "SpeedButton.h"
 #include "Unit2.h"
@@ -23,6 +24,7 @@
 #include "WindowFont.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -45,6 +47,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 namespace zorvik::ui {
 
@@ -156,8 +159,12 @@ TForm1::TForm1(zorvik::Menu& menu, QWidget* parent)
 
     m_history->CaptureView = [this] { return CaptureView(); };
     m_history->RestoreView = [this](const zorvik::MenuView& view) { RestoreView(view); };
-    m_history->Changed = [this] { UpdateUndoActions(); };
+    m_history->Changed = [this] {
+        UpdateUndoActions();
+        UpdateEncodingActions();
+    };
     UpdateUndoActions();
+    UpdateEncodingActions();
     KeptMenuFile
         = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'/' + KeptMenuName;
     m_saved = MenuFingerprint(m_menu.Text());
@@ -265,6 +272,15 @@ void TForm1::CreateMenu()
     mnuRestore = mnuFile->addAction(QStringLiteral("Восстановить несохранённое"));
     mnuSave = mnuFile->addAction(QStringLiteral("Сохранить как..."));
     mnuSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuEncoding = mnuFile->addMenu(QStringLiteral("Кодировка"));
+    auto* encodings = new QActionGroup(this);
+    encodings->setExclusive(true);
+    mnuWindows1251 = mnuEncoding->addAction(QStringLiteral("Windows-1251"));
+    mnuUtf8 = mnuEncoding->addAction(QStringLiteral("UTF-8"));
+    for (QAction* action : { mnuWindows1251, mnuUtf8 }) {
+        action->setCheckable(true);
+        encodings->addAction(action);
+    }
     CreateEditMenu();
     mnuService = menuBar()->addMenu(QStringLiteral("&Сервис"));
     mniCheckLinks = mnuService->addAction(QStringLiteral("Проверить все ссылки"));
@@ -348,6 +364,8 @@ void TForm1::ConnectEvents()
     On(this, mnuNew, &QAction::triggered, &TForm1::mnuNewClick);
     On(this, mnuOpen, &QAction::triggered, &TForm1::mnuOpenClick);
     On(this, mnuSave, &QAction::triggered, &TForm1::mnuSaveClick);
+    On(this, mnuWindows1251, &QAction::triggered, &TForm1::mnuWindows1251Click);
+    On(this, mnuUtf8, &QAction::triggered, &TForm1::mnuUtf8Click);
     On(this, mniAbout, &QAction::triggered, &TForm1::mniAboutClick);
     On(this, mniCheckLinks, &QAction::triggered, &TForm1::mniCheckLinksClick);
     On(this, mniUndo, &QAction::triggered, &TForm1::mniUndoClick);
@@ -449,6 +467,13 @@ void TForm1::UpdateUndoActions()
     mniRedo->setEnabled(m_history->CanRedo());
 }
 
+void TForm1::UpdateEncodingActions()
+{
+    const bool utf8 = m_menu.Format().encoding == zorvik::MenuEncoding::Utf8;
+    mnuUtf8->setChecked(utf8);
+    mnuWindows1251->setChecked(!utf8);
+}
+
 void TForm1::UpdateRestoreAction()
 {
     mnuRestore->setEnabled(QFileInfo(KeptMenuFile).isFile());
@@ -473,17 +498,20 @@ void TForm1::ShowPreselectedInSample()
 {
     const int selected = m_menu.Tables().SelectedNo;
     if (selected >= 1 && selected <= m_menu.Count())
-        cbxList->SetText(ShownCaption(m_menu.Tables().Captions[selected - 1]));
+        cbxList->SetText(
+            ShownCaption(m_menu.Tables().Captions[selected - 1], m_menu.Format().encoding));
 }
 
 void TForm1::ShowCaptionInField(std::string caption)
 {
+    const zorvik::MenuEncoding encoding = m_menu.Format().encoding;
+    m_captionUnwritable = false;
     if (caption.size() <= EditableCaptionLimit) {
         m_wholeCaption.reset();
         Label3->setText(CaptionTitle);
         ediCaption->setReadOnly(false);
         ediCaption->setToolTip(QString());
-        ediCaption->setText(FromAnsi(caption));
+        ediCaption->setText(FromMenuText(caption, encoding));
         return;
     }
     Label3->setText(LongCaptionTitle);
@@ -495,7 +523,7 @@ void TForm1::ShowCaptionInField(std::string caption)
     {
         // The cut text must not reach the tables.
         const QSignalBlocker noChange(ediCaption);
-        ediCaption->setText(ShownCaption(caption));
+        ediCaption->setText(CutCaption(caption, encoding));
         ediCaption->setCursorPosition(0);
     }
     m_wholeCaption = std::move(caption);
@@ -509,16 +537,49 @@ void TForm1::ChangeCaptionInField(std::string caption)
         ediCaptionChange();
 }
 
-std::string TForm1::CaptionFieldText() const
+std::optional<std::string> TForm1::CaptionFieldText() const
 {
-    return m_wholeCaption ? *m_wholeCaption : ToAnsi(ediCaption->text());
+    if (m_wholeCaption)
+        return *m_wholeCaption;
+    return ToMenuText(ediCaption->text(), m_menu.Format().encoding);
+}
+
+std::optional<std::string> TForm1::LinkFieldText() const
+{
+    return ToMenuText(ediLink->text(), m_menu.Format().encoding);
+}
+
+void TForm1::ShowUnwritable(QLineEdit* field, bool& shown)
+{
+    shown = true;
+    const std::optional<char32_t> character
+        = zorvik::FirstCharacterOutsideCp1251(field->text().toStdString());
+    const QString note
+        = QStringLiteral("Знак %1 нельзя записать в Windows-1251: %2 не изменено. Его сохранит "
+                         "Кодировка → UTF-8 (меню «Файл»).")
+              .arg(QString::fromStdString(zorvik::DescribeCharacter(character.value_or(U'?'))),
+                  field == ediCaption ? QStringLiteral("название") : QStringLiteral("ссылка"));
+    field->setToolTip(note);
+    Label5->setText(note);
+    QPalette palette = Label5->palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+    Label5->setPalette(palette);
+}
+
+void TForm1::ClearUnwritable(QLineEdit* field, bool& shown)
+{
+    if (!shown)
+        return;
+    shown = false;
+    field->setToolTip(QString());
+    FileExist(LinkPath());
 }
 
 std::string TForm1::LinkText() const
 {
     // The link as it will be saved, so the check is about the same file a page will ask
-    // for.
-    return zorvik::Cp1251ToUtf8(ToAnsi(ediLink->text()));
+    // for; text the menu cannot hold is not saved at all, and is checked as it stands.
+    return ediLink->text().toStdString();
 }
 
 zorvik::SiteLink TForm1::LinkPath() const
@@ -541,7 +602,7 @@ void TForm1::FromArrayToLists()
     QString sample;
     for (int n = 1; n <= m_menu.Count(); ++n) {
         const int p = n - 1;
-        const QString caption = ShownCaption(tables.Captions[p]);
+        const QString caption = ShownCaption(tables.Captions[p], m_menu.Format().encoding);
         if (n == tables.SelectedNo)
             sample = caption;
         const int w
@@ -581,7 +642,9 @@ void TForm1::lbxListClick()
         return;
     const zorvik::ItemTables& tables = m_menu.Tables();
     ShowCaptionInField(tables.Captions[p]);
-    ediLink->setText(FromAnsi(tables.Links[p + 1]));
+    ediLink->setText(FromMenuText(tables.Links[p + 1], m_menu.Format().encoding));
+    m_linkUnwritable = false;
+    ediLink->setToolTip(QString());
     CheckBox1->setChecked(p + 1 == tables.SelectedNo);
     FileExist(LinkPath());
 }
@@ -591,9 +654,15 @@ void TForm1::ediCaptionChange()
     const int p = lbxList->ItemIndex();
     if (m_menu.Count() == 0 || p < 0)
         return;
-    m_menu.SetCaption(p, CaptionFieldText());
+    std::optional<std::string> caption = CaptionFieldText();
+    if (!caption) {
+        ShowUnwritable(ediCaption, m_captionUnwritable);
+        return;
+    }
+    m_menu.SetCaption(p, std::move(*caption));
+    ClearUnwritable(ediCaption, m_captionUnwritable);
     if (p + 1 == m_menu.Tables().SelectedNo)
-        cbxList->SetText(ShownCaption(m_menu.Tables().Captions[p]));
+        ShowPreselectedInSample();
 }
 
 void TForm1::ediLinkChange()
@@ -601,7 +670,13 @@ void TForm1::ediLinkChange()
     const int p = lbxList->ItemIndex();
     if (m_menu.Count() == 0 || p < 0)
         return;
-    m_menu.SetLink(p + 1, ToAnsi(ediLink->text()));
+    std::optional<std::string> link = LinkFieldText();
+    if (!link) {
+        ShowUnwritable(ediLink, m_linkUnwritable);
+        return;
+    }
+    m_menu.SetLink(p + 1, std::move(*link));
+    ClearUnwritable(ediLink, m_linkUnwritable);
 }
 
 void TForm1::CheckBox1Click()
@@ -614,7 +689,8 @@ void TForm1::CheckBox1Click()
         CheckBox1->setChecked(true);
     const int p = lbxList->ItemIndex();
     m_menu.SetSelectedNo(p + 1);
-    cbxList->SetText(p >= 0 ? ShownCaption(m_menu.Tables().Captions[p]) : QString());
+    cbxList->SetText(
+        p >= 0 ? ShownCaption(m_menu.Tables().Captions[p], m_menu.Format().encoding) : QString());
 }
 
 void TForm1::cbxListChange()
@@ -679,9 +755,17 @@ void TForm1::sbnAddUpClick()
     if (count == 0) {
         // The first item of an empty list is made from what the fields hold, and is the
         // pre-selected one.
-        m_menu.Insert(1, CaptionFieldText(), ToAnsi(ediLink->text()));
+        std::optional<std::string> caption = CaptionFieldText();
+        std::optional<std::string> link = LinkFieldText();
+        if (!caption)
+            ShowUnwritable(ediCaption, m_captionUnwritable);
+        if (!link)
+            ShowUnwritable(ediLink, m_linkUnwritable);
+        if (!caption || !link)
+            return;
+        m_menu.Insert(1, std::move(*caption), std::move(*link));
         m_menu.SetSelectedNo(1);
-        cbxList->SetText(ShownCaption(m_menu.Tables().Captions[0]));
+        ShowPreselectedInSample();
         return;
     }
     // Above the current row only while that row is at most at position 998, below it only
@@ -739,14 +823,20 @@ void TForm1::sbnBkwClick()
 {
     if (m_menu.Count() == 0 || lbxList->ItemIndex() < 0)
         return;
-    ChangeCaptionInField(zorvik::AddIndent(CaptionFieldText()));
+    if (const std::optional<std::string> caption = CaptionFieldText())
+        ChangeCaptionInField(zorvik::AddIndent(*caption, m_menu.Format().encoding));
+    else
+        ShowUnwritable(ediCaption, m_captionUnwritable);
 }
 
 void TForm1::sbnFrwClick()
 {
     if (m_menu.Count() == 0 || lbxList->ItemIndex() < 0)
         return;
-    ChangeCaptionInField(zorvik::RemoveIndent(CaptionFieldText()));
+    if (const std::optional<std::string> caption = CaptionFieldText())
+        ChangeCaptionInField(zorvik::RemoveIndent(*caption, m_menu.Format().encoding));
+    else
+        ShowUnwritable(ediCaption, m_captionUnwritable);
 }
 
 void TForm1::sbnSelectClick()
@@ -831,6 +921,8 @@ bool TForm1::ReadScript(const QString& fileName)
                 .arg(read.leftOut));
     if (read.notRead > 0)
         ErrorDisplay::ShowInformation(QString::fromStdString(zorvik::StoppedEarlyNote(read)));
+    if (const std::string note = zorvik::SkippedLinesNote(read.skippedLines); !note.empty())
+        ErrorDisplay::ShowInformation(QString::fromStdString(note));
     return true;
 }
 
@@ -852,6 +944,40 @@ void TForm1::mnuSaveClick()
     }
 }
 
+void TForm1::mnuWindows1251Click()
+{
+    ChangeEncoding(zorvik::MenuEncoding::Windows1251);
+}
+
+void TForm1::mnuUtf8Click()
+{
+    ChangeEncoding(zorvik::MenuEncoding::Utf8);
+}
+
+void TForm1::ChangeEncoding(zorvik::MenuEncoding encoding)
+{
+    const int row = lbxList->ItemIndex();
+    const std::optional<zorvik::Unwritable> refused = m_menu.Convert(encoding);
+    UpdateEncodingActions();
+    if (refused) {
+        const QString caption = ShownCaption(
+            m_menu.Tables().Captions[std::size_t(refused->number - 1)], m_menu.Format().encoding);
+        throw std::runtime_error(
+            QStringLiteral("Меню нельзя записать в Windows-1251: в элементе %1 («%2») есть знак "
+                           "%3, которого в этой кодировке нет. Кодировка осталась прежней.")
+                .arg(refused->number)
+                .arg(ErrorDisplay::ShortenedInTheMiddle(caption, 60),
+                    QString::fromStdString(zorvik::DescribeCharacter(refused->character)))
+                .toStdString());
+    }
+    // The rows were shown anew; the fields still show the item they showed.
+    lbxList->SetItemIndex(row < m_menu.Count() ? row : -1);
+    if (m_captionUnwritable)
+        ediCaptionChange();
+    if (m_linkUnwritable)
+        ediLinkChange();
+}
+
 void TForm1::mniUndoClick()
 {
     m_history->Undo();
@@ -870,8 +996,8 @@ void TForm1::mniAboutClick()
 
 void TForm1::mniCheckLinksClick()
 {
-    const zorvik::LinkReport report
-        = zorvik::CheckAllLinks(m_menu.Tables(), m_menu.Count(), dlbLocalHomeDir->Directory());
+    const zorvik::LinkReport report = zorvik::CheckAllLinks(
+        m_menu.Tables(), m_menu.Count(), dlbLocalHomeDir->Directory(), m_menu.Format().encoding);
     if (report.missing.empty()) {
         // A report still open from an earlier check no longer tells the truth.
         if (frmLinkReport)
@@ -895,7 +1021,7 @@ void TForm1::mniCheckLinksClick()
             });
         });
     }
-    frmLinkReport->ShowReport(report);
+    frmLinkReport->ShowReport(report, m_menu.Format().encoding);
 }
 
 } // namespace zorvik::ui

@@ -2,6 +2,7 @@
 
 #include "FileDialogs.h"
 #include "ReadProgress.h"
+#include "TextEncoding.h"
 
 #include <QMainWindow>
 
@@ -85,6 +86,10 @@ public:
     QAction* mnuOpen;
     QAction* mnuRestore;
     QAction* mnuSave;
+    // The menu's encoding, one of two exclusive items; choosing the other converts the menu.
+    QMenu* mnuEncoding;
+    QAction* mnuWindows1251;
+    QAction* mnuUtf8;
     // Undo and redo of the menu's changes, then the item commands of the seven buttons, with
     // their keys, which act while the item list has the focus; the same item commands make the
     // item list's context menu PopupMenu1.
@@ -141,6 +146,8 @@ public:
     void mnuNewClick();
     void mnuOpenClick();
     void mnuSaveClick();
+    void mnuWindows1251Click();
+    void mnuUtf8Click();
     void mniAboutClick();
     void mniCheckLinksClick();
     void mniUndoClick();
@@ -186,6 +193,11 @@ private:
     void RestoreView(const zorvik::MenuView& view);
     void UpdateUndoActions();
     void UpdateRestoreAction();
+    void UpdateEncodingActions();
+    // Converts the menu to encoding as one step; refused with a message naming the first item
+    // that encoding cannot hold. A field's text that the old encoding could not hold is taken
+    // as soon as the new one can.
+    void ChangeEncoding(zorvik::MenuEncoding encoding);
     // The menu as the writer would write it, told apart from another by this much.
     struct Fingerprint {
         std::size_t size = 0;
@@ -203,8 +215,15 @@ private:
     void ShowCaptionInField(std::string caption);
     // The same as the user's change of the caption, stored in the tables as typing would.
     void ChangeCaptionInField(std::string caption);
-    // The caption the field stands for, whole, in the tables' code page.
-    std::string CaptionFieldText() const;
+    // The caption the field stands for, whole, in the menu's encoding; nothing when the
+    // encoding cannot hold one of its characters.
+    std::optional<std::string> CaptionFieldText() const;
+    std::optional<std::string> LinkFieldText() const;
+    // A field's text the menu's encoding cannot hold stays in the field but out of the tables;
+    // Label5 and the field's tooltip say which character it is and which encoding holds it,
+    // until the field holds a text that can be written again or shows another item.
+    void ShowUnwritable(QLineEdit* field, bool& shown);
+    void ClearUnwritable(QLineEdit* field, bool& shown);
 
     // The link field's text in the file system's encoding, and with the site folder.
     std::string LinkText() const;
@@ -219,6 +238,9 @@ private:
     // Set while the caption field shows only the beginning of this caption; the field's own
     // text must then never reach the tables.
     std::optional<std::string> m_wholeCaption;
+    // Whether the caption or the link field holds text that the menu's encoding cannot hold.
+    bool m_captionUnwritable = false;
+    bool m_linkUnwritable = false;
     // The menu last opened or saved, or the one the window started with.
     Fingerprint m_saved;
 };

@@ -1,5 +1,6 @@
 #include "Menu.h"
 #include "IoError.h"
+#include "MenuHistory.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -180,8 +181,11 @@ INSTANTIATE_TEST_SUITE_P(Menu, MenuOps,
                 other.Links[1] = "X.htm";
                 other.SelectedNo = 5;
                 int count = 1;
-                m.Exchange(other, count);
+                ScriptFormat format { MenuEncoding::Utf8, true };
+                m.Exchange(other, count, format);
                 EXPECT_EQ(count, 3);
+                EXPECT_EQ(format, ScriptFormat {});
+                EXPECT_EQ(m.Format(), (ScriptFormat { MenuEncoding::Utf8, true }));
                 EXPECT_EQ(other.Captions[2], "C");
                 EXPECT_EQ(other.SelectedNo, 2);
             },
@@ -282,6 +286,46 @@ TEST_F(MenuFile, AFailedReadLeavesTheMenuUntouchedAndUntold)
         menu.Read(path, [](std::uint64_t, std::uint64_t) { return false; }), ReadCancelled);
     EXPECT_EQ(Describe(menu), "A,B sel=2");
     EXPECT_TRUE(recorder.log.empty());
+}
+
+// The menu writes in the encoding it was read in, mark included; a conversion is one step of
+// the history, refused whole when Windows-1251 cannot hold a text, and a new menu is
+// Windows-1251 again.
+TEST_F(MenuFile, KeepsItsEncodingThroughSaveConversionUndoAndNew)
+{
+    const std::string utf8
+        = "\xEF\xBB\xBF"
+          "document.writeln('<option value=\"\xD0\xB4.htm\">\xE2\x98\x95</option>');\r\n"
+          "document.writeln('<option value=\"b.htm\">\xD0\xB4</option>');\r\n";
+    testfiles::WriteBytes(path, utf8);
+    Menu menu;
+    MenuHistory history(menu);
+    menu.Read(path);
+    EXPECT_EQ(menu.Format(), (ScriptFormat { MenuEncoding::Utf8, true }));
+    EXPECT_EQ(menu.Text(), utf8);
+
+    const Recorder recorder(menu);
+    EXPECT_EQ(menu.Convert(MenuEncoding::Windows1251), (Unwritable { 1, U'\u2615' }));
+    EXPECT_EQ(menu.Text(), utf8);
+    EXPECT_TRUE(recorder.log.empty());
+
+    menu.SetCaption(0, "\xD0\xB0");
+    history.Seal();
+    const std::size_t steps = history.UndoSteps();
+    EXPECT_EQ(menu.Convert(MenuEncoding::Windows1251), std::nullopt);
+    EXPECT_EQ(history.UndoSteps(), steps + 1);
+    menu.Write(path);
+    EXPECT_EQ(testfiles::ReadBytes(path),
+        "document.writeln('<option value=\"\xE4.htm\">\xE0</option>');\r\n"
+        "document.writeln('<option value=\"b.htm\">\xE4</option>');\r\n");
+    history.Undo();
+    EXPECT_EQ(menu.Format(), (ScriptFormat { MenuEncoding::Utf8, true }));
+    EXPECT_EQ(menu.Tables().Captions[0], "\xD0\xB0");
+
+    menu.Clear();
+    EXPECT_EQ(menu.Format(), ScriptFormat {});
+    history.Undo();
+    EXPECT_EQ(menu.Format(), (ScriptFormat { MenuEncoding::Utf8, true }));
 }
 
 } // namespace

@@ -131,6 +131,12 @@ TEST_P(OpenBadFile, ShowsItsResultOrAMessageAndTheOldList)
         return;
     }
 
+    // Lines that are no items are told of in a note of their own; SkippedLinesNote's counting
+    // is the reader's to test.
+    std::erase_if(messages, [](const ErrorDisplay::Message& m) {
+        return m.kind == ErrorDisplay::Message::Kind::Information
+            && m.text.startsWith(QStringLiteral("Пропущено строк"));
+    });
     if (c.leftOut > 0) {
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Information);

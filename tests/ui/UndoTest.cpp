@@ -9,6 +9,7 @@
 #include "SampleBox.h"
 #include "SpeedButton.h"
 #include "Unit1.h"
+#include "Win1251.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -7,9 +7,11 @@
 #include "LinkPaths.h"
 #include "ListBox.h"
 #include "Menu.h"
+#include "MenuHistory.h"
 #include "ModelTester.h"
 #include "QtPrinters.h"
 #include "SampleBox.h"
+#include "ScriptSurvey.h"
 #include "Settings.h"
 #include "SpeedButton.h"
 #include "Unit2.h"
@@ -1422,6 +1424,164 @@ TEST_F(Unit1Test, ACaptionCutInTheRowsIsStillEditedWhole)
 }
 
 // --- Settings --------------------------------------------------------------------------
+
+// --- Encodings ---------------------------------------------------------------------------
+
+class EncodingTest : public Unit1Test {
+protected:
+    void Open(const std::string& bytes)
+    {
+        const QString path = startDir + QStringLiteral("/menu.js");
+        ASSERT_NO_FATAL_FAILURE(WriteFile(path, bytes));
+        form->OpenDialog1.AnswerNext(path);
+        form->mnuOpen->trigger();
+    }
+
+    std::string SaveThroughWindow()
+    {
+        const QString path = startDir + QStringLiteral("/out.js");
+        form->SaveDialog1.AnswerNext(path);
+        form->mnuSave->trigger();
+        return ReadFile(path);
+    }
+
+    QString Encoding() const
+    {
+        return form->mnuUtf8->isChecked() && !form->mnuWindows1251->isChecked() ? u"UTF-8"_s
+            : form->mnuWindows1251->isChecked() && !form->mnuUtf8->isChecked()  ? u"Windows-1251"_s
+                                                                                : u"?"_s;
+    }
+};
+
+const std::string Bom = "\xEF\xBB\xBF";
+
+// A UTF-8 menu is shown, edited, indented and saved in UTF-8, its mark kept or not as read.
+class Utf8MenuTest : public EncodingTest, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(Utf8MenuTest, IsEditedAndSavedInUtf8)
+{
+    const std::string mark = GetParam() ? Bom : std::string();
+    ASSERT_NO_FATAL_FAILURE(
+        Open(mark + ItemLine(false, "\xD1\x87\xD0\xB0\xD0\xB9.htm", "\xD0\xA7\xD0\xB0\xD0\xB9")
+            + ItemLine(true, "\xE7\x9B\xAE.htm", "\xE7\x9B\xAE\xE5\xBD\x95")));
+    EXPECT_EQ(Encoding(), u"UTF-8"_s);
+    EXPECT_EQ(Rows(), (std::vector<QString> { u"Чай"_s, u"目录"_s }));
+    EXPECT_EQ(Sample(), u"目录"_s);
+
+    ClickRow(0);
+    EXPECT_EQ(form->ediLink->text(), u"чай.htm"_s);
+    TypeText(form->ediCaption, u" ☕"_s);
+    TypeText(form->ediLink, u"#≥"_s);
+    Press(&TForm1::sbnBkw);
+    EXPECT_EQ(Rows()[0], Indent + u"Чай ☕"_s);
+    EXPECT_EQ(SaveThroughWindow(),
+        mark
+            + ItemLine(false, "\xD1\x87\xD0\xB0\xD0\xB9.htm#\xE2\x89\xA5",
+                "\xC2\xA0 \xC2\xA0 \xD0\xA7\xD0\xB0\xD0\xB9 \xE2\x98\x95")
+            + ItemLine(true, "\xE7\x9B\xAE.htm", "\xE7\x9B\xAE\xE5\xBD\x95"));
+    EXPECT_TRUE(messages.empty());
+
+    form->mnuNew->trigger();
+    EXPECT_EQ(Encoding(), u"Windows-1251"_s) << "a new menu";
+    form->mniUndo->trigger();
+    EXPECT_EQ(Encoding(), u"UTF-8"_s);
+    EXPECT_EQ(Rows().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Unit1, Utf8MenuTest, ::testing::Bool(),
+    [](const auto& test) { return std::string(test.param ? "WithMark" : "WithoutMark"); });
+
+// What Windows-1251 cannot hold stays in the field and is named; once the menu is UTF-8 it
+// is taken, and undo takes the switch back.
+TEST_F(EncodingTest, ACharacterOutsideTheCodePageIsNamedAndTakenOnlyInUtf8)
+{
+    Load({ u"Кофе"_s, u"B"_s }, 1);
+    const std::string before = Saved(*menu);
+    ClickRow(0);
+    TypeText(form->ediCaption, u"☕!"_s);
+    EXPECT_EQ(Saved(*menu), before);
+    EXPECT_EQ(Rows()[0], u"Кофе"_s);
+    EXPECT_EQ(form->ediCaption->text(), u"Кофе☕!"_s) << "the field keeps the user's text";
+    for (const QString& told : { form->Label5->text(), form->ediCaption->toolTip() }) {
+        EXPECT_TRUE(told.contains(u"«☕» (U+2615)"_s)) << told.toStdString();
+        EXPECT_TRUE(told.contains(u"UTF-8"_s)) << told.toStdString();
+    }
+    EXPECT_TRUE(messages.empty()) << "no box per keystroke";
+    TypeText(form->ediLink, u"≥"_s);
+    EXPECT_EQ(Tables().Links[1], "\xEA\xEE\xF4\xE5.htm");
+    EXPECT_TRUE(form->ediLink->toolTip().contains(u"U+2265"_s));
+
+    form->mnuUtf8->trigger();
+    EXPECT_EQ(Encoding(), u"UTF-8"_s);
+    EXPECT_EQ(Rows()[0], u"Кофе☕!"_s);
+    EXPECT_EQ(Tables().Links[1], "\xD0\xBA\xD0\xBE\xD1\x84\xD0\xB5.htm\xE2\x89\xA5");
+    EXPECT_EQ(form->ediCaption->toolTip(), QString());
+    EXPECT_FALSE(form->Label5->text().contains(u"U+"_s));
+    TypeText(form->ediCaption, u"☕"_s);
+    EXPECT_EQ(Tables().Captions[0], "\xD0\x9A\xD0\xBE\xD1\x84\xD0\xB5\xE2\x98\x95!\xE2\x98\x95");
+
+    form->mniUndo->trigger();
+    form->mniUndo->trigger();
+    EXPECT_EQ(Encoding(), u"Windows-1251"_s);
+    EXPECT_EQ(Saved(*menu), before);
+    form->mniRedo->trigger();
+    EXPECT_EQ(Encoding(), u"UTF-8"_s);
+    EXPECT_EQ(Rows()[0], u"Кофе☕!"_s);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EncodingTest, SwitchingToWindows1251IsRefusedForTextItCannotHold)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(ItemLine(false, "a.htm", "\xD0\x90")
+        + ItemLine(false, "b.htm", "Tea \xE2\x98\x95") + ItemLine(false, "c.htm", "\xE2\x89\xA5")));
+    const std::string before = Saved(*menu);
+    const std::size_t steps = form->History().UndoSteps();
+    form->mnuWindows1251->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Error);
+    for (const QString& part : { u"Windows-1251"_s, u" 2 "_s, u"Tea ☕"_s, u"U+2615"_s })
+        EXPECT_TRUE(messages[0].text.contains(part)) << messages[0].text.toStdString();
+    EXPECT_EQ(Encoding(), u"UTF-8"_s);
+    EXPECT_EQ(Saved(*menu), before);
+    EXPECT_EQ(form->History().UndoSteps(), steps);
+
+    // Once it can, the menu is written in Windows-1251.
+    menu->SetCaption(1, "Tea");
+    menu->SetCaption(2, "C");
+    form->mnuWindows1251->trigger();
+    EXPECT_EQ(Encoding(), u"Windows-1251"_s);
+    EXPECT_EQ(SaveThroughWindow(),
+        ItemLine(false, "a.htm", "\xC0") + ItemLine(false, "b.htm", "Tea")
+            + ItemLine(false, "c.htm", "C"));
+}
+
+// The rows and the sample show references as a page does; the field and the file keep them.
+TEST_F(EncodingTest, CharacterReferencesAreShownDecodedAndSavedAsWritten)
+{
+    const std::string bytes = ItemLine(true, "a.htm", "&nbsp;&nbsp;Tom &amp; &laquo;Jerry&raquo;")
+        + ItemLine(false, "b.htm", "&#8212; &#x41;&unknown;");
+    ASSERT_NO_FATAL_FAILURE(Open(bytes));
+    EXPECT_EQ(Rows(), (std::vector<QString> { u"\u00A0\u00A0Tom & «Jerry»"_s, u"— A&unknown;"_s }));
+    EXPECT_EQ(Sample(), Rows()[0]);
+    ClickRow(0);
+    EXPECT_EQ(form->ediCaption->text(), u"&nbsp;&nbsp;Tom &amp; &laquo;Jerry&raquo;"_s);
+    TypeText(form->ediCaption, u"&hellip;"_s);
+    EXPECT_EQ(Rows()[0], u"\u00A0\u00A0Tom & «Jerry»…"_s);
+    EXPECT_EQ(Sample(), Rows()[0]);
+    EXPECT_EQ(SaveThroughWindow(),
+        ItemLine(true, "a.htm", "&nbsp;&nbsp;Tom &amp; &laquo;Jerry&raquo;&hellip;")
+            + ItemLine(false, "b.htm", "&#8212; &#x41;&unknown;"));
+}
+
+TEST_F(EncodingTest, LinesThatAreNoItemsAreToldOnceAfterTheOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("// menu\r\n" + ItemLine(false, "a.htm", "A")
+        + "function go() {}\r\n\r\n" + ItemLine(false, "b.htm", "B")));
+    EXPECT_EQ(Rows().size(), 2u);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Information);
+    EXPECT_EQ(messages[0].text.toStdString(), zorvik::SkippedLinesNote(2));
+}
 
 TEST_F(Unit1Test, ClosingWritesTheSiteFolderIntoTheStartFolder)
 {
