@@ -1,6 +1,7 @@
 #include "ScriptSurvey.h"
 
 #include "IoError.h"
+#include "LineReader.h"
 
 #include <algorithm>
 #include <bit>
@@ -342,7 +343,6 @@ ScriptSurvey SurveyScriptFile(int fd, const std::string& path, const SurveyProgr
     const auto size = static_cast<std::uint64_t>(st.st_size);
 
     constexpr std::size_t Block = 256 * 1024;
-    constexpr std::uint64_t ProgressStep = 1 << 20;
     // Not zeroed: every byte looked at has been read into it first.
     const auto buffer = std::make_unique_for_overwrite<char[]>(Block);
     ScriptSurveyor surveyor;
@@ -357,7 +357,7 @@ ScriptSurvey SurveyScriptFile(int fd, const std::string& path, const SurveyProgr
             break;
         done += static_cast<std::uint64_t>(got);
         const bool more = surveyor.Feed({ buffer.get(), static_cast<std::size_t>(got) });
-        if (progress && done - told >= ProgressStep) {
+        if (progress && done - told >= LineReader::ProgressStep) {
             told = done;
             progress(done, size);
         }
