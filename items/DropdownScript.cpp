@@ -505,7 +505,7 @@ ScriptReadResult ReadDropdownScript(
         second = [&](std::uint64_t done, std::uint64_t) {
             tell(std::min(size, size / 2 + done / 2), size);
         };
-    const ScriptSurvey survey = SurveyScriptFile(path, second);
+    const ScriptSurvey survey = SurveyScriptFile(reader.File(), path, second);
     if (progress)
         tell(size, size);
     // Moving strings cannot fail, so the list is replaced whole or not at all.

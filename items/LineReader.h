@@ -78,6 +78,9 @@ public:
     std::optional<std::uint64_t> EndedEarlyAt() const;
     // Whether the input ended at a 1A at the start of a line.
     bool EndedAtMark() const { return m_stopped; }
+    // The file being read: the one at path, or the kept copy of its old bytes when it was
+    // torn. Valid as long as the reader is.
+    int File() const { return m_file.get(); }
 
 private:
     void Fill();

@@ -1,12 +1,12 @@
 #include "ScriptSurvey.h"
 
 #include "IoError.h"
+#include "LineReader.h"
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -335,34 +335,20 @@ std::string SkippedLinesNote(std::uint64_t skippedLines)
         + ". При сохранении файла их не будет.";
 }
 
-ScriptSurvey SurveyScriptFile(const std::string& path, const SurveyProgress& progress)
+ScriptSurvey SurveyScriptFile(int fd, const std::string& path, const SurveyProgress& progress)
 {
-    // Opened as the item reader opens a file: only a regular file is read.
-    int fd;
-    do
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw IoError::FromErrno(errno, path);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer { fd };
     struct stat st { };
     if (::fstat(fd, &st) != 0)
         throw IoError::FromErrno(errno, path);
-    if (!S_ISREG(st.st_mode))
-        throw IoError::FromErrno(EACCES, path);
     const auto size = static_cast<std::uint64_t>(st.st_size);
 
     constexpr std::size_t Block = 256 * 1024;
-    constexpr std::uint64_t ProgressStep = 1 << 20;
     // Not zeroed: every byte looked at has been read into it first.
     const auto buffer = std::make_unique_for_overwrite<char[]>(Block);
     ScriptSurveyor surveyor;
     std::uint64_t done = 0, told = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.get(), Block);
+        const ssize_t got = ::pread(fd, buffer.get(), Block, static_cast<off_t>(done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -371,7 +357,7 @@ ScriptSurvey SurveyScriptFile(const std::string& path, const SurveyProgress& pro
             break;
         done += static_cast<std::uint64_t>(got);
         const bool more = surveyor.Feed({ buffer.get(), static_cast<std::size_t>(got) });
-        if (progress && done - told >= ProgressStep) {
+        if (progress && done - told >= LineReader::ProgressStep) {
             told = done;
             progress(done, size);
         }

@@ -61,7 +61,9 @@ std::string SkippedLinesNote(std::uint64_t skippedLines);
 // progress is; it may throw to stop the survey.
 using SurveyProgress = std::function<void(std::uint64_t bytesRead, std::uint64_t fileSize)>;
 
-// The survey of the file at path. Failures throw IoError, as the item reader's do.
-ScriptSurvey SurveyScriptFile(const std::string& path, const SurveyProgress& progress = {});
+// The survey of the open file fd, from its start, whatever its offset (it is not moved): the
+// file the item reader read (LineReader::File), so that both see the same bytes. Failures
+// throw IoError naming path, as the item reader's do.
+ScriptSurvey SurveyScriptFile(int fd, const std::string& path, const SurveyProgress& progress = {});
 
 } // namespace zorvik

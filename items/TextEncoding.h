@@ -29,8 +29,6 @@ public:
     // The text ends here: a sequence left unfinished makes it invalid.
     void End();
     bool Valid() const { return m_valid; }
-    // Whether a sequence is under way, owing bytes still to come.
-    bool Pending() const { return m_owed > 0; }
     // Whether a byte of 0x80 or above was fed.
     bool HasNonAscii() const { return m_nonAscii; }
 

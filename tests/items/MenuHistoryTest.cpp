@@ -1,4 +1,5 @@
 #include "MenuHistory.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +9,9 @@
 #include <vector>
 
 using namespace zorvik;
+using testfiles::FillMenu;
 
 namespace {
-
-void Fill(Menu& menu, const std::vector<std::string>& captions, int selected)
-{
-    auto tables = std::make_unique<ItemTables>();
-    for (std::size_t p = 0; p < captions.size(); ++p) {
-        tables->Captions[p] = captions[p];
-        tables->Links[p + 1] = captions[p] + ".htm";
-    }
-    tables->SelectedNo = selected;
-    menu.Replace(std::move(*tables), int(captions.size()));
-}
 
 // Everything of the menu, the slots past the count and a mark beyond it included: the file
 // shows neither, but a later insertion brings both back into view.
@@ -54,7 +45,7 @@ TEST_P(HistorySteps, UndoToTheFirstAndRedoToTheLast)
 {
     const StepsCase& c = GetParam();
     Menu menu;
-    Fill(menu, c.before, c.selected);
+    FillMenu(menu, c.before, c.selected);
     MenuHistory history(menu);
     std::vector<std::string> states = { Describe(menu) };
     for (const Op& step : c.steps) {
@@ -104,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(MenuHistory, HistorySteps,
         StepsCase { "WholeMenus", ABCD, 2,
             { [](Menu& m) { m.Clear(); }, [](Menu& m) { m.Insert(1); },
                 [](Menu& m) {
-                    Fill(m, { "X", "Y" }, 9);
+                    FillMenu(m, { "X", "Y" }, 9);
                 },
                 [](Menu& m) { m.Remove(1); } } },
         StepsCase { "AFullMenu", std::vector<std::string>(MaxItems, "x"), MaxItems,
@@ -115,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(MenuHistory, HistorySteps,
 TEST(MenuHistory, TypingIsOneStepUntilSomethingEndsIt)
 {
     Menu menu;
-    Fill(menu, { "A", "B" }, 1);
+    FillMenu(menu, { "A", "B" }, 1);
     MenuHistory history(menu);
     auto type = [&](MenuHistory::TypingKey key, const std::string& text) {
         const MenuHistory::Typing typing(history, key);
@@ -170,7 +161,7 @@ TEST(MenuHistory, TypingIsOneStepUntilSomethingEndsIt)
 TEST(MenuHistory, UndoShowsTheViewBeforeAndRedoTheViewUndoLeft)
 {
     Menu menu;
-    Fill(menu, { "A", "B" }, 1);
+    FillMenu(menu, { "A", "B" }, 1);
     MenuHistory history(menu);
     MenuView shown { 1, "A" };
     std::vector<std::string> restored;
@@ -199,7 +190,7 @@ TEST(MenuHistory, UndoShowsTheViewBeforeAndRedoTheViewUndoLeft)
 TEST(MenuHistory, ANewChangeDropsWhatCouldBeRedone)
 {
     Menu menu;
-    Fill(menu, { "A" }, 0);
+    FillMenu(menu, { "A" }, 0);
     MenuHistory history(menu);
     menu.Insert(1);
     menu.Insert(1);
@@ -218,7 +209,7 @@ TEST(MenuHistory, KeepsTheNewestStepsWithinItsBytesAHugeCaptionCountingWhole)
 {
     constexpr std::size_t Huge = 50'000'000;
     Menu menu;
-    Fill(menu, { std::string(Huge, 'a'), "B" }, 1);
+    FillMenu(menu, { std::string(Huge, 'a'), "B" }, 1);
     menu.SetLink(1, "a.htm");
     MenuHistory history(menu);
     // Each indent keeps the caption from before it: 50 MB a step, so only the newest fits.
@@ -245,7 +236,7 @@ TEST(MenuHistory, KeepsTheNewestStepsWithinItsBytesAHugeCaptionCountingWhole)
     menu.Clear();
     menu.Insert(1);
     EXPECT_GT(history.Bytes(), Huge);
-    Fill(menu, { "X" }, 0);
+    FillMenu(menu, { "X" }, 0);
     menu.Clear();
     EXPECT_LE(history.Bytes(), MenuHistory::DefaultByteLimit);
     while (history.CanUndo())

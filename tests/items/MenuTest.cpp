@@ -11,20 +11,9 @@
 #include <vector>
 
 using namespace zorvik;
+using testfiles::FillMenu;
 
 namespace {
-
-// Items given by their captions; each link is its caption plus ".htm".
-void Fill(Menu& menu, const std::vector<std::string>& captions, int selected)
-{
-    auto tables = std::make_unique<ItemTables>();
-    for (std::size_t p = 0; p < captions.size(); ++p) {
-        tables->Captions[p] = captions[p];
-        tables->Links[p + 1] = captions[p] + ".htm";
-    }
-    tables->SelectedNo = selected;
-    menu.Replace(std::move(*tables), int(captions.size()));
-}
 
 // The items in use, "N" for a new one and "!" after a caption whose link is not its own,
 // then the mark.
@@ -107,7 +96,7 @@ TEST_P(MenuOps, ChangeTheMenuAndTellBeforeAndAfter)
 {
     const MenuCase& c = GetParam();
     Menu menu;
-    Fill(menu, c.before, c.selected);
+    FillMenu(menu, c.before, c.selected);
     const std::string before = Describe(menu);
     Recorder recorder(menu);
     c.op(menu);
@@ -172,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Menu, MenuOps,
         MenuCase { "SetSelectedNoAsItIs", ABC, 3, [](Menu& m) { m.SetSelectedNo(3); },
             "A,B,C sel=3", nullptr },
         MenuCase { "Clear", ABC, 2, [](Menu& m) { m.Clear(); }, " sel=0", "Reset" },
-        MenuCase { "ReplaceKeepsAMarkBeyondTheCount", ABC, 0, [](Menu& m) { Fill(m, { "X" }, 3); },
-            "X sel=3", "Reset" },
+        MenuCase { "ReplaceKeepsAMarkBeyondTheCount", ABC, 0,
+            [](Menu& m) { FillMenu(m, { "X" }, 3); }, "X sel=3", "Reset" },
         MenuCase { "ExchangeHandsTheOldMenuBack", ABC, 2,
             [](Menu& m) {
                 ItemTables other;
@@ -200,8 +189,8 @@ TEST(Menu, MoveIsSwappingStepByStep)
             // 6 and 7 lie beyond the count, where a read can leave the mark.
             for (int selected = 0; selected <= 7; ++selected) {
                 Menu moved, swapped;
-                Fill(moved, captions, selected);
-                Fill(swapped, captions, selected);
+                FillMenu(moved, captions, selected);
+                FillMenu(swapped, captions, selected);
                 moved.Move(from, to);
                 for (int p = from; p < to; ++p)
                     swapped.Swap(p);
@@ -215,7 +204,7 @@ TEST(Menu, MoveIsSwappingStepByStep)
 TEST(Menu, AFullMenuTakesNoMoreItems)
 {
     Menu menu;
-    Fill(menu, std::vector<std::string>(MaxItems, "x"), 0);
+    FillMenu(menu, std::vector<std::string>(MaxItems, "x"), 0);
     Recorder recorder(menu);
     EXPECT_FALSE(menu.Insert(1));
     EXPECT_FALSE(menu.Insert(MaxItems + 1, "y", "y"));
@@ -230,7 +219,7 @@ TEST(Menu, AFullMenuTakesNoMoreItems)
 TEST(Menu, ReplaceKeepsTheCountWithinTheTables)
 {
     Menu menu;
-    Fill(menu, { "A" }, 0);
+    FillMenu(menu, { "A" }, 0);
     menu.Replace(ItemTables(), MaxItems + 5);
     EXPECT_EQ(menu.Count(), MaxItems);
     menu.Replace(ItemTables(), -1);
@@ -257,7 +246,7 @@ protected:
 TEST_F(MenuFile, WritesTheItemsInUseAndReadsThemBack)
 {
     Menu menu;
-    Fill(menu, { "A", "B", "C" }, 0);
+    FillMenu(menu, { "A", "B", "C" }, 0);
     menu.Remove(3);
     menu.SetSelectedNo(2);
     menu.Write(path);
@@ -266,7 +255,7 @@ TEST_F(MenuFile, WritesTheItemsInUseAndReadsThemBack)
         "document.writeln('<option selected value=\"B.htm\">B</option>');\r\n");
 
     Menu back;
-    Fill(back, { "old", "old", "old" }, 3);
+    FillMenu(back, { "old", "old", "old" }, 3);
     Recorder recorder(back);
     const ScriptReadResult read = back.Read(path);
     EXPECT_EQ(read.count, 2);
@@ -279,7 +268,7 @@ TEST_F(MenuFile, AFailedReadLeavesTheMenuUntouchedAndUntold)
 {
     testfiles::WriteBytes(path, "document.writeln('<option value=\"x.htm\">x</option>');\r\n");
     Menu menu;
-    Fill(menu, { "A", "B" }, 2);
+    FillMenu(menu, { "A", "B" }, 2);
     Recorder recorder(menu);
     EXPECT_EQ(testfiles::ErrorCodeOf([&] { menu.Read(dir.file("missing.js")); }), 2);
     EXPECT_THROW(

@@ -2,6 +2,7 @@
 // a special file refused), nothing is left behind, and a save killed at any moment leaves
 // the old or the new bytes.
 #include "SafeSave.h"
+#include "DropdownScript.h"
 #include "FileHandle.h"
 #include "IoError.h"
 #include "LineReader.h"
@@ -660,6 +661,26 @@ TEST(SafeSave, ATornFileIsReadFromItsCopyAndPutBackFirst)
     EXPECT_EQ(code, 101) << "Disk full";
     EXPECT_EQ(ReadBytes(target), OldBytes);
     EXPECT_EQ(ListFolder(dir.path()), "menu.js");
+}
+
+// What a read tells of the file besides its items (encoding, lines passed over) comes from
+// the same bytes as the items: the copy, not the torn file.
+TEST(SafeSave, ATornFileIsSurveyedFromItsCopy)
+{
+    TempDir dir;
+    const std::string target = dir.file("menu.js");
+    const std::string copyBytes
+        = "\xEF\xBB\xBF"
+          "document.writeln('<option value=\"a.htm\">\xD0\xB0</option>');\r\n";
+    WriteBytes(target, "// \xE0\r\nvar x;\r\n" + OldBytes);
+    WriteBytes(KeptCopyPath(dir.path().string(), StatOf(target)), copyBytes);
+    ItemTables tables;
+    const ScriptReadResult read = ReadDropdownScript(target, tables);
+    EXPECT_EQ(read.count, 1);
+    EXPECT_EQ(tables.Captions[0], "\xD0\xB0");
+    EXPECT_EQ(read.format.encoding, MenuEncoding::Utf8);
+    EXPECT_TRUE(read.format.byteOrderMark);
+    EXPECT_EQ(read.skippedLines, 0u);
 }
 
 // A copy is taken only from the user, root or the file's owner: anyone else could plant one

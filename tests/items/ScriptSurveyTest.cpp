@@ -1,14 +1,16 @@
 #include "ScriptSurvey.h"
 #include "DropdownScript.h"
-#include "IoError.h"
+#include "FileHandle.h"
 #include "LineReader.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fcntl.h>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace zorvik;
@@ -161,17 +163,19 @@ TEST(ScriptSurvey, FileIsReadAsTheItemReaderReadsIt)
     for (int i = 0; i < 3; ++i)
         bytes += std::string(100000, 'c') + "\r\n<option value=\"a\">b</option>\r\n";
     bytes += "<option value=\"\xD0\xB0\">\xE2\x98\x95</option>\r\n";
-    WriteBytes(dir.file("menu.js"), bytes);
+    const std::string path = dir.file("menu.js");
+    WriteBytes(path, bytes);
+    // Handed over by the item reader once it has read to the end: the survey starts at the
+    // start all the same, and leaves the offset where it was.
+    const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(::lseek(file.get(), 0, SEEK_END), static_cast<off_t>(bytes.size()));
     std::vector<std::uint64_t> told;
     const ScriptSurvey survey = SurveyScriptFile(
-        dir.file("menu.js"), [&](std::uint64_t done, std::uint64_t) { told.push_back(done); });
+        file.get(), path, [&](std::uint64_t done, std::uint64_t) { told.push_back(done); });
     EXPECT_EQ(survey.skippedLines, 4u);
     EXPECT_EQ(survey.encoding, MenuEncoding::Utf8);
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.back(), bytes.size());
-
-    std::filesystem::create_directory(dir.file("folder.js"));
-    for (const auto& [path, code] :
-        { std::pair { dir.file("gone.js"), 2 }, std::pair { dir.file("folder.js"), 5 } })
-        EXPECT_EQ(testfiles::ErrorCodeOf([&] { SurveyScriptFile(path); }), code) << path;
+    EXPECT_EQ(::lseek(file.get(), 0, SEEK_CUR), static_cast<off_t>(bytes.size()));
 }

@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 
 #include "IoError.h"
+#include "Menu.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -159,6 +161,17 @@ std::string ListFolder(const std::filesystem::path& dir)
     for (const auto& n : names)
         out += (out.empty() ? "" : " ") + n;
     return out;
+}
+
+void FillMenu(zorvik::Menu& menu, const std::vector<std::string>& captions, int selected)
+{
+    auto tables = std::make_unique<zorvik::ItemTables>();
+    for (std::size_t p = 0; p < captions.size(); ++p) {
+        tables->Captions[p] = captions[p];
+        tables->Links[p + 1] = captions[p] + ".htm";
+    }
+    tables->SelectedNo = selected;
+    menu.Replace(std::move(*tables), static_cast<int>(captions.size()));
 }
 
 } // namespace testfiles

@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+namespace zorvik {
+class Menu;
+}
+
 namespace testfiles {
 
 // A fresh folder for one test, removed with everything in it afterwards.
@@ -80,5 +84,8 @@ int ErrorCodeOf(const std::function<void()>& action);
 
 // Names of the entries in a folder, sorted.
 std::string ListFolder(const std::filesystem::path& dir);
+
+// Puts items given by their captions into menu, each link its caption plus ".htm".
+void FillMenu(zorvik::Menu& menu, const std::vector<std::string>& captions, int selected);
 
 } // namespace testfiles
