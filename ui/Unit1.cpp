@@ -845,12 +845,12 @@ void TForm1::sbnSelectClick()
     const std::string link = LinkText();
     OpenDialog1.Title = PickerTitle;
     OpenDialog1.Filter = AllFilesFilter;
-    OpenDialog1.InitialDir = QString::fromStdString(site);
-    OpenDialog1.FileName = QString::fromStdString(zorvik::PickerStartName(site, link));
+    OpenDialog1.InitialDir = PathToText(site);
+    OpenDialog1.FileName = PathToText(zorvik::PickerStartName(site, link));
     if (!OpenDialog1.Execute())
         return;
     const std::optional<std::string> relative
-        = zorvik::RelativeLink(site, QFile::encodeName(OpenDialog1.FileName).toStdString());
+        = zorvik::RelativeLink(site, TextToPath(OpenDialog1.FileName));
     if (!relative) {
         ErrorDisplay::ShowInformation(
             QStringLiteral("Файл лежит вне локального каталога сайта: ссылка не изменена."));
@@ -930,7 +930,7 @@ void TForm1::mnuSaveClick()
 {
     if (!SaveDialog1.Execute())
         return;
-    m_menu.Write(QFile::encodeName(SaveDialog1.FileName).toStdString());
+    m_menu.Write(TextToPath(SaveDialog1.FileName));
     const std::string text = m_menu.Text();
     m_saved = MenuFingerprint(text);
     // A kept menu is safe once it is saved; one that holds another menu is still the only

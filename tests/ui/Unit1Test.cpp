@@ -9,6 +9,7 @@
 #include "Menu.h"
 #include "MenuHistory.h"
 #include "ModelTester.h"
+#include "PathText.h"
 #include "QtPrinters.h"
 #include "SampleBox.h"
 #include "ScriptSurvey.h"
@@ -50,6 +51,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -1194,6 +1197,25 @@ TEST_F(Unit1Test, SavesWhatItOpenedByteForByte)
     });
     form->mnuSave->trigger();
     EXPECT_EQ(offered, out);
+    EXPECT_TRUE(messages.empty());
+}
+
+// A name that is no UTF-8 reaches the dialogs as the command line passes it; the file read and
+// the file written are those very bytes, not a look-alike.
+TEST_F(Unit1Test, OpensAndSavesUnderANameThatIsNoUtf8)
+{
+    const std::string bytes = ItemLine(true, "a.htm", "A");
+    const std::string in = TextToPath(startDir) + "/in\xE0.js";
+    const std::string out = TextToPath(startDir) + "/out\xE1.js";
+    std::ofstream(in, std::ios::binary) << bytes;
+    form->OpenDialog1.AnswerNext(PathToText(in));
+    form->mnuOpen->trigger();
+    ASSERT_EQ(form->lbxList->count(), 1);
+
+    form->SaveDialog1.AnswerNext(PathToText(out));
+    form->mnuSave->trigger();
+    std::ifstream saved(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), bytes);
     EXPECT_TRUE(messages.empty());
 }
 
