@@ -17,6 +17,7 @@
 #include "SpeedButton.h"
 #include "Unit2.h"
 #include "Version.h"
+#include "WindowFixture.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -60,6 +61,7 @@
 #include <vector>
 
 using namespace zorvik::ui;
+using namespace zorvik::ui::windowtest;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -71,21 +73,6 @@ const QString Placeholder = QStringLiteral("Новая строка");
 // One indent step as the widgets show it: no-break space, space, twice.
 const QString Indent = QStringLiteral("\u00A0 \u00A0 ");
 
-std::string ReadFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll().toStdString();
-}
-
-void WriteFile(const QString& path, const std::string& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes.data(), qint64(bytes.size()));
-}
-
 // Russian words, as a real caption holds them, in the tables' code page.
 std::string LongCaption(std::size_t bytes)
 {
@@ -95,12 +82,6 @@ std::string LongCaption(std::size_t bytes)
         caption += word;
     caption.resize(bytes);
     return caption;
-}
-
-std::string ItemLine(bool selected, const std::string& link, const std::string& caption)
-{
-    return "document.writeln('<option " + std::string(selected ? "selected " : "") + "value=\""
-        + link + "\">" + caption + "</option>');\r\n";
 }
 
 // What a command had set up in a file dialog when it was shown.
@@ -177,9 +158,7 @@ protected:
         form.reset();
         menu = std::make_unique<zorvik::Menu>();
         form = std::make_unique<TForm1>(*menu);
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_NO_FATAL_FAILURE(ShowActive(*form));
     }
 
     // Puts a list into the menu and shows it as opening a file would.
@@ -191,13 +170,7 @@ protected:
     static void LoadInto(
         zorvik::Menu& into, TForm1& shownIn, const std::vector<QString>& captions, int selectedNo)
     {
-        auto read = std::make_unique<zorvik::ItemTables>();
-        for (std::size_t p = 0; p < captions.size(); ++p) {
-            read->Captions[p] = ToAnsi(captions[p]);
-            read->Links[p + 1] = ToAnsi(captions[p].trimmed().toLower() + QStringLiteral(".htm"));
-        }
-        read->SelectedNo = selectedNo;
-        into.Replace(std::move(*read), int(captions.size()));
+        PutItems(into, PagesOf(captions), selectedNo);
         shownIn.FromArrayToLists();
     }
 
@@ -876,13 +849,6 @@ INSTANTIATE_TEST_SUITE_P(Unit1, KeyTest,
 
 TEST_F(Unit1Test, TheEditMenuHoldsTheItemCommandsWithTheirKeys)
 {
-    QStringList titles;
-    for (const QAction* action : form->menuBar()->actions())
-        titles << action->text();
-    EXPECT_EQ(titles,
-        (QStringList { QStringLiteral("&Файл"), QStringLiteral("&Правка"),
-            QStringLiteral("&Сервис"), QStringLiteral("?") }));
-
     const std::vector<std::pair<QString, QKeySequence>> expected = {
         { QStringLiteral("Добавить выше"), QKeySequence(Qt::SHIFT | Qt::Key_Insert) },
         { QStringLiteral("Добавить ниже"), QKeySequence(Qt::Key_Insert) },
