@@ -1795,24 +1795,24 @@ TEST_F(Unit1Test, TheOpenDialogIsRussianAndItsColumnsFitTheirTexts)
     WriteFile(startDir + QStringLiteral("/menu.js"), std::string(277, 'x'));
     QStringList texts;
     std::vector<std::pair<int, int>> columns; // the width and the width needed of each
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        auto* view = dialog->findChild<QTreeView*>();
-        auto* box = dialog->findChild<QDialogButtonBox*>();
+    WhenDialogUp(form.get(), [&](QFileDialog& dialog) {
+        auto* view = dialog.findChild<QTreeView*>();
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        // The folder is listed by a thread of its own, as soon as a busy machine lets it; the
+        // test's time limit, not this wait, stands for a listing that never comes.
         if (view && box
-            && QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; })) {
+            && QTest::qWaitFor(
+                [&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 3'600'000)) {
             for (const QAbstractButton* button : box->buttons())
                 texts << button->text();
-            for (const QLabel* label : dialog->findChildren<QLabel*>())
+            for (const QLabel* label : dialog.findChildren<QLabel*>())
                 if (!label->text().isEmpty())
                     texts << label->text();
             for (int c = 0; c < view->header()->count(); ++c)
                 columns.emplace_back(view->header()->sectionSize(c),
                     static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c));
         }
-        dialog->reject();
+        dialog.reject();
     });
     form->mnuOpen->trigger();
 
