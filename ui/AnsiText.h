@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zorvik::ui {
 
@@ -26,8 +28,9 @@ inline std::optional<std::string> ToMenuText(const QString& text, MenuEncoding e
     return zorvik::MenuTextFromUtf8(text.toStdString(), encoding);
 }
 
-// Windows-1251 text, that of a new menu, to and from Unicode; ToAnsi only for text known to
-// fit the code page, as the tests' own menus.
+// Windows-1251 text, that of a new menu, to and from Unicode. ToAnsi is for text known to fit
+// the code page, as the tests' own menus; any other text is a mistake of the caller and throws,
+// where an empty caption would pass unnoticed.
 inline QString FromAnsi(std::string_view bytes)
 {
     return FromMenuText(bytes, MenuEncoding::Windows1251);
@@ -35,7 +38,10 @@ inline QString FromAnsi(std::string_view bytes)
 
 inline std::string ToAnsi(const QString& text)
 {
-    return ToMenuText(text, MenuEncoding::Windows1251).value_or(std::string());
+    std::optional<std::string> bytes = ToMenuText(text, MenuEncoding::Windows1251);
+    if (!bytes)
+        throw std::invalid_argument("ToAnsi: text outside Windows-1251: " + text.toStdString());
+    return std::move(*bytes);
 }
 
 // The lists and the sample show a caption at most this many characters long; a longer one

@@ -498,8 +498,7 @@ void TForm1::ShowPreselectedInSample()
 {
     const int selected = m_menu.Tables().SelectedNo;
     if (selected >= 1 && selected <= m_menu.Count())
-        cbxList->SetText(
-            ShownCaption(m_menu.Tables().Captions[selected - 1], m_menu.Format().encoding));
+        cbxList->SetText(lbxList->ItemText(selected - 1));
 }
 
 void TForm1::ShowCaptionInField(std::string caption)
@@ -602,7 +601,7 @@ void TForm1::FromArrayToLists()
     QString sample;
     for (int n = 1; n <= m_menu.Count(); ++n) {
         const int p = n - 1;
-        const QString caption = ShownCaption(tables.Captions[p], m_menu.Format().encoding);
+        const QString caption = lbxList->ItemText(p);
         if (n == tables.SelectedNo)
             sample = caption;
         const int w
@@ -689,8 +688,7 @@ void TForm1::CheckBox1Click()
         CheckBox1->setChecked(true);
     const int p = lbxList->ItemIndex();
     m_menu.SetSelectedNo(p + 1);
-    cbxList->SetText(
-        p >= 0 ? ShownCaption(m_menu.Tables().Captions[p], m_menu.Format().encoding) : QString());
+    cbxList->SetText(p >= 0 ? lbxList->ItemText(p) : QString());
 }
 
 void TForm1::cbxListChange()
@@ -845,12 +843,12 @@ void TForm1::sbnSelectClick()
     const std::string link = LinkText();
     OpenDialog1.Title = PickerTitle;
     OpenDialog1.Filter = AllFilesFilter;
-    OpenDialog1.InitialDir = QString::fromStdString(site);
-    OpenDialog1.FileName = QString::fromStdString(zorvik::PickerStartName(site, link));
+    OpenDialog1.InitialDir = PathToText(site);
+    OpenDialog1.FileName = PathToText(zorvik::PickerStartName(site, link));
     if (!OpenDialog1.Execute())
         return;
     const std::optional<std::string> relative
-        = zorvik::RelativeLink(site, QFile::encodeName(OpenDialog1.FileName).toStdString());
+        = zorvik::RelativeLink(site, TextToPath(OpenDialog1.FileName));
     if (!relative) {
         ErrorDisplay::ShowInformation(
             QStringLiteral("Файл лежит вне локального каталога сайта: ссылка не изменена."));
@@ -930,7 +928,7 @@ void TForm1::mnuSaveClick()
 {
     if (!SaveDialog1.Execute())
         return;
-    m_menu.Write(QFile::encodeName(SaveDialog1.FileName).toStdString());
+    m_menu.Write(TextToPath(SaveDialog1.FileName));
     const std::string text = m_menu.Text();
     m_saved = MenuFingerprint(text);
     // A kept menu is safe once it is saved; one that holds another menu is still the only
@@ -960,8 +958,7 @@ void TForm1::ChangeEncoding(zorvik::MenuEncoding encoding)
     const std::optional<zorvik::Unwritable> refused = m_menu.Convert(encoding);
     UpdateEncodingActions();
     if (refused) {
-        const QString caption = ShownCaption(
-            m_menu.Tables().Captions[std::size_t(refused->number - 1)], m_menu.Format().encoding);
+        const QString caption = lbxList->ItemText(refused->number - 1);
         throw std::runtime_error(
             QStringLiteral("Меню нельзя записать в Windows-1251: в элементе %1 («%2») есть знак "
                            "%3, которого в этой кодировке нет. Кодировка осталась прежней.")

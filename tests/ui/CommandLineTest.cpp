@@ -114,12 +114,14 @@ TEST(CommandLineTest, LeavesQtsOwnOptionsToQt)
 
 TEST(CommandLineTest, PathsGoThroughTextUnchanged)
 {
-    const std::string paths[] = { "", "menu.js", "/сайт/меню.js", "site\xff", "\xc3(",
-        "\xed\xa0\x80", "\xc0\xaf", "\xf4\x90\x80\x80", "\xe2\x82", "\xf0\x9f\x98\x80 \x80\xfe" };
+    const std::string paths[]
+        = { "", "menu.js", "/сайт/меню.js", "site\xff", "\xc3(", "\xed\xa0\x80", "\xc0\xaf",
+              "\xf4\x90\x80\x80", "\xe2\x82", "\xf0\x9f\x98\x80 \x80\xfe", "\xef\xbf\xbd\xef\xbf" };
     for (const std::string& path : paths)
         EXPECT_EQ(TextToPath(PathToText(path)), path) << testing::PrintToString(path);
     // Valid UTF-8 reads as its text.
     EXPECT_EQ(PathToText("/сайт/меню.js"), QStringLiteral("/сайт/меню.js"));
+    EXPECT_EQ(PathToText("\xef\xbf\xbd"), QString(QChar(0xFFFD)));
     EXPECT_EQ(TextToPath(QStringLiteral("папка/\U0001F600.js")), "папка/\xf0\x9f\x98\x80.js");
 }
 

@@ -7,6 +7,7 @@
 #include "Menu.h"
 #include "QtPrinters.h"
 #include "Unit1.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <vector>
 
 using namespace zorvik::ui;
+using namespace zorvik::ui::windowtest;
 
 namespace {
 
@@ -41,9 +43,7 @@ protected:
         ErrorDisplay::SetSink([this](const ErrorDisplay::Message& m) { messages.push_back(m); });
         menu = std::make_unique<zorvik::Menu>();
         form = std::make_unique<TForm1>(*menu);
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_NO_FATAL_FAILURE(ShowActive(*form));
     }
 
     void TearDown() override
@@ -62,13 +62,7 @@ protected:
     // Items "caption -> link", shown as opening a file would show them.
     void Load(const std::vector<std::pair<QString, QString>>& items, int selectedNo)
     {
-        auto read = std::make_unique<zorvik::ItemTables>();
-        for (std::size_t p = 0; p < items.size(); ++p) {
-            read->Captions[p] = ToAnsi(items[p].first);
-            read->Links[p + 1] = ToAnsi(items[p].second);
-        }
-        read->SelectedNo = selectedNo;
-        menu->Replace(std::move(*read), int(items.size()));
+        PutItems(*menu, items, selectedNo);
         form->FromArrayToLists();
     }
 

@@ -10,6 +10,7 @@
 #include "SpeedButton.h"
 #include "Unit1.h"
 #include "Win1251.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,31 +33,11 @@
 #include <vector>
 
 using namespace zorvik::ui;
+using namespace zorvik::ui::windowtest;
 
 namespace {
 
 using Button = SpeedButton* TForm1::*;
-
-std::string ReadFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll().toStdString();
-}
-
-void WriteFile(const QString& path, const std::string& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes.data(), qint64(bytes.size()));
-}
-
-std::string ItemLine(bool selected, const std::string& link, const std::string& caption)
-{
-    return "document.writeln('<option " + std::string(selected ? "selected " : "") + "value=\""
-        + link + "\">" + caption + "</option>');\r\n";
-}
 
 // What the user sees of the menu and what a save would write. The fields count only while a
 // row is current: with none, they show whatever they showed last and edit nothing.
@@ -143,13 +124,7 @@ public:
 
     void Fill(const std::vector<QString>& captions, int selectedNo)
     {
-        auto read = std::make_unique<zorvik::ItemTables>();
-        for (std::size_t p = 0; p < captions.size(); ++p) {
-            read->Captions[p] = ToAnsi(captions[p]);
-            read->Links[p + 1] = ToAnsi(captions[p].toLower() + QStringLiteral(".htm"));
-        }
-        read->SelectedNo = selectedNo;
-        menu->Replace(std::move(*read), int(captions.size()));
+        PutItems(*menu, PagesOf(captions), selectedNo);
     }
 
     // A menu put into the window from outside its commands, as the command line opens one.
@@ -432,7 +407,7 @@ TEST_F(UndoTest, TheKeysUndoTheMenuWhereverTheFocusIs)
 {
     ASSERT_NO_FATAL_FAILURE(CreateForm(ABCD, 1));
     ClickRow(1);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_NO_FATAL_FAILURE(ShowActive(*form));
     form->ediCaption->setFocus();
     Type(form->ediCaption, QStringLiteral("x"));
     // Leaving the field and coming back starts another step.

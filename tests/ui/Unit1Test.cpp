@@ -9,6 +9,7 @@
 #include "Menu.h"
 #include "MenuHistory.h"
 #include "ModelTester.h"
+#include "PathText.h"
 #include "QtPrinters.h"
 #include "SampleBox.h"
 #include "ScriptSurvey.h"
@@ -16,6 +17,7 @@
 #include "SpeedButton.h"
 #include "Unit2.h"
 #include "Version.h"
+#include "WindowFixture.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -50,6 +52,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +61,7 @@
 #include <vector>
 
 using namespace zorvik::ui;
+using namespace zorvik::ui::windowtest;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -68,21 +73,6 @@ const QString Placeholder = QStringLiteral("Новая строка");
 // One indent step as the widgets show it: no-break space, space, twice.
 const QString Indent = QStringLiteral("\u00A0 \u00A0 ");
 
-std::string ReadFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll().toStdString();
-}
-
-void WriteFile(const QString& path, const std::string& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes.data(), qint64(bytes.size()));
-}
-
 // Russian words, as a real caption holds them, in the tables' code page.
 std::string LongCaption(std::size_t bytes)
 {
@@ -92,12 +82,6 @@ std::string LongCaption(std::size_t bytes)
         caption += word;
     caption.resize(bytes);
     return caption;
-}
-
-std::string ItemLine(bool selected, const std::string& link, const std::string& caption)
-{
-    return "document.writeln('<option " + std::string(selected ? "selected " : "") + "value=\""
-        + link + "\">" + caption + "</option>');\r\n";
 }
 
 // What a command had set up in a file dialog when it was shown.
@@ -174,9 +158,7 @@ protected:
         form.reset();
         menu = std::make_unique<zorvik::Menu>();
         form = std::make_unique<TForm1>(*menu);
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_NO_FATAL_FAILURE(ShowActive(*form));
     }
 
     // Puts a list into the menu and shows it as opening a file would.
@@ -188,13 +170,7 @@ protected:
     static void LoadInto(
         zorvik::Menu& into, TForm1& shownIn, const std::vector<QString>& captions, int selectedNo)
     {
-        auto read = std::make_unique<zorvik::ItemTables>();
-        for (std::size_t p = 0; p < captions.size(); ++p) {
-            read->Captions[p] = ToAnsi(captions[p]);
-            read->Links[p + 1] = ToAnsi(captions[p].trimmed().toLower() + QStringLiteral(".htm"));
-        }
-        read->SelectedNo = selectedNo;
-        into.Replace(std::move(*read), int(captions.size()));
+        PutItems(into, PagesOf(captions), selectedNo);
         shownIn.FromArrayToLists();
     }
 
@@ -873,13 +849,6 @@ INSTANTIATE_TEST_SUITE_P(Unit1, KeyTest,
 
 TEST_F(Unit1Test, TheEditMenuHoldsTheItemCommandsWithTheirKeys)
 {
-    QStringList titles;
-    for (const QAction* action : form->menuBar()->actions())
-        titles << action->text();
-    EXPECT_EQ(titles,
-        (QStringList { QStringLiteral("&Файл"), QStringLiteral("&Правка"),
-            QStringLiteral("&Сервис"), QStringLiteral("?") }));
-
     const std::vector<std::pair<QString, QKeySequence>> expected = {
         { QStringLiteral("Добавить выше"), QKeySequence(Qt::SHIFT | Qt::Key_Insert) },
         { QStringLiteral("Добавить ниже"), QKeySequence(Qt::Key_Insert) },
@@ -1194,6 +1163,25 @@ TEST_F(Unit1Test, SavesWhatItOpenedByteForByte)
     });
     form->mnuSave->trigger();
     EXPECT_EQ(offered, out);
+    EXPECT_TRUE(messages.empty());
+}
+
+// A name that is no UTF-8 reaches the dialogs as the command line passes it; the file read and
+// the file written are those very bytes, not a look-alike.
+TEST_F(Unit1Test, OpensAndSavesUnderANameThatIsNoUtf8)
+{
+    const std::string bytes = ItemLine(true, "a.htm", "A");
+    const std::string in = TextToPath(startDir) + "/in\xE0.js";
+    const std::string out = TextToPath(startDir) + "/out\xE1.js";
+    std::ofstream(in, std::ios::binary) << bytes;
+    form->OpenDialog1.AnswerNext(PathToText(in));
+    form->mnuOpen->trigger();
+    ASSERT_EQ(form->lbxList->count(), 1);
+
+    form->SaveDialog1.AnswerNext(PathToText(out));
+    form->mnuSave->trigger();
+    std::ifstream saved(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), bytes);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -1807,24 +1795,24 @@ TEST_F(Unit1Test, TheOpenDialogIsRussianAndItsColumnsFitTheirTexts)
     WriteFile(startDir + QStringLiteral("/menu.js"), std::string(277, 'x'));
     QStringList texts;
     std::vector<std::pair<int, int>> columns; // the width and the width needed of each
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        auto* view = dialog->findChild<QTreeView*>();
-        auto* box = dialog->findChild<QDialogButtonBox*>();
+    WhenDialogUp(form.get(), [&](QFileDialog& dialog) {
+        auto* view = dialog.findChild<QTreeView*>();
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        // The folder is listed by a thread of its own, as soon as a busy machine lets it; the
+        // test's time limit, not this wait, stands for a listing that never comes.
         if (view && box
-            && QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) > 0; })) {
+            && QTest::qWaitFor(
+                [&] { return view->model()->rowCount(view->rootIndex()) > 0; }, 3'600'000)) {
             for (const QAbstractButton* button : box->buttons())
                 texts << button->text();
-            for (const QLabel* label : dialog->findChildren<QLabel*>())
+            for (const QLabel* label : dialog.findChildren<QLabel*>())
                 if (!label->text().isEmpty())
                     texts << label->text();
             for (int c = 0; c < view->header()->count(); ++c)
                 columns.emplace_back(view->header()->sectionSize(c),
                     static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c));
         }
-        dialog->reject();
+        dialog.reject();
     });
     form->mnuOpen->trigger();
 

@@ -1,0 +1,77 @@
+#pragma once
+
+// What the window tests share: files written and read byte for byte, script lines, menus
+// put into the window as a file read would, and the window shown ready for keys.
+
+#include "AnsiText.h"
+#include "ItemTables.h"
+#include "Menu.h"
+#include "Unit1.h"
+
+#include <QFile>
+#include <QString>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zorvik::ui::windowtest {
+
+inline std::string ReadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll().toStdString();
+}
+
+inline void WriteFile(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), qint64(bytes.size()));
+}
+
+inline std::string ItemLine(bool selected, const std::string& link, const std::string& caption)
+{
+    return "document.writeln('<option " + std::string(selected ? "selected " : "") + "value=\""
+        + link + "\">" + caption + "</option>');\r\n";
+}
+
+// Items "caption -> link" in Windows-1251, put into the menu as reading a file puts them;
+// the window shows them once told (FromArrayToLists).
+inline void PutItems(
+    zorvik::Menu& menu, const std::vector<std::pair<QString, QString>>& items, int selectedNo)
+{
+    auto read = std::make_unique<zorvik::ItemTables>();
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        read->Captions[p] = ToAnsi(items[p].first);
+        read->Links[p + 1] = ToAnsi(items[p].second);
+    }
+    read->SelectedNo = selectedNo;
+    menu.Replace(std::move(*read), int(items.size()));
+}
+
+// Items named by these captions, each linking to a page of its own name.
+inline std::vector<std::pair<QString, QString>> PagesOf(const std::vector<QString>& captions)
+{
+    std::vector<std::pair<QString, QString>> items;
+    for (const QString& caption : captions)
+        items.emplace_back(caption, caption.trimmed().toLower() + QStringLiteral(".htm"));
+    return items;
+}
+
+// Focus, and with it keys and leaving a field, reaches only the active window: asked for
+// rather than assumed from show(), and waited for without a fixed time.
+inline void ShowActive(TForm1& form)
+{
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
+} // namespace zorvik::ui::windowtest
