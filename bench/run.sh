@@ -42,7 +42,7 @@ gui=0
 grep -q '^ZORVIK_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && gui=1
 targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_killsave bench_racesave
     bench_settings)
-[ $gui = 1 ] && targets+=(bench_lists bench_startup bench_caption)
+[ $gui = 1 ] && targets+=(bench_lists bench_undo bench_startup bench_caption)
 quiet cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 bin=$build/bench
 # The reader again, as ./build.sh run builds it (RelWithDebInfo): its scans must not depend on
