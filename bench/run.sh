@@ -126,37 +126,42 @@ c=$(gbench_median "$work/save.csv" BM_BareSafeSave/real_time)
 row "2. save 1000 items, safe save" "$(ms "$a")" "write+fsync: $(ms "$b")" "$(judge "$a" "$b" 1.1)" "<= 1.10"
 row "   (its steps done bare)" "$(ms "$c")" "write+fsync: $(ms "$b")" "$(judge "$c" "$b" "")" ""
 
-# Saves killed at random moments, in each of the three ways a save reaches the disk: a read
-# must always give the old or the new menu whole (the file, or a torn file's kept copy), and
-# files of ours must never pile up. KILLS (default 300) sets their number per way.
-kills=${KILLS:-300}
-for way in unnamed named inplace; do
-    "$bin/bench_killsave" "$work" "$kills" $way >"$work/killed.txt" || {
-        cat "$work/killed.txt" >&2
-        echo "failed: a killed save ($way) broke the file or left files behind" >&2
+# save_check PROGRAM COUNT WAY: one of the programs that save again and again, in one of the
+# three ways a save reaches the disk, stopping the run when it broke a rule; figure reads what
+# it printed.
+save_check() {
+    "$bin/$1" "$work" "$2" "$3" >"$work/$1.txt" || {
+        cat "$work/$1.txt" >&2
+        echo "failed: $1 $2 $3 broke a file, left files behind or failed a save" >&2
         exit 1
     }
-    field() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$work/killed.txt"; }
-    row "   killed, $way: reads of neither menu" "$(field 'reads of neither menu')" \
+}
+figure() { sed -n "s/^$2: \([0-9]*\).*/\1/p" "$work/$1.txt"; }
+
+# Saves killed at random moments: a read must always give the old or the new menu whole (the
+# file, or a torn file's kept copy), and files of ours must never pile up. KILLS (default 300)
+# sets their number per way.
+kills=${KILLS:-300}
+for way in unnamed named inplace; do
+    save_check bench_killsave "$kills" $way
+    row "   killed, $way: reads of neither menu" "$(figure bench_killsave 'reads of neither menu')" \
         "of $kills kills" "|ok" "0"
-    row "     torn files, their kept copy whole" "$(field 'torn files')" "read from the copy" "|" ""
-    row "     kills that left a file of ours" "$(field 'kills that left a file of ours')" \
-        "removed by the next save" "|ok" "<= 1 at once"
+    row "     torn files, their kept copy whole" "$(figure bench_killsave 'torn files')" \
+        "read from the copy" "|" ""
+    row "     kills that left a file of ours" \
+        "$(figure bench_killsave 'kills that left a file of ours')" "removed by the next save" \
+        "|ok" "<= 1 at once"
 done
 
 # Two saves at once, of one file or of two in one folder, RACES rounds (default 500) per way:
 # every file one menu whole, no save failed.
 races=${RACES:-500}
 for way in unnamed named inplace; do
-    "$bin/bench_racesave" "$work" "$races" $way >"$work/raced.txt" || {
-        cat "$work/raced.txt" >&2
-        echo "failed: saves at once ($way) broke the file or failed" >&2
-        exit 1
-    }
-    field() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$work/raced.txt"; }
-    row "   at once, $way: files of neither menu" "$(field 'files of neither menu')" \
+    save_check bench_racesave "$races" $way
+    row "   at once, $way: files of neither menu" "$(figure bench_racesave 'files of neither menu')" \
         "of $races rounds" "|ok" "0"
-    row "     children with a failed save" "$(field 'children with a failed save')" "" "|ok" "0"
+    row "     children with a failed save" "$(figure bench_racesave 'children with a failed save')" \
+        "" "|ok" "0"
 done
 
 if [ $gui = 1 ]; then
