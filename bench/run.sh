@@ -7,9 +7,9 @@
 #
 # RUNS (default 30) sets the runs per timed command, KILLS (default 300) the saves killed
 # at random and RACES (default 500) the rounds of saves at once, per way of saving, JOBS
-# (default 2) the build's parallelism. Needs hyperfine (apt-get install hyperfine); GNU
-# time, strace and xvfb-run, when present, add the memory figure, the check of what the
-# directory list box reads and start-up on an X server.
+# (default 2) the build's parallelism. Needs hyperfine and GNU time (apt-get install hyperfine
+# time), the latter for the memory every read and the start-up take; strace and xvfb-run, when
+# present, add the check of what the directory list box reads and start-up on an X server.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +19,10 @@ jobs=${JOBS:-2}
 
 command -v hyperfine >/dev/null || {
     echo "hyperfine is missing: apt-get install hyperfine" >&2
+    exit 1
+}
+[ -x /usr/bin/time ] || {
+    echo "GNU time is missing: apt-get install time" >&2
     exit 1
 }
 
@@ -76,6 +80,9 @@ judge() {
 ms() {
     awk -v v="$1" 'BEGIN { printf (v >= 100 ? "%.0f ms" : v >= 10 ? "%.1f ms" : "%.2f ms"), v }'
 }
+
+# A size given in KiB, in MiB.
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 
 # Median times in ms from hyperfine's CSV, in the order of its commands.
 hyperfine_medians() {
@@ -215,23 +222,18 @@ if [ $gui = 1 ]; then
         row "   start-up on X (Xvfb)" "$(ms "$a")" "bare QWidget: $(ms "$b")" "$(judge "$a" "$b" 1.25)" "<= 1.25"
     fi
 
-    if [ -x /usr/bin/time ]; then
-        peak() {
-            for _ in 1 2 3 4 5 6 7; do
-                (cd "$start" && /usr/bin/time -f %M -o "$work/rss" "$bin/bench_startup" "$1" \
-                    >/dev/null 2>&1)
-                cat "$work/rss"
-            done | sort -n | sed -n 4p
-        }
-        a=$(peak zorvik)
-        b=$(peak bare)
-        mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
-        verdict=$(awk -v a="$a" -v b="$b" \
-            'BEGIN { d = (a - b) / 1024; printf "%+.1f MiB|%s", d, (d <= 8 ? "ok" : "MISSED") }')
-        row "   peak memory (max RSS)" "$(mib "$a")" "bare QWidget: $(mib "$b")" "$verdict" "<= +8 MiB"
-    else
-        row "   peak memory: GNU time missing (apt-get install time)" "" "" "|" ""
-    fi
+    peak() {
+        for _ in 1 2 3 4 5 6 7; do
+            (cd "$start" && /usr/bin/time -f %M -o "$work/rss" "$bin/bench_startup" "$1" \
+                >/dev/null 2>&1)
+            cat "$work/rss"
+        done | sort -n | sed -n 4p
+    }
+    a=$(peak zorvik)
+    b=$(peak bare)
+    verdict=$(awk -v a="$a" -v b="$b" \
+        'BEGIN { d = (a - b) / 1024; printf "%+.1f MiB|%s", d, (d <= 8 ? "ok" : "MISSED") }')
+    row "   peak memory (max RSS)" "$(mib "$a")" "bare QWidget: $(mib "$b")" "$verdict" "<= +8 MiB"
 
     if command -v strace >/dev/null; then
         (cd "$start" && strace -f -qq -e trace=openat -o "$work/strace.txt" \
@@ -322,7 +324,6 @@ peak_of() {
     /usr/bin/time -f %M -o "$hostile/rss" "$@" >/dev/null 2>&1
     cat "$hostile/rss"
 }
-mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 within() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { printf "%.1f|%s", a / b, (a <= t ? "ok" : "MISSED") }'; }
 
 # caption_file NAME BYTES: a menu of one item whose caption is BYTES long.
