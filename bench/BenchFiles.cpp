@@ -1,10 +1,15 @@
 #include "BenchFiles.h"
 
 #include "DropdownScript.h"
+#include "SafeSave.h"
 #include "Win1251.h"
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -103,6 +108,36 @@ std::string MixedScript(const std::string& script, std::size_t size)
     while (next < lines.size())
         out += lines[next++];
     return out;
+}
+
+bool StartSaveRun(int argc, char** argv, const char* folderName, const char* countName,
+    int defaultCount, const std::string& menu, SaveRun& run)
+{
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s FOLDER [%s [unnamed|named|inplace]]\n", argv[0], countName);
+        return false;
+    }
+    run.Folder = std::filesystem::path(argv[1]) / folderName;
+    run.Count = argc >= 3 ? std::atoi(argv[2]) : defaultCount;
+    run.Way = argc == 4 ? argv[3] : "unnamed";
+    if (run.Way != "unnamed" && run.Way != "named" && run.Way != "inplace") {
+        std::fprintf(stderr, "unknown way: %s\n", run.Way.c_str());
+        return false;
+    }
+    zorvik::UseNamedTemporariesOnly(run.Way == "named");
+    std::filesystem::remove_all(run.Folder);
+    std::filesystem::create_directories(run.Folder / "site");
+    run.Target = (run.Folder / "site" / "menu.js").string();
+    zorvik::SafeSave(run.Target, menu);
+    if (run.Way == "inplace")
+        std::filesystem::create_hard_link(run.Target, run.Folder / "other.js");
+    return true;
+}
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
 } // namespace benchfiles

@@ -17,6 +17,7 @@
 #include "Menu.h"
 #include "SampleBox.h"
 #include "Unit1.h"
+#include "Win1251.h"
 
 #include <QApplication>
 #include <QComboBox>

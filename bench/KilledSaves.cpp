@@ -5,11 +5,7 @@
 // place), and at most one file of ours may be beside it (the next save removes it).
 // Prints the figures; exits non-zero when a kill broke either rule.
 //
-//   bench_killsave FOLDER [KILLS [WAY]]     default 300 kills, WAY unnamed
-//
-// WAY is how the saves reach the disk: unnamed (a temporary file without a name until it is
-// complete), named (a named temporary file, as on file systems without unnamed ones) or
-// inplace (the file has a second hard link, so it is written in place).
+//   bench_killsave FOLDER [KILLS [WAY]]     default 300 kills, WAY as benchfiles::SaveRun's
 #include "BenchFiles.h"
 #include "DropdownScript.h"
 #include "LineReader.h"
@@ -18,11 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -33,12 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
 
 // The file as the program reads it, each line given back its CR LF.
 std::string AsRead(const std::string& path)
@@ -63,22 +49,6 @@ int CountOurFiles(const fs::path& folder)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 4) {
-        std::fprintf(stderr, "usage: %s FOLDER [KILLS [unnamed|named|inplace]]\n", argv[0]);
-        return 2;
-    }
-    const fs::path folder = fs::path(argv[1]) / "killed-saves";
-    const int kills = argc >= 3 ? std::atoi(argv[2]) : 300;
-    const std::string way = argc == 4 ? argv[3] : "unnamed";
-    if (way != "unnamed" && way != "named" && way != "inplace") {
-        std::fprintf(stderr, "unknown way: %s\n", way.c_str());
-        return 2;
-    }
-    zorvik::UseNamedTemporariesOnly(way == "named");
-    fs::remove_all(folder);
-    fs::create_directories(folder / "site");
-    const std::string target = (folder / "site" / "menu.js").string();
-
     auto tables = std::make_unique<zorvik::ItemTables>();
     benchfiles::FillMenu(*tables);
     std::string menus[2];
@@ -86,9 +56,11 @@ int main(int argc, char** argv)
     for (auto& caption : tables->Captions)
         caption += " (2)";
     menus[1] = benchfiles::MenuScript(*tables);
-    zorvik::SafeSave(target, menus[0]);
-    if (way == "inplace")
-        fs::create_hard_link(target, folder / "other.js");
+    benchfiles::SaveRun run;
+    if (!benchfiles::StartSaveRun(argc, argv, "killed-saves", "KILLS", 300, menus[0], run))
+        return 2;
+    const std::string& target = run.Target;
+    const fs::path site = run.Folder / "site";
 
     // The delays span a few saves, so that the kills fall on every step of one.
     const auto start = Clock::now();
@@ -100,7 +72,7 @@ int main(int argc, char** argv)
     std::mt19937 random(1251);
     int torn = 0, readNeither = 0, leftFile = 0, mostFiles = 0, failed = 0;
     const auto runStart = Clock::now();
-    for (int round = 0; round < kills; ++round) {
+    for (int round = 0; round < run.Count; ++round) {
         const pid_t pid = fork();
         if (pid < 0) {
             std::perror("fork");
@@ -119,22 +91,22 @@ int main(int argc, char** argv)
         int status = 0;
         waitpid(pid, &status, 0);
         failed += !WIFSIGNALED(status);
-        const std::string bytes = ReadAll(target);
+        const std::string bytes = benchfiles::ReadAll(target);
         torn += bytes != menus[0] && bytes != menus[1];
         const std::string read = AsRead(target);
         readNeither += read != menus[0] && read != menus[1];
-        const int ours = CountOurFiles(folder / "site");
+        const int ours = CountOurFiles(site);
         leftFile += ours > 0;
         mostFiles = std::max(mostFiles, ours);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - runStart).count();
     zorvik::SafeSave(target, menus[0]);
-    const int afterLastSave = CountOurFiles(folder / "site");
-    fs::remove_all(folder);
+    const int afterLastSave = CountOurFiles(site);
+    fs::remove_all(run.Folder);
 
     std::printf(
-        "%d kills (%s) in %.1f s (one save of %zu bytes: %.2f ms, kills up to %.2f ms in)\n", kills,
-        way.c_str(), seconds, menus[0].size(),
+        "%d kills (%s) in %.1f s (one save of %zu bytes: %.2f ms, kills up to %.2f ms in)\n",
+        run.Count, run.Way.c_str(), seconds, menus[0].size(),
         std::chrono::duration<double, std::milli>(saveTime).count(),
         std::chrono::duration<double, std::milli>(maxDelay).count());
     std::printf("torn files: %d (each with its kept copy whole)\n", torn - readNeither);

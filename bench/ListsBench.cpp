@@ -4,40 +4,43 @@
 // shown on the offscreen platform, and each refill is followed by the event processing it causes
 // (layout, repaint), since the user waits for that too.
 #include "AnsiText.h"
-#include "BenchFiles.h"
 #include "ListBox.h"
-#include "Menu.h"
-#include "Unit1.h"
+#include "WindowBench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QStringList>
-
-#include <memory>
 
 using namespace zorvik::ui;
 
 namespace {
 
-TForm1* g_form = nullptr;
-zorvik::Menu* g_menu = nullptr;
-const zorvik::ItemTables* g_tables = nullptr;
 QListWidget* g_list = nullptr;
 QComboBox* g_combo = nullptr;
 QStringList g_captions;
 
+// The bare widgets, in a window of their own the size of the main one (which owns it, so that
+// it goes before the application object).
+void ShowBareWidgets(TForm1& form)
+{
+    for (int p = 0; p < benchfiles::ItemCount; ++p)
+        g_captions << FromAnsi(benchfiles::TheWindow.Full->Captions[p]);
+    auto* bare = new QWidget(&form, Qt::Window);
+    bare->resize(form.size());
+    g_list = new QListWidget(bare);
+    g_list->setGeometry(form.lbxList->geometry());
+    g_combo = new QComboBox(bare);
+    g_combo->setGeometry(8, 380, 518, 21);
+    bare->show();
+}
+
 void BM_FromArrayToLists(benchmark::State& state)
 {
-    for (auto _ : state) {
-        // A read hands over fresh tables; the copy is a small part of the time.
-        auto fresh = std::make_unique<zorvik::ItemTables>(*g_tables);
-        g_menu->Replace(std::move(*fresh), benchfiles::ItemCount);
-        g_form->FromArrayToLists();
-        QCoreApplication::processEvents();
-    }
+    for (auto _ : state)
+        benchfiles::TheWindow.ShowFullMenu();
 }
 
 void BM_BareListAndCombo(benchmark::State& state)
@@ -58,33 +61,5 @@ BENCHMARK(BM_BareListAndCombo)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-
-    auto tables = std::make_unique<zorvik::ItemTables>();
-    benchfiles::FillMenu(*tables);
-    g_tables = tables.get();
-    zorvik::Menu menu;
-    g_menu = &menu;
-    TForm1 form(menu);
-    form.show();
-    g_form = &form;
-
-    for (int p = 0; p < benchfiles::ItemCount; ++p)
-        g_captions << FromAnsi(tables->Captions[p]);
-    QWidget bare;
-    bare.resize(form.size());
-    auto* list = new QListWidget(&bare);
-    list->setGeometry(form.lbxList->geometry());
-    auto* combo = new QComboBox(&bare);
-    combo->setGeometry(8, 380, 518, 21);
-    bare.show();
-    g_list = list;
-    g_combo = combo;
-    QCoreApplication::processEvents();
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchfiles::RunWithWindow(argc, argv, ShowBareWidgets);
 }

@@ -3,46 +3,36 @@
 // typing into a caption, and a step of the whole menu (a new menu over the full one), against
 // the lists shown anew after a read (the menu replaced, then FromArrayToLists). The goal is a
 // time: no undo may hold the window for 50 ms.
-#include "BenchFiles.h"
 #include "ListBox.h"
-#include "Menu.h"
-#include "MenuHistory.h"
 #include "SpeedButton.h"
-#include "Unit1.h"
+#include "WindowBench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLineEdit>
 
-#include <memory>
-
 using namespace zorvik::ui;
+using benchfiles::TheWindow;
 
 namespace {
 
-TForm1* g_form = nullptr;
-zorvik::Menu* g_menu = nullptr;
-const zorvik::ItemTables* g_tables = nullptr;
-
-// The full menu, shown as a read shows it, with row 500 chosen.
+// The full menu with row 500 chosen.
 void ShowFullMenu()
 {
-    auto fresh = std::make_unique<zorvik::ItemTables>(*g_tables);
-    g_menu->Replace(std::move(*fresh), benchfiles::ItemCount);
-    g_form->FromArrayToLists();
-    g_form->lbxList->SetItemIndex(500);
-    g_form->lbxListClick();
+    TheWindow.ShowFullMenu();
+    TheWindow.Form->lbxList->SetItemIndex(500);
+    TheWindow.Form->lbxListClick();
     QCoreApplication::processEvents();
 }
 
 void UndoAndRedo(benchmark::State& state)
 {
     for (auto _ : state) {
-        g_form->mniUndo->trigger();
+        TheWindow.Form->mniUndo->trigger();
         QCoreApplication::processEvents();
-        g_form->mniRedo->trigger();
+        TheWindow.Form->mniRedo->trigger();
         QCoreApplication::processEvents();
     }
 }
@@ -50,32 +40,29 @@ void UndoAndRedo(benchmark::State& state)
 void BM_UndoRedoDelete(benchmark::State& state)
 {
     ShowFullMenu();
-    g_form->sbnDel->click();
+    TheWindow.Form->sbnDel->click();
     UndoAndRedo(state);
 }
 
 void BM_UndoRedoTyping(benchmark::State& state)
 {
     ShowFullMenu();
-    g_form->ediCaption->setText(g_form->ediCaption->text() + QStringLiteral(" (новое)"));
+    QLineEdit* caption = TheWindow.Form->ediCaption;
+    caption->setText(caption->text() + QStringLiteral(" (новое)"));
     UndoAndRedo(state);
 }
 
 void BM_UndoRedoNew(benchmark::State& state)
 {
     ShowFullMenu();
-    g_form->mnuNew->trigger();
+    TheWindow.Form->mnuNew->trigger();
     UndoAndRedo(state);
 }
 
 void BM_FromArrayToLists(benchmark::State& state)
 {
-    for (auto _ : state) {
-        auto fresh = std::make_unique<zorvik::ItemTables>(*g_tables);
-        g_menu->Replace(std::move(*fresh), benchfiles::ItemCount);
-        g_form->FromArrayToLists();
-        QCoreApplication::processEvents();
-    }
+    for (auto _ : state)
+        TheWindow.ShowFullMenu();
 }
 
 BENCHMARK(BM_UndoRedoDelete)->Unit(benchmark::kMillisecond);
@@ -87,21 +74,5 @@ BENCHMARK(BM_FromArrayToLists)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-
-    auto tables = std::make_unique<zorvik::ItemTables>();
-    benchfiles::FillMenu(*tables);
-    g_tables = tables.get();
-    zorvik::Menu menu;
-    g_menu = &menu;
-    TForm1 form(menu);
-    form.show();
-    g_form = &form;
-    QCoreApplication::processEvents();
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchfiles::RunWithWindow(argc, argv);
 }

@@ -7,9 +7,9 @@
 #
 # RUNS (default 30) sets the runs per timed command, KILLS (default 300) the saves killed
 # at random and RACES (default 500) the rounds of saves at once, per way of saving, JOBS
-# (default 2) the build's parallelism. Needs hyperfine (apt-get install hyperfine); GNU
-# time, strace and xvfb-run, when present, add the memory figure, the check of what the
-# directory list box reads and start-up on an X server.
+# (default 2) the build's parallelism. Needs hyperfine and GNU time (apt-get install hyperfine
+# time), the latter for the memory every read and the start-up take; strace and xvfb-run, when
+# present, add the check of what the directory list box reads and start-up on an X server.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +19,10 @@ jobs=${JOBS:-2}
 
 command -v hyperfine >/dev/null || {
     echo "hyperfine is missing: apt-get install hyperfine" >&2
+    exit 1
+}
+[ -x /usr/bin/time ] || {
+    echo "GNU time is missing: apt-get install time" >&2
     exit 1
 }
 
@@ -42,7 +46,7 @@ gui=0
 grep -q '^ZORVIK_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && gui=1
 targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_killsave bench_racesave
     bench_settings)
-[ $gui = 1 ] && targets+=(bench_lists bench_startup bench_caption)
+[ $gui = 1 ] && targets+=(bench_lists bench_undo bench_startup bench_caption)
 quiet cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 bin=$build/bench
 # The reader again, as ./build.sh run builds it (RelWithDebInfo): its scans must not depend on
@@ -76,6 +80,9 @@ judge() {
 ms() {
     awk -v v="$1" 'BEGIN { printf (v >= 100 ? "%.0f ms" : v >= 10 ? "%.1f ms" : "%.2f ms"), v }'
 }
+
+# A size given in KiB, in MiB.
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 
 # Median times in ms from hyperfine's CSV, in the order of its commands.
 hyperfine_medians() {
@@ -126,37 +133,42 @@ c=$(gbench_median "$work/save.csv" BM_BareSafeSave/real_time)
 row "2. save 1000 items, safe save" "$(ms "$a")" "write+fsync: $(ms "$b")" "$(judge "$a" "$b" 1.1)" "<= 1.10"
 row "   (its steps done bare)" "$(ms "$c")" "write+fsync: $(ms "$b")" "$(judge "$c" "$b" "")" ""
 
-# Saves killed at random moments, in each of the three ways a save reaches the disk: a read
-# must always give the old or the new menu whole (the file, or a torn file's kept copy), and
-# files of ours must never pile up. KILLS (default 300) sets their number per way.
-kills=${KILLS:-300}
-for way in unnamed named inplace; do
-    "$bin/bench_killsave" "$work" "$kills" $way >"$work/killed.txt" || {
-        cat "$work/killed.txt" >&2
-        echo "failed: a killed save ($way) broke the file or left files behind" >&2
+# save_check PROGRAM COUNT WAY: one of the programs that save again and again, in one of the
+# three ways a save reaches the disk, stopping the run when it broke a rule; figure reads what
+# it printed.
+save_check() {
+    "$bin/$1" "$work" "$2" "$3" >"$work/$1.txt" || {
+        cat "$work/$1.txt" >&2
+        echo "failed: $1 $2 $3 broke a file, left files behind or failed a save" >&2
         exit 1
     }
-    field() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$work/killed.txt"; }
-    row "   killed, $way: reads of neither menu" "$(field 'reads of neither menu')" \
+}
+figure() { sed -n "s/^$2: \([0-9]*\).*/\1/p" "$work/$1.txt"; }
+
+# Saves killed at random moments: a read must always give the old or the new menu whole (the
+# file, or a torn file's kept copy), and files of ours must never pile up. KILLS (default 300)
+# sets their number per way.
+kills=${KILLS:-300}
+for way in unnamed named inplace; do
+    save_check bench_killsave "$kills" $way
+    row "   killed, $way: reads of neither menu" "$(figure bench_killsave 'reads of neither menu')" \
         "of $kills kills" "|ok" "0"
-    row "     torn files, their kept copy whole" "$(field 'torn files')" "read from the copy" "|" ""
-    row "     kills that left a file of ours" "$(field 'kills that left a file of ours')" \
-        "removed by the next save" "|ok" "<= 1 at once"
+    row "     torn files, their kept copy whole" "$(figure bench_killsave 'torn files')" \
+        "read from the copy" "|" ""
+    row "     kills that left a file of ours" \
+        "$(figure bench_killsave 'kills that left a file of ours')" "removed by the next save" \
+        "|ok" "<= 1 at once"
 done
 
 # Two saves at once, of one file or of two in one folder, RACES rounds (default 500) per way:
 # every file one menu whole, no save failed.
 races=${RACES:-500}
 for way in unnamed named inplace; do
-    "$bin/bench_racesave" "$work" "$races" $way >"$work/raced.txt" || {
-        cat "$work/raced.txt" >&2
-        echo "failed: saves at once ($way) broke the file or failed" >&2
-        exit 1
-    }
-    field() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$work/raced.txt"; }
-    row "   at once, $way: files of neither menu" "$(field 'files of neither menu')" \
+    save_check bench_racesave "$races" $way
+    row "   at once, $way: files of neither menu" "$(figure bench_racesave 'files of neither menu')" \
         "of $races rounds" "|ok" "0"
-    row "     children with a failed save" "$(field 'children with a failed save')" "" "|ok" "0"
+    row "     children with a failed save" "$(figure bench_racesave 'children with a failed save')" \
+        "" "|ok" "0"
 done
 
 if [ $gui = 1 ]; then
@@ -210,23 +222,18 @@ if [ $gui = 1 ]; then
         row "   start-up on X (Xvfb)" "$(ms "$a")" "bare QWidget: $(ms "$b")" "$(judge "$a" "$b" 1.25)" "<= 1.25"
     fi
 
-    if [ -x /usr/bin/time ]; then
-        peak() {
-            for _ in 1 2 3 4 5 6 7; do
-                (cd "$start" && /usr/bin/time -f %M -o "$work/rss" "$bin/bench_startup" "$1" \
-                    >/dev/null 2>&1)
-                cat "$work/rss"
-            done | sort -n | sed -n 4p
-        }
-        a=$(peak zorvik)
-        b=$(peak bare)
-        mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
-        verdict=$(awk -v a="$a" -v b="$b" \
-            'BEGIN { d = (a - b) / 1024; printf "%+.1f MiB|%s", d, (d <= 8 ? "ok" : "MISSED") }')
-        row "   peak memory (max RSS)" "$(mib "$a")" "bare QWidget: $(mib "$b")" "$verdict" "<= +8 MiB"
-    else
-        row "   peak memory: GNU time missing (apt-get install time)" "" "" "|" ""
-    fi
+    peak() {
+        for _ in 1 2 3 4 5 6 7; do
+            (cd "$start" && /usr/bin/time -f %M -o "$work/rss" "$bin/bench_startup" "$1" \
+                >/dev/null 2>&1)
+            cat "$work/rss"
+        done | sort -n | sed -n 4p
+    }
+    a=$(peak zorvik)
+    b=$(peak bare)
+    verdict=$(awk -v a="$a" -v b="$b" \
+        'BEGIN { d = (a - b) / 1024; printf "%+.1f MiB|%s", d, (d <= 8 ? "ok" : "MISSED") }')
+    row "   peak memory (max RSS)" "$(mib "$a")" "bare QWidget: $(mib "$b")" "$verdict" "<= +8 MiB"
 
     if command -v strace >/dev/null; then
         (cd "$start" && strace -f -qq -e trace=openat -o "$work/strace.txt" \
@@ -317,7 +324,6 @@ peak_of() {
     /usr/bin/time -f %M -o "$hostile/rss" "$@" >/dev/null 2>&1
     cat "$hostile/rss"
 }
-mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 within() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { printf "%.1f|%s", a / b, (a <= t ? "ok" : "MISSED") }'; }
 
 # caption_file NAME BYTES: a menu of one item whose caption is BYTES long.
