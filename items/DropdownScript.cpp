@@ -516,15 +516,7 @@ ScriptReadResult ReadDropdownScript(
 
 std::string StoppedEarlyNote(const ScriptReadResult& read)
 {
-    if (read.notRead == 0)
-        return {};
-    const std::string done = std::to_string(read.stoppedAt);
-    const std::string left = std::to_string(read.notRead);
-    if (read.stoppedAtMark)
-        return "Файл прочитан не до конца: после " + done
-            + " байт стоит знак конца текста (1A), дальше не прочитано байт: " + left + ".";
-    return "Файл прочитан не до конца: он стал короче, пока его читали; прочитано байт: " + done
-        + ", не прочитано: " + left + ".";
+    return EarlyEndNote(read.stoppedAt, read.notRead, read.stoppedAtMark);
 }
 
 ScriptReadResult ParseDropdownScript(std::string_view bytes, ItemTables& tables)

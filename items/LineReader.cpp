@@ -435,4 +435,17 @@ bool LineReader::ReadLine(std::string_view& line)
         Fill();
     }
 }
+std::string EarlyEndNote(std::uint64_t stoppedAt, std::uint64_t notRead, bool atMark)
+{
+    if (notRead == 0)
+        return {};
+    const std::string done = std::to_string(stoppedAt);
+    const std::string left = std::to_string(notRead);
+    if (atMark)
+        return "Файл прочитан не до конца: после " + done
+            + " байт стоит знак конца текста (1A), дальше не прочитано байт: " + left + ".";
+    return "Файл прочитан не до конца: он стал короче, пока его читали; прочитано байт: " + done
+        + ", не прочитано: " + left + ".";
+}
+
 } // namespace zorvik

@@ -148,4 +148,8 @@ private:
     std::uint64_t m_size = 0;
 };
 
+// What the user is told of a read that ended before the end of the file (EndedEarlyAt):
+// where it stopped, how, and how many bytes were left unread. Empty when notRead is 0.
+std::string EarlyEndNote(std::uint64_t stoppedAt, std::uint64_t notRead, bool atMark);
+
 } // namespace zorvik

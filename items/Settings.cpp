@@ -197,16 +197,16 @@ std::string LoadSettings(SiteDirectory& site)
     return programDir;
 }
 
-void LoadSettings(const std::string& programDir, SiteDirectory& site)
+std::string LoadSettings(const std::string& programDir, SiteDirectory& site)
 {
     const std::string path = SettingsPath(programDir);
     // No settings file (a folder of that name included) means a first run: nothing to do.
     struct stat info { };
     if (::stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT)
-            return;
+            return {};
     } else if (S_ISDIR(info.st_mode)) {
-        return;
+        return {};
     }
 
     // Each line moves from where the one before left, but the control is told only the
@@ -252,6 +252,9 @@ void LoadSettings(const std::string& programDir, SiteDirectory& site)
         throw;
     }
     tell();
+    if (const auto stopped = reader.EndedEarlyAt())
+        return EarlyEndNote(*stopped, reader.FileSize() - *stopped, reader.EndedAtMark());
+    return {};
 }
 
 void SaveSettings(const std::string& programDir, const SiteDirectory& site)

@@ -42,8 +42,9 @@ std::string SettingsPath(const std::string& programDir, char sep = NativeSeparat
 // and calls the overload below.
 std::string LoadSettings(SiteDirectory& site);
 
-// Applies programDir's Options.ini to site, as above, without taking the directory.
-void LoadSettings(const std::string& programDir, SiteDirectory& site);
+// Applies programDir's Options.ini to site, as above, without taking the directory. Returns
+// what the user is to hear when the file's lines ended before its end (EarlyEndNote), else "".
+std::string LoadSettings(const std::string& programDir, SiteDirectory& site);
 
 // Writes "LocalHomeDir=" + the site directory into programDir's Options.ini (SafeSave, through
 // none but the user's own symbolic links).

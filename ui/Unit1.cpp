@@ -626,7 +626,10 @@ void TForm1::FormCreate()
     // where the settings go back at close in any case.
     const std::string programDir = zorvik::CurrentDirectory();
     lblCurDirPrg->setText(PathToText(programDir));
-    zorvik::LoadSettings(programDir, *dlbLocalHomeDir);
+    const std::string note = zorvik::LoadSettings(programDir, *dlbLocalHomeDir);
+    if (!note.empty())
+        ErrorDisplay::ShowInformation(PathToText(zorvik::SettingsPath(programDir))
+            + QStringLiteral(": ") + QString::fromStdString(note));
 }
 
 void TForm1::FormClose()

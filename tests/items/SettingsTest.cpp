@@ -117,6 +117,36 @@ TEST_F(Settings, CountedLinesMoveTheSiteDirectoryInOrder)
     }
 }
 
+// A 1A at a line start ends the lines as it does in a menu; with bytes after it, the user hears
+// where, so that settings past it are not lost without a word.
+TEST_F(Settings, AnEarlyEndIsToldWithWhereItStopped)
+{
+    const std::string first = "LocalHomeDir=a\r\n";
+    const std::string second = "LocalHomeDir=" + root + "/b\r\n";
+    const struct {
+        const char* name;
+        std::string file;
+        const char* note; // a piece of the note; nullptr for none
+    } cases[] = {
+        { "whole file", first + second, nullptr },
+        { "mark as the last byte", first + "\x1A", nullptr },
+        { "mark with a line after it", first + "\x1A" + second,
+            "после 16 байт стоит знак конца текста (1A), дальше не прочитано байт: " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::current_path(root);
+        WriteBytes(Ini(), c.file);
+        FakeSite site(root);
+        const std::string note = LoadSettings(root, site);
+        EXPECT_EQ(site.Directory(), At(c.name == std::string("whole file") ? "b" : "a"));
+        if (c.note)
+            EXPECT_NE(note.find(c.note), std::string::npos) << note;
+        else
+            EXPECT_EQ(note, "");
+    }
+}
+
 TEST_F(Settings, MissingFolderStopsReadingAndLeavesTheSiteDirectory)
 {
     WriteBytes(Ini(), "LocalHomeDir=a\r\nLocalHomeDir=nowhere\r\nLocalHomeDir=@\r\n");

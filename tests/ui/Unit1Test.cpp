@@ -1609,6 +1609,19 @@ TEST_F(Unit1Test, SettingsErrorsAreShownAndTheWindowGoesOn)
     EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Error);
 }
 
+TEST_F(Unit1Test, SettingsThatEndEarlyAreToldOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteFile(
+        startDir + QStringLiteral("/Options.ini"), "LocalHomeDir=.\r\n\x1ALocalHomeDir=x\r\n"));
+    ASSERT_NO_FATAL_FAILURE(CreateForm());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Information);
+    EXPECT_TRUE(messages[0].text.startsWith(startDir + QStringLiteral("/Options.ini: ")))
+        << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("знак конца текста (1A)")));
+    EXPECT_EQ(QString::fromStdString(form->dlbLocalHomeDir->Directory()), startDir);
+}
+
 TEST_F(Unit1Test, AFolderThatCannotBeOpenedIsReported)
 {
     ASSERT_TRUE(QDir(startDir).mkdir(QStringLiteral("gone")));
