@@ -3,6 +3,7 @@
 #include "Menu.h"
 #include "ModelTester.h"
 #include "QtPrinters.h"
+#include "TestFiles.h"
 
 #include <QStringList>
 
@@ -16,19 +17,9 @@
 
 using namespace zorvik::ui;
 using namespace Qt::StringLiterals;
+using testfiles::FillMenu;
 
 namespace {
-
-void Fill(zorvik::Menu& menu, const std::vector<std::string>& captions, int selected)
-{
-    auto tables = std::make_unique<zorvik::ItemTables>();
-    for (std::size_t p = 0; p < captions.size(); ++p) {
-        tables->Captions[p] = captions[p];
-        tables->Links[p + 1] = captions[p] + ".htm";
-    }
-    tables->SelectedNo = selected;
-    menu.Replace(std::move(*tables), int(captions.size()));
-}
 
 QStringList Rows(const QAbstractItemModel& model)
 {
@@ -92,7 +83,7 @@ TEST_P(MenuModelTest, RowsFollowEveryChangeOfTheMenu)
 {
     const ModelCase& c = GetParam();
     zorvik::Menu menu;
-    Fill(menu, { "A", "B", "C" }, 2);
+    FillMenu(menu, { "A", "B", "C" }, 2);
     MenuModel model(menu);
     const ModelTester tester(&model);
     Signals heard(model);
@@ -126,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(MenuModel, MenuModelTest,
             },
             { u"A"_s, u"B"_s, u"C"_s }, {} },
         ModelCase { "Clear", [](zorvik::Menu& m) { m.Clear(); }, {}, { u"reset"_s } },
-        ModelCase {
-            "Replace", [](zorvik::Menu& m) { Fill(m, { "X" }, 0); }, { u"X"_s }, { u"reset"_s } },
+        ModelCase { "Replace", [](zorvik::Menu& m) { FillMenu(m, { "X" }, 0); }, { u"X"_s },
+            { u"reset"_s } },
         ModelCase { "EmptiedAndFilledAgain",
             [](zorvik::Menu& m) {
                 for (int n = 3; n >= 1; --n)
@@ -144,7 +135,7 @@ TEST(MenuModel, ShowsCaptionsAsTheListsShowThem)
 {
     zorvik::Menu menu;
     const std::string longCaption(ShownCaptionLimit + 1, 'x');
-    Fill(menu, { "\xA0 \xA8\xE6", longCaption }, 0);
+    FillMenu(menu, { "\xA0 \xA8\xE6", longCaption }, 0);
     MenuModel model(menu);
     const QModelIndex first = model.index(0);
     const QModelIndex second = model.index(1);
@@ -177,7 +168,7 @@ TEST(MenuModel, AViewMovesARowOnlyByAskingForTheMenusMove)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.source << " before " << c.before);
         zorvik::Menu menu;
-        Fill(menu, { "A", "B", "C" }, 0);
+        FillMenu(menu, { "A", "B", "C" }, 0);
         MenuModel model(menu);
         const ModelTester tester(&model);
         std::vector<std::pair<int, int>> asked;
@@ -194,7 +185,7 @@ TEST(MenuModel, AViewMovesARowOnlyByAskingForTheMenusMove)
 
     // Asked with nobody to make the move, the view learns that nothing moved.
     zorvik::Menu menu;
-    Fill(menu, { "A", "B" }, 0);
+    FillMenu(menu, { "A", "B" }, 0);
     MenuModel model(menu);
     EXPECT_FALSE(model.moveRows({}, 0, 1, {}, 2));
     EXPECT_EQ(Rows(model), (QStringList { u"A"_s, u"B"_s }));
