@@ -169,7 +169,7 @@ LineReader::LineReader(const std::string& path)
     if (err != 0)
         throw IoError::FromErrno(err, path);
     // A save killed while it wrote this file in place left it torn, with the old bytes whole
-    // beside it: those are what the file holds until the next save puts them back.
+    // in its kept copy: those are what the file holds until the next save puts them back.
     if (const std::string folder = RealFolderOf(path); !folder.empty()) {
         struct stat copied { };
         if (FileHandle copy = OpenKeptCopy(folder, st); copy && ::fstat(copy.get(), &copied) == 0) {

@@ -9,10 +9,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <pwd.h>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -154,6 +156,46 @@ int ReadAll(int fd, std::string& bytes)
     }
     bytes.resize(got);
     return 0;
+}
+
+// The user's own folder for the kept copies of files whose folder takes no new file, under
+// the data home; empty when there is none, or none to trust: one that others may write, or
+// reach through a link, could show them the bytes of the user's files. Made, private, when
+// missing and create says so.
+std::string FallbackFolder(bool create)
+{
+    std::string home;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
+        home = data;
+    } else {
+        if (const char* user = std::getenv("HOME"); user && user[0] == '/') {
+            home = user;
+        } else {
+            passwd entry {};
+            passwd* found = nullptr;
+            std::vector<char> buffer(16384);
+            if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0
+                || !found || !found->pw_dir || found->pw_dir[0] != '/')
+                return {};
+            home = found->pw_dir;
+        }
+        home += "/.local/share";
+    }
+    const std::string folder = home + "/zorvik/kept";
+    if (create) {
+        for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+            const std::string part = folder.substr(0, slash);
+            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+                return {};
+            if (slash == std::string::npos)
+                break;
+        }
+    }
+    struct stat info { };
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
+        || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return {};
+    return folder;
 }
 
 // Removes our temporary files in folder that no save is writing any more: left by a save
@@ -405,7 +447,8 @@ private:
         m_untrustedCopy = false;
         if (!m_old)
             return;
-        const FileHandle copy = OpenKeptCopy(m_folder, m_oldInfo);
+        std::string copyPath;
+        const FileHandle copy = OpenKeptCopy(m_folder, m_oldInfo, &copyPath);
         if (!copy) {
             m_untrustedCopy = errno != ENOENT;
             return;
@@ -418,7 +461,7 @@ private:
         if (::ftruncate(m_old.get(), static_cast<off_t>(old.size())) != 0
             || ::fsync(m_old.get()) != 0)
             Fail(errno);
-        ::unlink(KeptCopyPath(m_folder, m_oldInfo).c_str());
+        ::unlink(copyPath.c_str());
         if (::fstat(m_old.get(), &m_oldInfo) != 0)
             Fail(errno);
     }
@@ -607,8 +650,9 @@ private:
             Fail(err);
     }
 
-    // The kept copy of the old bytes while the file is written in place; none where the
-    // folder takes no new file, when only this save's memory holds them.
+    // The kept copy of the old bytes while the file is written in place; none where neither
+    // the folder nor the user's fallback folder takes one, when only this save's memory holds
+    // them.
     class KeptCopy {
     public:
         KeptCopy() = default;
@@ -626,26 +670,42 @@ private:
         std::string m_path;
     };
 
-    // Writes the copy under a temporary name and gives it its own only once it is complete
-    // and on disk, so that a copy under that name is always whole.
+    // Writes the copy beside the file, or where the folder takes no new file in the user's
+    // fallback folder (a shared file in a folder the user may not add to).
     KeptCopy KeepCopy(std::string_view old) const
+    {
+        const int err = WriteCopy(m_folder, KeptCopyPath(m_folder, m_oldInfo), old);
+        if (err == 0)
+            return KeptCopy(KeptCopyPath(m_folder, m_oldInfo));
+        if (err != EACCES && err != EPERM)
+            Fail(err);
+        // The fallback is a second chance only: a save that could not use it writes in place
+        // as it would have without it.
+        const std::string fallback = FallbackFolder(true);
+        if (fallback.empty())
+            return {};
+        RemoveStaleTemporaries(fallback);
+        std::string path = KeptCopyFallbackPath(m_folder, m_oldInfo);
+        if (path.empty() || WriteCopy(fallback, path, old) != 0)
+            return {};
+        return KeptCopy(std::move(path));
+    }
+
+    // Writes old into folder under a temporary name and gives it path only once it is
+    // complete and on disk, so that a copy under that name is always whole. Returns 0 or the
+    // error.
+    static int WriteCopy(const std::string& folder, const std::string& path, std::string_view old)
     {
         FileHandle temp;
         TempName name;
-        if (const int err = CreateNamedTemp(m_folder, 0600, temp, name)) {
-            if (err == EACCES || err == EPERM)
-                return {};
-            Fail(err);
-        }
+        if (const int err = CreateNamedTemp(folder, 0600, temp, name))
+            return err;
         if (const int err = WriteAll(temp.get(), old, 0))
-            Fail(err);
-        if (::fsync(temp.get()) != 0)
-            Fail(errno);
-        std::string path = KeptCopyPath(m_folder, m_oldInfo);
-        if (::rename(name.get().c_str(), path.c_str()) != 0)
-            Fail(errno);
+            return err;
+        if (::fsync(temp.get()) != 0 || ::rename(name.get().c_str(), path.c_str()) != 0)
+            return errno;
         name.Release();
-        return KeptCopy(std::move(path));
+        return 0;
     }
 
     const std::string& m_path;
@@ -670,11 +730,33 @@ std::string KeptCopyPath(const std::string& folder, const struct stat& file)
     return folder + "/" + std::string(KeptCopyPrefix) + numbers;
 }
 
-FileHandle OpenKeptCopy(const std::string& folder, const struct stat& file)
+std::string KeptCopyFallbackPath(const std::string& folder, const struct stat& file)
 {
-    const std::string path = KeptCopyPath(folder, file);
-    FileHandle copy(
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat folderInfo { };
+    const std::string fallback = FallbackFolder(false);
+    if (fallback.empty() || ::stat(folder.c_str(), &folderInfo) != 0)
+        return {};
+    char numbers[80];
+    std::snprintf(numbers, sizeof numbers, "%jx-%jx-in-%jx-%jx",
+        static_cast<std::uintmax_t>(file.st_dev), static_cast<std::uintmax_t>(file.st_ino),
+        static_cast<std::uintmax_t>(folderInfo.st_dev),
+        static_cast<std::uintmax_t>(folderInfo.st_ino));
+    return fallback + "/" + std::string(KeptCopyPrefix) + numbers;
+}
+
+FileHandle OpenKeptCopy(const std::string& folder, const struct stat& file, std::string* path)
+{
+    std::string at = KeptCopyPath(folder, file);
+    constexpr int Flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    FileHandle copy(::open(at.c_str(), Flags));
+    if (!copy && errno == ENOENT) {
+        at = KeptCopyFallbackPath(folder, file);
+        if (at.empty()) {
+            errno = ENOENT;
+            return {};
+        }
+        copy = FileHandle(::open(at.c_str(), Flags));
+    }
     if (!copy)
         return {};
     struct stat info { };
@@ -685,6 +767,8 @@ FileHandle OpenKeptCopy(const std::string& folder, const struct stat& file)
         errno = EACCES;
         return {};
     }
+    if (path)
+        *path = std::move(at);
     return copy;
 }
 

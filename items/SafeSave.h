@@ -27,9 +27,9 @@ enum class LinksFollowed {
 // change the file (a second hard link, an owner, group or attribute the user cannot give, a
 // folder that takes no new file) the bytes are written in place instead, after room for them
 // is reserved; the old bytes are put back on failure, and kept in a copy beside the file
-// (KeptCopyPath) until the new ones are on disk. Every save holds a lock on the file it
-// replaces, waiting for any other save of it to finish first. Failures throw IoError and
-// leave no file behind.
+// (KeptCopyPath), or in the user's own folder where the file's folder takes no new file,
+// until the new ones are on disk. Every save holds a lock on the file it replaces, waiting
+// for any other save of it to finish first. Failures throw IoError and leave no file behind.
 void SafeSave(const std::string& path, std::string_view content,
     LinksFollowed links = LinksFollowed::AsTheKernelWould);
 
@@ -42,9 +42,15 @@ void UseNamedTemporariesOnly(bool on);
 // save puts them back first and a read takes them instead of the torn file.
 std::string KeptCopyPath(const std::string& folder, const struct stat& file);
 
-// The kept copy of file opened for reading, when there is one that may be trusted (made by
-// the user, by root or by the file's owner); an empty handle otherwise, errno ENOENT when
-// there is none at all.
-FileHandle OpenKeptCopy(const std::string& folder, const struct stat& file);
+// Where the kept copy goes when folder takes no new file: the user's own folder of kept
+// copies (under $XDG_DATA_HOME/zorvik), the name telling the folder as well as the file.
+// Empty when there is no such folder the user alone may write.
+std::string KeptCopyFallbackPath(const std::string& folder, const struct stat& file);
+
+// The kept copy of file opened for reading, beside it or at the fallback path, when there is
+// one that may be trusted (made by the user, by root or by the file's owner); its path in path
+// when asked. An empty handle otherwise, errno ENOENT when there is none at all.
+FileHandle OpenKeptCopy(
+    const std::string& folder, const struct stat& file, std::string* path = nullptr);
 
 } // namespace zorvik

@@ -14,10 +14,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -661,6 +663,106 @@ TEST(SafeSave, ATornFileIsReadFromItsCopyAndPutBackFirst)
     EXPECT_EQ(code, 101) << "Disk full";
     EXPECT_EQ(ReadBytes(target), OldBytes);
     EXPECT_EQ(ListFolder(dir.path()), "menu.js");
+}
+
+// Points the user's data home, where kept copies go when a folder takes no new file, at a
+// folder of the test's while it lives.
+class DataHome {
+public:
+    explicit DataHome(const fs::path& folder)
+    {
+        if (const char* old = std::getenv("XDG_DATA_HOME"))
+            m_old = old;
+        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    }
+    ~DataHome()
+    {
+        if (m_old)
+            ::setenv("XDG_DATA_HOME", m_old->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+    DataHome(const DataHome&) = delete;
+    DataHome& operator=(const DataHome&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
+
+// The same from the user's own folder of kept copies, where a save writing in place puts the
+// copy when the file's folder takes no new file; a folder of copies that others may write is
+// not trusted, as anyone could have put bytes of theirs there.
+TEST(SafeSave, ATornFileIsReadFromItsCopyInTheUsersFolder)
+{
+    for (const mode_t keptMode : { 0700, 0777 }) {
+        TempDir dir;
+        const DataHome home(dir.path() / "data");
+        const fs::path kept = dir.path() / "data/zorvik/kept";
+        fs::create_directories(kept);
+        ::chmod(kept.c_str(), 0700);
+        fs::create_directory(dir.path() / "site");
+        const std::string target = dir.file("site/menu.js");
+        const std::string torn = NewBytes.substr(0, 500) + OldBytes;
+        WriteBytes(target, torn);
+        const std::string copy = KeptCopyFallbackPath(dir.file("site"), StatOf(target));
+        ASSERT_TRUE(copy.starts_with(kept.string() + "/")) << copy;
+        WriteBytes(copy, OldBytes);
+        ::chmod(kept.c_str(), keptMode);
+        const bool trusted = keptMode == 0700;
+        EXPECT_EQ(AsRead(target), trusted ? OldBytes : torn) << std::oct << keptMode;
+
+        const int code = testfiles::RunWithFileSizeLimit(
+            200, [&] { return ErrorCodeOf([&] { SafeSave(target, NewBytes); }); });
+        if (trusted) {
+            EXPECT_EQ(code, 101) << "Disk full";
+            EXPECT_EQ(ReadBytes(target), OldBytes);
+            EXPECT_FALSE(fs::exists(copy));
+        }
+        EXPECT_EQ(ListFolder(dir.path() / "site"), "menu.js");
+    }
+}
+
+// A shared file in a folder the user may not add to is written in place, its kept copy in the
+// user's own folder: a save killed there is undone all the same, and nothing is ever added
+// to the shared folder.
+TEST(SafeSave, KilledInAFolderThatTakesNoNewFileLeavesACopyInTheUsersFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for a second user";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const fs::path data = dir.path() / "data";
+    fs::create_directory(data);
+    ASSERT_EQ(::chown(data.c_str(), Nobody, Nobody), 0);
+    const DataHome home(data);
+    const fs::path site = dir.path() / "site";
+    fs::create_directory(site);
+    ::chmod(site.c_str(), 0755);
+    const std::string target = (site / "menu.js").string();
+    WriteBytes(target, Menu(0));
+    ::chmod(target.c_str(), 0666);
+
+    const auto readsAMenu = [&] { return IsAMenu(AsRead(target)) ? 0 : 1; };
+    std::mt19937 random(1251);
+    for (int kill = 0; kill < 30; ++kill) {
+        const pid_t pid = StartChild({ .asNobody = true }, [&] {
+            for (int n = 1;; n ^= 1)
+                SafeSave(target, Menu(n));
+            return 0;
+        });
+        ASSERT_GE(pid, 0);
+        ::usleep(static_cast<useconds_t>(random() % 20000));
+        ::kill(pid, SIGKILL);
+        ASSERT_EQ(ExitCodeOf(WaitFor(pid)), 128 + SIGKILL) << "a save failed before the kill";
+        ASSERT_EQ(RunInChild({ .asNobody = true }, readsAMenu), 0)
+            << "kill " << kill << ": read neither menu";
+        ASSERT_EQ(ListFolder(site), "menu.js") << "kill " << kill;
+    }
+    ASSERT_EQ(RunInChild({ .asNobody = true },
+                  [&] { return ErrorCodeOf([&] { SafeSave(target, Menu(0)); }); }),
+        0);
+    EXPECT_EQ(ReadBytes(target), Menu(0));
+    EXPECT_EQ(ListFolder(data / "zorvik/kept"), "") << "the copy goes with the save";
 }
 
 // What a read tells of the file besides its items (encoding, lines passed over) comes from
