@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -516,6 +517,25 @@ bool IsAMenu(const std::string& bytes)
     return bytes == Menu(0) || bytes == Menu(1);
 }
 
+// Starts a child set up as how that saves the two menus into target in turn, over and over,
+// and kills it at a random moment.
+testing::AssertionResult KillASaveAtRandom(
+    const Child& how, const std::string& target, std::mt19937& random)
+{
+    const pid_t pid = StartChild(how, [&] {
+        for (int n = 1;; n ^= 1)
+            SafeSave(target, Menu(n));
+        return 0;
+    });
+    if (pid < 0)
+        return testing::AssertionFailure() << "no child: " << std::strerror(errno);
+    ::usleep(static_cast<useconds_t>(random() % 20000));
+    ::kill(pid, SIGKILL);
+    if (ExitCodeOf(WaitFor(pid)) != 128 + SIGKILL)
+        return testing::AssertionFailure() << "a save failed before the kill";
+    return testing::AssertionSuccess();
+}
+
 // How the saves below reach the disk.
 struct SaveWay {
     const char* name;
@@ -564,15 +584,7 @@ TEST_P(SaveWays, KilledAtRandomMomentsLeavesOldOrNewBytes)
     std::mt19937 random(1251);
     int torn = 0;
     for (int kill = 0; kill < 30; ++kill) {
-        const pid_t pid = StartChild({}, [&] {
-            for (int n = 1;; n ^= 1)
-                SafeSave(target, Menu(n));
-            return 0;
-        });
-        ASSERT_GE(pid, 0);
-        ::usleep(static_cast<useconds_t>(random() % 20000));
-        ::kill(pid, SIGKILL);
-        ASSERT_EQ(ExitCodeOf(WaitFor(pid)), 128 + SIGKILL) << "a save failed before the kill";
+        ASSERT_TRUE(KillASaveAtRandom({}, target, random)) << "kill " << kill;
         const std::string bytes = ReadBytes(target);
         if (!IsAMenu(bytes)) {
             ++torn;
@@ -745,15 +757,7 @@ TEST(SafeSave, KilledInAFolderThatTakesNoNewFileLeavesACopyInTheUsersFolder)
     const auto readsAMenu = [&] { return IsAMenu(AsRead(target)) ? 0 : 1; };
     std::mt19937 random(1251);
     for (int kill = 0; kill < 30; ++kill) {
-        const pid_t pid = StartChild({ .asNobody = true }, [&] {
-            for (int n = 1;; n ^= 1)
-                SafeSave(target, Menu(n));
-            return 0;
-        });
-        ASSERT_GE(pid, 0);
-        ::usleep(static_cast<useconds_t>(random() % 20000));
-        ::kill(pid, SIGKILL);
-        ASSERT_EQ(ExitCodeOf(WaitFor(pid)), 128 + SIGKILL) << "a save failed before the kill";
+        ASSERT_TRUE(KillASaveAtRandom({ .asNobody = true }, target, random)) << "kill " << kill;
         ASSERT_EQ(RunInChild({ .asNobody = true }, readsAMenu), 0)
             << "kill " << kill << ": read neither menu";
         ASSERT_EQ(ListFolder(site), "menu.js") << "kill " << kill;
