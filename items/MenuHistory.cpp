@@ -199,18 +199,32 @@ void MenuHistory::MenuChanged(const MenuChange&)
     Tell();
 }
 
-void MenuHistory::UndoDelta(Delta& delta)
+// The item at the delta's position leaves the menu, its texts kept in the delta.
+void MenuHistory::TakeItem(Delta& delta)
 {
     const ItemTables& tables = m_menu.Tables();
+    const auto p = std::size_t(delta.change.first);
+    delta.caption = tables.Captions[p];
+    delta.link = tables.Links[p + 1];
+    m_menu.Remove(delta.change.first + 1);
+}
+
+// The item the delta holds comes back at its position.
+void MenuHistory::PutItemBack(Delta& delta)
+{
+    m_menu.Insert(
+        delta.change.first + 1, std::exchange(delta.caption, {}), std::exchange(delta.link, {}));
+}
+
+void MenuHistory::UndoDelta(Delta& delta)
+{
     const int p = delta.change.first;
     switch (delta.change.kind) {
     case Kind::Inserted:
-        delta.caption = tables.Captions[std::size_t(p)];
-        delta.link = tables.Links[std::size_t(p) + 1];
-        m_menu.Remove(p + 1);
+        TakeItem(delta);
         break;
     case Kind::Removed:
-        m_menu.Insert(p + 1, std::exchange(delta.caption, {}), std::exchange(delta.link, {}));
+        PutItemBack(delta);
         break;
     case Kind::Moved:
         m_menu.Move(delta.change.to, p);
@@ -234,12 +248,10 @@ void MenuHistory::RedoDelta(Delta& delta)
     const int p = delta.change.first;
     switch (delta.change.kind) {
     case Kind::Inserted:
-        m_menu.Insert(p + 1, std::exchange(delta.caption, {}), std::exchange(delta.link, {}));
+        PutItemBack(delta);
         break;
     case Kind::Removed:
-        delta.caption = tables.Captions[std::size_t(p)];
-        delta.link = tables.Links[std::size_t(p) + 1];
-        m_menu.Remove(p + 1);
+        TakeItem(delta);
         break;
     case Kind::Moved:
         m_menu.Move(p, delta.change.to);

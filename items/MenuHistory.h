@@ -102,6 +102,8 @@ private:
 
     Step& StepFor();
     void Record(Step& step, const MenuChange& change);
+    void TakeItem(Delta& delta);
+    void PutItemBack(Delta& delta);
     void UndoDelta(Delta& delta);
     void RedoDelta(Delta& delta);
     void Recount(Step& step);
