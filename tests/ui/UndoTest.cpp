@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
-#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -134,31 +133,17 @@ public:
         form->FromArrayToLists();
     }
 
-    void ClickRow(int row)
-    {
-        const QModelIndex index = form->lbxList->model()->index(row, 0);
-        form->lbxList->scrollTo(index);
-        QTest::mouseClick(form->lbxList->viewport(), Qt::LeftButton, {},
-            form->lbxList->visualRect(index).center());
-    }
+    void ClickRow(int row) { windowtest::ClickRow(*form, row); }
 
     void Press(Button button) { QTest::mouseClick(form.get()->*button, Qt::LeftButton); }
 
-    void ClickCheckBox()
-    {
-        QStyleOptionButton option;
-        option.initFrom(form->CheckBox1);
-        const QRect box = form->CheckBox1->style()->subElementRect(
-            QStyle::SE_CheckBoxIndicator, &option, form->CheckBox1);
-        QTest::mouseClick(form->CheckBox1, Qt::LeftButton, {}, box.center());
-    }
+    void ClickCheckBox() { windowtest::ClickCheckBox(*form); }
 
     // Keys at the end of a field, as the user types them.
     void Type(QLineEdit* field, const QString& text)
     {
         field->end(false);
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        TypeText(field, text);
     }
 
     void Open(const std::string& bytes)

@@ -42,7 +42,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -125,13 +124,6 @@ void WhenDialogUp(QObject* context, std::function<void(QFileDialog&)> answer)
     poll->start();
 }
 
-// Keys with any character, Cyrillic included, as a keyboard would send them.
-void TypeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 // Each test runs in a fresh temporary folder, which is the folder the program starts in,
 // with a fresh window on a fresh menu; messages are collected instead of shown.
 class Unit1Test : public ::testing::Test {
@@ -192,24 +184,11 @@ protected:
         return ReadFile(path);
     }
 
-    void ClickRow(int row)
-    {
-        form->lbxList->scrollTo(RowIndex(row));
-        QTest::mouseClick(form->lbxList->viewport(), Qt::LeftButton, {}, RowRect(row).center());
-    }
+    void ClickRow(int row) { windowtest::ClickRow(*form, row); }
 
     void Press(Button button) { QTest::mouseClick(form.get()->*button, Qt::LeftButton); }
 
-    // On the box itself, where the style draws it.
-    void ClickCheckBox()
-    {
-        QStyleOptionButton option;
-        option.initFrom(form->CheckBox1);
-        option.text = form->CheckBox1->text();
-        const QRect box = form->CheckBox1->style()->subElementRect(
-            QStyle::SE_CheckBoxIndicator, &option, form->CheckBox1);
-        QTest::mouseClick(form->CheckBox1, Qt::LeftButton, {}, box.center());
-    }
+    void ClickCheckBox() { windowtest::ClickCheckBox(*form); }
 
     QModelIndex RowIndex(int row) const { return form->lbxList->model()->index(row, 0); }
     QRect RowRect(int row) const { return form->lbxList->visualRect(RowIndex(row)); }

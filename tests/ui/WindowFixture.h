@@ -8,8 +8,12 @@
 #include "Menu.h"
 #include "Unit1.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QModelIndex>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -63,6 +67,33 @@ inline std::vector<std::pair<QString, QString>> PagesOf(const std::vector<QStrin
     for (const QString& caption : captions)
         items.emplace_back(caption, caption.trimmed().toLower() + QStringLiteral(".htm"));
     return items;
+}
+
+// Keys with any character, Cyrillic included, as a keyboard would send them.
+inline void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// A click on a row of the item list, scrolled into view first.
+inline void ClickRow(TForm1& form, int row)
+{
+    const QModelIndex index = form.lbxList->model()->index(row, 0);
+    form.lbxList->scrollTo(index);
+    QTest::mouseClick(
+        form.lbxList->viewport(), Qt::LeftButton, {}, form.lbxList->visualRect(index).center());
+}
+
+// A click on the tick box itself, where the style draws it.
+inline void ClickCheckBox(TForm1& form)
+{
+    QStyleOptionButton option;
+    option.initFrom(form.CheckBox1);
+    option.text = form.CheckBox1->text();
+    const QRect box = form.CheckBox1->style()->subElementRect(
+        QStyle::SE_CheckBoxIndicator, &option, form.CheckBox1);
+    QTest::mouseClick(form.CheckBox1, Qt::LeftButton, {}, box.center());
 }
 
 // Focus, and with it keys and leaving a field, reaches only the active window: asked for
