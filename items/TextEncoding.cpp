@@ -51,23 +51,14 @@ void Utf8Validator::FeedByte(unsigned char byte)
     if (byte < 0x80)
         return;
     m_nonAscii = true;
-    if (byte >= 0xC2 && byte <= 0xDF) {
-        m_owed = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        m_owed = 2;
-        if (byte == 0xE0)
-            m_lo = 0xA0; // no overlong forms
-        else if (byte == 0xED)
-            m_hi = 0x9F; // no surrogates
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        m_owed = 3;
-        if (byte == 0xF0)
-            m_lo = 0x90;
-        else if (byte == 0xF4)
-            m_hi = 0x8F; // nothing past U+10FFFF
-    } else {
+    const Utf8Lead lead = Utf8LeadOf(byte);
+    if (lead.following < 0) {
         m_valid = false;
+        return;
     }
+    m_owed = lead.following;
+    m_lo = lead.secondLo;
+    m_hi = lead.secondHi;
 }
 
 void Utf8Validator::Feed(std::string_view bytes)

@@ -62,32 +62,16 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos)
     if (lead < 0x80)
         return lead;
 
-    int length = 0;
-    unsigned char secondLo = 0x80, secondHi = 0xBF;
-    if (InRange(lead, 0xC2, 0xDF)) {
-        length = 2;
-    } else if (InRange(lead, 0xE0, 0xEF)) {
-        length = 3;
-        if (lead == 0xE0)
-            secondLo = 0xA0; // no overlong forms
-        else if (lead == 0xED)
-            secondHi = 0x9F; // no surrogates
-    } else if (InRange(lead, 0xF0, 0xF4)) {
-        length = 4;
-        if (lead == 0xF0)
-            secondLo = 0x90;
-        else if (lead == 0xF4)
-            secondHi = 0x8F; // nothing beyond U+10FFFF
-    } else {
+    const Utf8Lead kind = Utf8LeadOf(lead);
+    if (kind.following < 0)
         return Bad;
-    }
-
+    const int length = kind.following + 1;
     char32_t cp = lead & (0x7F >> length);
     for (int i = 1; i < length; ++i) {
         if (pos >= text.size())
             return Bad;
         const unsigned char b = byteAt(pos);
-        const bool ok = i == 1 ? InRange(b, secondLo, secondHi) : InRange(b, 0x80, 0xBF);
+        const bool ok = i == 1 ? InRange(b, kind.secondLo, kind.secondHi) : InRange(b, 0x80, 0xBF);
         if (!ok)
             return Bad;
         cp = (cp << 6) | (b & 0x3F);
