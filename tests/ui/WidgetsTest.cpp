@@ -332,8 +332,10 @@ TEST(SpeedButtonTest, TabReachesItSpacePressesItAClickLeavesTheFocus)
     auto* edit = new QLineEdit(&window);
     auto* button = new SpeedButton(SpeedButton::Glyph::TriangleUp, u"Переместить выше"_s, &window);
     button->move(0, 40);
+    // Focus reaches only the active window: asked for, not assumed from show().
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     edit->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
 
