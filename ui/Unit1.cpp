@@ -494,11 +494,13 @@ void TForm1::KeepUnsavedMenu()
     UpdateRestoreAction();
 }
 
-void TForm1::ShowPreselectedInSample()
+bool TForm1::ShowPreselectedInSample()
 {
     const int selected = m_menu.Tables().SelectedNo;
-    if (selected >= 1 && selected <= m_menu.Count())
-        cbxList->SetText(lbxList->ItemText(selected - 1));
+    if (selected < 1 || selected > m_menu.Count())
+        return false;
+    cbxList->SetText(lbxList->ItemText(selected - 1));
+    return true;
 }
 
 void TForm1::ShowCaptionInField(std::string caption)
@@ -809,15 +811,10 @@ void TForm1::sbnDelClick()
     const bool wasPreselected = m_menu.Tables().SelectedNo == n;
     m_menu.Remove(n);
     lbxList->SetItemIndex(-1);
-    if (wasPreselected) {
-        // The mark has passed to the item that took the removed one's place, or to the one
-        // before it when the last item went; with no items left there is nothing to show.
-        const int selected = m_menu.Tables().SelectedNo;
-        if (selected >= 1 && selected <= m_menu.Count())
-            ShowPreselectedInSample();
-        else
-            cbxList->SetText(QString());
-    }
+    // The mark has passed to the item that took the removed one's place, or to the one before
+    // it when the last item went; with no items left there is nothing to show.
+    if (wasPreselected && !ShowPreselectedInSample())
+        cbxList->SetText(QString());
 }
 
 void TForm1::sbnBkwClick()

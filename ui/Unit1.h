@@ -186,7 +186,8 @@ private:
     void ConnectEvents();
     void UpdateCanvasSize();
 
-    void ShowPreselectedInSample();
+    // False, changing nothing, when no item is pre-selected.
+    bool ShowPreselectedInSample();
 
     bool ReadScript(const QString& fileName);
     zorvik::MenuView CaptureView() const;
