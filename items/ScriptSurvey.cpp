@@ -342,13 +342,17 @@ ScriptSurvey SurveyScriptFile(int fd, const std::string& path, const SurveyProgr
         throw IoError::FromErrno(errno, path);
     const auto size = static_cast<std::uint64_t>(st.st_size);
 
-    constexpr std::size_t Block = 256 * 1024;
+    // A small file gets a buffer of about its own size (a byte more, to see its end in one
+    // read) rather than a quarter of a megabyte for every read of a short menu; one that grows
+    // meanwhile is still read whole, a block at a time.
+    const auto block = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(size + 1, std::uint64_t { 4096 }, std::uint64_t { 256 * 1024 }));
     // Not zeroed: every byte looked at has been read into it first.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(Block);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(block);
     ScriptSurveyor surveyor;
     std::uint64_t done = 0, told = 0;
     for (;;) {
-        const ssize_t got = ::pread(fd, buffer.get(), Block, static_cast<off_t>(done));
+        const ssize_t got = ::pread(fd, buffer.get(), block, static_cast<off_t>(done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
