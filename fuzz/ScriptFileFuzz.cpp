@@ -93,20 +93,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t cut
         = size < 2 ? 0 : (data[0] | (data[1] << 8)) % std::min(size + 1, ReaderBlock);
     const int stopAt = size < 3 ? -1 : data[2] % 4 - 1;
-
-    CheckFileRead(bytes, stopAt);
-    // A line that puts a block boundary at a place inside the input chosen by the input.
-    CheckFileRead(std::string(ReaderBlock - cut - 1, 'x') + '\n' + bytes, -1);
-    // The input's first line made longer than a block, the boundary again chosen by it.
-    CheckFileRead(std::string(ReaderBlock + cut, 'x') + bytes, -1);
-    // A full menu before it: whatever items it holds are only counted.
+    // Each way of reading costs a block or a full menu of bytes however short the input is,
+    // so one input takes one of them, chosen by the input: reading all four made every input
+    // cost four of those reads and held the target to a few dozen inputs a second.
     static const std::string full = [] {
         std::string menu;
         for (int i = 0; i < MaxItems; ++i)
             menu += "option\n";
         return menu;
     }();
-    CheckFileRead(full + bytes, -1);
+    switch (size < 4 ? 0 : data[3] % 4) {
+    case 0:
+        CheckFileRead(bytes, stopAt);
+        break;
+    case 1:
+        // A line that puts a block boundary at a place inside the input chosen by the input.
+        CheckFileRead(std::string(ReaderBlock - cut - 1, 'x') + '\n' + bytes, -1);
+        break;
+    case 2:
+        // The input's first line made longer than a block, the boundary again chosen by it.
+        CheckFileRead(std::string(ReaderBlock + cut, 'x') + bytes, -1);
+        break;
+    default:
+        // A full menu before it: whatever items it holds are only counted.
+        CheckFileRead(full + bytes, -1);
+    }
 
     // A menu saved from the tables reads back as its text does (the in-memory target holds
     // the text to the tables).
