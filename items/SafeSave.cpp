@@ -198,6 +198,21 @@ std::string FallbackFolder(bool create)
     return folder;
 }
 
+// The kept copy's path in the fallback folder: its name tells the file's folder as well as the
+// file, as copies from every folder meet there. Empty when there is no fallback folder.
+std::string FallbackCopyPath(
+    const std::string& fallback, const std::string& folder, const struct stat& file)
+{
+    struct stat folderInfo { };
+    if (fallback.empty() || ::stat(folder.c_str(), &folderInfo) != 0)
+        return {};
+    char numbers[40];
+    std::snprintf(numbers, sizeof numbers, "-in-%jx-%jx",
+        static_cast<std::uintmax_t>(folderInfo.st_dev),
+        static_cast<std::uintmax_t>(folderInfo.st_ino));
+    return KeptCopyPath(fallback, file) + numbers;
+}
+
 // Removes our temporary files in folder that no save is writing any more: left by a save
 // that was killed between naming its file and renaming it, or by older versions of the
 // program. A save holds a lock on its temporary file from before it has a name, or from
@@ -674,19 +689,20 @@ private:
     // fallback folder (a shared file in a folder the user may not add to).
     KeptCopy KeepCopy(std::string_view old) const
     {
-        const int err = WriteCopy(m_folder, KeptCopyPath(m_folder, m_oldInfo), old);
+        std::string beside = KeptCopyPath(m_folder, m_oldInfo);
+        const int err = WriteCopy(m_folder, beside, old);
         if (err == 0)
-            return KeptCopy(KeptCopyPath(m_folder, m_oldInfo));
+            return KeptCopy(std::move(beside));
         if (err != EACCES && err != EPERM)
             Fail(err);
         // The fallback is a second chance only: a save that could not use it writes in place
         // as it would have without it.
         const std::string fallback = FallbackFolder(true);
-        if (fallback.empty())
+        std::string path = FallbackCopyPath(fallback, m_folder, m_oldInfo);
+        if (path.empty())
             return {};
         RemoveStaleTemporaries(fallback);
-        std::string path = KeptCopyFallbackPath(m_folder, m_oldInfo);
-        if (path.empty() || WriteCopy(fallback, path, old) != 0)
+        if (WriteCopy(fallback, path, old) != 0)
             return {};
         return KeptCopy(std::move(path));
     }
@@ -732,16 +748,7 @@ std::string KeptCopyPath(const std::string& folder, const struct stat& file)
 
 std::string KeptCopyFallbackPath(const std::string& folder, const struct stat& file)
 {
-    struct stat folderInfo { };
-    const std::string fallback = FallbackFolder(false);
-    if (fallback.empty() || ::stat(folder.c_str(), &folderInfo) != 0)
-        return {};
-    char numbers[80];
-    std::snprintf(numbers, sizeof numbers, "%jx-%jx-in-%jx-%jx",
-        static_cast<std::uintmax_t>(file.st_dev), static_cast<std::uintmax_t>(file.st_ino),
-        static_cast<std::uintmax_t>(folderInfo.st_dev),
-        static_cast<std::uintmax_t>(folderInfo.st_ino));
-    return fallback + "/" + std::string(KeptCopyPrefix) + numbers;
+    return FallbackCopyPath(FallbackFolder(false), folder, file);
 }
 
 FileHandle OpenKeptCopy(const std::string& folder, const struct stat& file, std::string* path)
