@@ -156,8 +156,7 @@ void MenuHistory::Record(Step& step, const MenuChange& change)
     delta.markBefore = tables.SelectedNo;
     switch (change.kind) {
     case Kind::Removed:
-        delta.caption = tables.Captions[std::size_t(p)];
-        delta.link = tables.Links[std::size_t(p) + 1];
+        KeepItemTexts(delta);
         break;
     case Kind::Caption:
         delta.caption = tables.Captions[std::size_t(p)];
@@ -199,13 +198,19 @@ void MenuHistory::MenuChanged(const MenuChange&)
     Tell();
 }
 
-// The item at the delta's position leaves the menu, its texts kept in the delta.
-void MenuHistory::TakeItem(Delta& delta)
+// The texts of the item at the delta's position, kept in the delta.
+void MenuHistory::KeepItemTexts(Delta& delta) const
 {
     const ItemTables& tables = m_menu.Tables();
     const auto p = std::size_t(delta.change.first);
     delta.caption = tables.Captions[p];
     delta.link = tables.Links[p + 1];
+}
+
+// The item at the delta's position leaves the menu, its texts kept in the delta.
+void MenuHistory::TakeItem(Delta& delta)
+{
+    KeepItemTexts(delta);
     m_menu.Remove(delta.change.first + 1);
 }
 
