@@ -538,9 +538,7 @@ TEST_F(Unit1Test, TheTickBoxTakesTheUsersClicksWhileAnotherWindowIsActive)
     // As while a dialog is up, or just after it closed until the window is active again.
     Load({ u"A"_s, u"B"_s, u"C"_s }, 2);
     QWidget other;
-    other.show();
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_NO_FATAL_FAILURE(ShowActive(other));
     ASSERT_FALSE(form->isActiveWindow());
 
     ClickRow(2);

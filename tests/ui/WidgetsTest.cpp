@@ -6,6 +6,7 @@
 #include "SpeedButton.h"
 #include "Unit2.h"
 #include "Version.h"
+#include "WindowFixture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -332,10 +333,7 @@ TEST(SpeedButtonTest, TabReachesItSpacePressesItAClickLeavesTheFocus)
     auto* edit = new QLineEdit(&window);
     auto* button = new SpeedButton(SpeedButton::Glyph::TriangleUp, u"Переместить выше"_s, &window);
     button->move(0, 40);
-    // Focus reaches only the active window: asked for, not assumed from show().
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(windowtest::ShowActive(window));
     edit->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
 

@@ -5,6 +5,7 @@
 
 #include "AnsiText.h"
 #include "ItemTables.h"
+#include "ListBox.h"
 #include "Menu.h"
 #include "Unit1.h"
 
@@ -98,11 +99,11 @@ inline void ClickCheckBox(TForm1& form)
 
 // Focus, and with it keys and leaving a field, reaches only the active window: asked for
 // rather than assumed from show(), and waited for without a fixed time.
-inline void ShowActive(TForm1& form)
+inline void ShowActive(QWidget& window)
 {
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
 } // namespace zorvik::ui::windowtest
