@@ -115,6 +115,14 @@ void MenuHistory::Seal()
         m_steps[m_done - 1]->open = false;
 }
 
+void MenuHistory::Clear()
+{
+    m_steps.clear();
+    m_done = 0;
+    m_bytes = 0;
+    Tell();
+}
+
 MenuHistory::Step& MenuHistory::StepFor()
 {
     if (m_commandDepth > 0 && m_commandStep)

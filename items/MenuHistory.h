@@ -81,6 +81,8 @@ public:
 
     // The next change starts a new step.
     void Seal();
+    // Forgets every step: what the menu is now is where undo stops.
+    void Clear();
 
     bool CanUndo() const { return m_done > 0; }
     bool CanRedo() const { return m_done < m_steps.size(); }

@@ -1,0 +1,504 @@
+#include "MenuEditor.h"
+
+#include <functional>
+#include <utility>
+
+namespace zorvik {
+
+namespace {
+
+using Command = MenuHistory::Command;
+using Typing = MenuHistory::Typing;
+
+// The typing keys: which field is typed into.
+enum TypedField { CaptionTyped, LinkTyped };
+
+std::string RefusalText(std::string_view utf8, bool caption)
+{
+    const std::optional<char32_t> character = FirstCharacterOutsideCp1251(utf8);
+    return "Знак " + DescribeCharacter(character.value_or(U'?'))
+        + " нельзя записать в Windows-1251: " + (caption ? "название" : "ссылка")
+        + " не изменено. Его сохранит Кодировка → UTF-8 (меню «Файл»).";
+}
+
+// A text of the fields in another encoding; nothing when that one cannot hold it.
+std::optional<std::string> Reencoded(const std::string& text, MenuEncoding from, MenuEncoding to)
+{
+    if (from == to)
+        return text;
+    return MenuTextFromUtf8(MenuTextToUtf8(text, from), to);
+}
+
+} // namespace
+
+MenuEditor::MenuEditor(KeptMenus kept)
+    : m_history(std::make_unique<MenuHistory>(m_menu))
+    , m_kept(std::move(kept))
+    , m_site(CurrentDirectory())
+    , m_saved(FingerprintOf(m_menu.Text()))
+{
+    m_history->CaptureView = [this] { return MenuView { m_view.currentRow, {} }; };
+    m_history->RestoreView = [this](const MenuView& view) {
+        m_view.currentRow = HasRow(view.currentRow) ? view.currentRow : -1;
+        if (m_view.currentRow >= 0)
+            FillFields(m_view.currentRow);
+        ShowWholeMenu();
+    };
+}
+
+MenuEditor::~MenuEditor() = default;
+
+MenuEditor::Fingerprint MenuEditor::FingerprintOf(const std::string& text)
+{
+    return { text.size(), std::hash<std::string> {}(text) };
+}
+
+void MenuEditor::SetDirectory(const std::string& value)
+{
+    m_site = EnterDirectory(m_site, value);
+}
+
+bool MenuEditor::Modified() const
+{
+    return !m_saved || FingerprintOf(m_menu.Text()) != *m_saved;
+}
+
+// --- Item commands ---------------------------------------------------------------------
+
+const EditorView& MenuEditor::ChooseRow(int row)
+{
+    const Command command(*m_history);
+    if (!HasRow(row))
+        return m_view;
+    m_view.currentRow = row;
+    FillFields(row);
+    return m_view;
+}
+
+const EditorView& MenuEditor::TypeCaption(int row, std::string_view utf8)
+{
+    const Typing typing(*m_history, { CaptionTyped, row });
+    m_view.currentRow = HasRow(row) ? row : -1;
+    std::optional<std::string> caption = MenuTextFromUtf8(utf8, m_menu.Format().encoding);
+    if (!caption) {
+        // The item keeps what it held before the character came; the field keeps the text.
+        m_view.fields.refusedCaption = std::string(utf8);
+        Refuse(true);
+        return m_view;
+    }
+    const bool wasRefused = m_view.fields.refusedCaption.has_value();
+    m_view.fields.refusedCaption.reset();
+    m_view.fields.captionRefusal.clear();
+    m_view.fields.caption = *caption;
+    if (m_view.currentRow >= 0) {
+        m_menu.SetCaption(row, std::move(*caption));
+        if (row + 1 == m_menu.Tables().SelectedNo)
+            m_view.sampleRow = row;
+    }
+    if (wasRefused)
+        CheckLink();
+    return m_view;
+}
+
+const EditorView& MenuEditor::TypeLink(int row, std::string_view utf8)
+{
+    const Typing typing(*m_history, { LinkTyped, row });
+    m_view.currentRow = HasRow(row) ? row : -1;
+    std::optional<std::string> link = MenuTextFromUtf8(utf8, m_menu.Format().encoding);
+    if (!link) {
+        m_view.fields.refusedLink = std::string(utf8);
+        Refuse(false);
+        return m_view;
+    }
+    const bool wasRefused = m_view.fields.refusedLink.has_value();
+    m_view.fields.refusedLink.reset();
+    m_view.fields.linkRefusal.clear();
+    m_view.fields.link = *link;
+    if (m_view.currentRow >= 0)
+        m_menu.SetLink(row + 1, std::move(*link));
+    // No check while typing: the note keeps what it said, unless it spoke of this field's
+    // refused text.
+    if (wasRefused)
+        CheckLink();
+    return m_view;
+}
+
+const EditorView& MenuEditor::Tick(int row)
+{
+    const Command command(*m_history);
+    // Unticking ticks again: the mark moves by ticking another item and is never taken off,
+    // except with no current row (after a deletion), where it leaves every item.
+    m_view.currentRow = HasRow(row) ? row : -1;
+    m_view.fields.ticked = true;
+    m_menu.SetSelectedNo(m_view.currentRow + 1);
+    m_view.sampleRow = m_view.currentRow;
+    return m_view;
+}
+
+const EditorView& MenuEditor::ChooseInSample(int entry)
+{
+    const Command command(*m_history);
+    if (!HasRow(entry))
+        return m_view;
+    m_view.currentRow = entry;
+    m_view.sampleRow = entry;
+    // The fields must show the row they now edit: left showing the item chosen before, the
+    // next key in the caption field wrote that item's text over this one.
+    FillFields(entry);
+    return m_view;
+}
+
+const EditorView& MenuEditor::MoveUp(int row)
+{
+    const Command command(*m_history);
+    if (!HasRow(row) || row < 1)
+        return m_view;
+    m_menu.Swap(row - 1);
+    m_view.currentRow = row - 1;
+    ShowPreselectedInSample();
+    return m_view;
+}
+
+const EditorView& MenuEditor::MoveDown(int row)
+{
+    const Command command(*m_history);
+    if (!HasRow(row) || row >= m_menu.Count() - 1)
+        return m_view;
+    m_menu.Swap(row);
+    m_view.currentRow = row + 1;
+    ShowPreselectedInSample();
+    return m_view;
+}
+
+const EditorView& MenuEditor::Drag(int from, int to)
+{
+    const Command command(*m_history);
+    if (from == to || !HasRow(from) || !HasRow(to))
+        return m_view;
+    // One move that ends where the steps of the move buttons would.
+    m_menu.Move(from, to);
+    m_view.currentRow = to;
+    ShowPreselectedInSample();
+    FillFields(to);
+    return m_view;
+}
+
+const EditorView& MenuEditor::AddAbove(int row)
+{
+    const Command command(*m_history);
+    if (m_menu.Count() == 0) {
+        // The first item of an empty list is made from what the fields hold, and is the
+        // pre-selected one; no row becomes current.
+        ItemFields& fields = m_view.fields;
+        if (fields.refusedLink)
+            Refuse(false);
+        if (fields.refusedCaption)
+            Refuse(true);
+        if (fields.refusedCaption || fields.refusedLink)
+            return m_view;
+        m_menu.Insert(1, fields.caption, fields.link);
+        m_menu.SetSelectedNo(1);
+        m_view.currentRow = -1;
+        ShowPreselectedInSample();
+        return m_view;
+    }
+    // Above the current row only while that row is at most at position 998, below it only
+    // while it is at most at 997: one rule for both, the new item itself lands at row 998 at
+    // most and never in the last slot; the tables refuse anything past their last slot too.
+    const int k = HasRow(row) ? row + 1 : 0;
+    if (k < 1 || k > MaxItems - 1 || !m_menu.Insert(k))
+        return m_view;
+    m_view.currentRow = k;
+    ShowWholeMenu();
+    return m_view;
+}
+
+const EditorView& MenuEditor::AddBelow(int row)
+{
+    if (m_menu.Count() == 0)
+        return AddAbove(row);
+    const Command command(*m_history);
+    const int p = HasRow(row) ? row : -1;
+    const int a = p < 0 ? 1 : p + 2;
+    if (a > MaxItems - 1 || !m_menu.Insert(a))
+        return m_view;
+    // The chosen row stays chosen; without one, none is current either, so that the arrow
+    // keys start from the top.
+    m_view.currentRow = p;
+    ShowWholeMenu();
+    return m_view;
+}
+
+const EditorView& MenuEditor::Delete(int row)
+{
+    const Command command(*m_history);
+    if (!HasRow(row))
+        return m_view;
+    const int n = row + 1;
+    const bool wasPreselected = m_menu.Tables().SelectedNo == n;
+    m_menu.Remove(n);
+    // The fields keep showing the removed item, and edits in them go nowhere, until another
+    // row is chosen.
+    m_view.currentRow = -1;
+    if (wasPreselected) {
+        // The mark has passed to the item that took the removed one's place, or to the one
+        // before it when the last item went; with no items left there is nothing to show.
+        m_view.sampleRow = -1;
+        ShowPreselectedInSample();
+    } else if (m_view.sampleRow == row) {
+        m_view.sampleRow = -1;
+    } else if (m_view.sampleRow > row) {
+        --m_view.sampleRow;
+    }
+    return m_view;
+}
+
+const EditorView& MenuEditor::Indent(int row)
+{
+    const Command command(*m_history);
+    if (!HasRow(row))
+        return m_view;
+    if (m_view.fields.refusedCaption) {
+        Refuse(true);
+        return m_view;
+    }
+    StoreCaption(row, AddIndent(m_view.fields.caption, m_menu.Format().encoding));
+    return m_view;
+}
+
+const EditorView& MenuEditor::Outdent(int row)
+{
+    const Command command(*m_history);
+    if (!HasRow(row))
+        return m_view;
+    if (m_view.fields.refusedCaption) {
+        Refuse(true);
+        return m_view;
+    }
+    std::string caption = RemoveIndent(m_view.fields.caption, m_menu.Format().encoding);
+    if (caption != m_view.fields.caption)
+        StoreCaption(row, std::move(caption));
+    return m_view;
+}
+
+bool MenuEditor::PickLink(int row, const std::string& file)
+{
+    const Command command(*m_history);
+    m_view.currentRow = HasRow(row) ? row : -1;
+    const std::optional<std::string> relative = RelativeLink(m_site, file);
+    if (!relative)
+        return false;
+    ItemFields& fields = m_view.fields;
+    ++m_view.fieldsFilled;
+    if (std::optional<std::string> link = MenuTextFromUtf8(*relative, m_menu.Format().encoding)) {
+        fields.link = *link;
+        fields.refusedLink.reset();
+        fields.linkRefusal.clear();
+        if (m_view.currentRow >= 0)
+            m_menu.SetLink(row + 1, std::move(*link));
+    } else {
+        fields.refusedLink = *relative;
+    }
+    CheckLink();
+    if (fields.refusedLink)
+        Refuse(false);
+    return true;
+}
+
+std::string MenuEditor::PickerStartName() const
+{
+    return zorvik::PickerStartName(m_site, LinkFieldText());
+}
+
+std::string MenuEditor::LinkFieldText() const
+{
+    // The link as it will be saved, so the check is about the same file a page will ask for;
+    // text the menu cannot hold is not saved at all, and is checked as it stands.
+    const ItemFields& fields = m_view.fields;
+    return fields.refusedLink ? *fields.refusedLink
+                              : MenuTextToUtf8(fields.link, m_menu.Format().encoding);
+}
+
+// --- Menu commands ---------------------------------------------------------------------
+
+const EditorView& MenuEditor::New()
+{
+    const Command command(*m_history);
+    m_menu.Clear();
+    m_view.currentRow = -1;
+    m_view.sampleRow = -1;
+    m_fileName.clear();
+    m_saved = FingerprintOf(m_menu.Text());
+    return m_view;
+}
+
+ScriptReadResult MenuEditor::ReadWhole(const std::string& path, const ReadProgress& progress)
+{
+    ScriptReadResult read = m_menu.Read(path, progress);
+    // No row is current, and the fields show what they showed.
+    m_view.currentRow = -1;
+    ShowWholeMenu();
+    return read;
+}
+
+ScriptReadResult MenuEditor::Open(const std::string& path, const ReadProgress& progress)
+{
+    const Command command(*m_history);
+    ScriptReadResult read = ReadWhole(path, progress);
+    m_fileName = path;
+    m_saved = FingerprintOf(m_menu.Text());
+    return read;
+}
+
+void MenuEditor::Save(const std::string& path)
+{
+    const Command command(*m_history);
+    m_menu.Write(path);
+    const std::string text = m_menu.Text();
+    m_fileName = path;
+    m_saved = FingerprintOf(text);
+    // A kept menu is safe once the same bytes are saved; one that holds another menu is still
+    // the only copy of that one.
+    m_kept.RemoveSame(text);
+}
+
+ScriptReadResult MenuEditor::Restore(const KeptMenu& kept, const ReadProgress& progress)
+{
+    const Command command(*m_history);
+    ScriptReadResult read = ReadWhole(kept.path, progress);
+    // Back in the window, the menu is kept again at close if it is still not saved.
+    m_kept.Remove(kept);
+    m_fileName = kept.origin;
+    m_saved.reset();
+    return read;
+}
+
+std::optional<Unwritable> MenuEditor::ChangeEncoding(MenuEncoding encoding)
+{
+    const Command command(*m_history);
+    const MenuEncoding from = m_menu.Format().encoding;
+    if (std::optional<Unwritable> refused = m_menu.Convert(encoding))
+        return refused;
+    ItemFields& fields = m_view.fields;
+    for (auto [text, refused, isCaption] :
+        { std::tuple(&fields.caption, &fields.refusedCaption, true),
+            std::tuple(&fields.link, &fields.refusedLink, false) }) {
+        if (*refused)
+            continue;
+        if (std::optional<std::string> converted = Reencoded(*text, from, encoding))
+            *text = std::move(*converted);
+        else
+            *refused = MenuTextToUtf8(*text, from);
+        (isCaption ? fields.captionRefusal : fields.linkRefusal).clear();
+    }
+    if (!HasRow(m_view.currentRow))
+        m_view.currentRow = -1;
+    ++m_view.fieldsFilled;
+    RetakeRefused(m_view.currentRow);
+    return std::nullopt;
+}
+
+const EditorView& MenuEditor::Undo()
+{
+    m_history->Undo();
+    return m_view;
+}
+
+const EditorView& MenuEditor::Redo()
+{
+    m_history->Redo();
+    return m_view;
+}
+
+const EditorView& MenuEditor::ShowWholeMenu()
+{
+    m_view.sampleRow = -1;
+    ShowPreselectedInSample();
+    return m_view;
+}
+
+void MenuEditor::KeepIfModified()
+{
+    if (Modified())
+        m_kept.Keep(m_menu.Text(), m_fileName, m_menu.Count());
+}
+
+// --- Helpers ---------------------------------------------------------------------------
+
+void MenuEditor::FillFields(int row)
+{
+    const ItemTables& tables = m_menu.Tables();
+    ItemFields& fields = m_view.fields;
+    fields.caption = tables.Captions[std::size_t(row)];
+    fields.link = tables.Links[std::size_t(row) + 1];
+    fields.refusedCaption.reset();
+    fields.refusedLink.reset();
+    fields.captionRefusal.clear();
+    fields.linkRefusal.clear();
+    fields.ticked = row + 1 == tables.SelectedNo;
+    ++m_view.fieldsFilled;
+    CheckLink();
+}
+
+void MenuEditor::CheckLink()
+{
+    const LinkStatus status = zorvik::CheckLink(m_site, LinkFieldText());
+    m_view.note = { std::string(status.text), status.red, status.green, status.blue, false };
+}
+
+void MenuEditor::ShowPreselectedInSample()
+{
+    const int selected = m_menu.Tables().SelectedNo;
+    if (selected >= 1 && selected <= m_menu.Count())
+        m_view.sampleRow = selected - 1;
+}
+
+void MenuEditor::Refuse(bool caption)
+{
+    ItemFields& fields = m_view.fields;
+    const std::string& text = caption ? *fields.refusedCaption : *fields.refusedLink;
+    std::string note = RefusalText(text, caption);
+    (caption ? fields.captionRefusal : fields.linkRefusal) = note;
+    m_view.note = { std::move(note), 255, 0, 0, true };
+}
+
+void MenuEditor::RetakeRefused(int row)
+{
+    ItemFields& fields = m_view.fields;
+    const MenuEncoding encoding = m_menu.Format().encoding;
+    bool taken = false;
+    if (fields.refusedCaption) {
+        if (std::optional<std::string> caption
+            = MenuTextFromUtf8(*fields.refusedCaption, encoding)) {
+            fields.refusedCaption.reset();
+            fields.captionRefusal.clear();
+            fields.caption = *caption;
+            if (HasRow(row))
+                m_menu.SetCaption(row, std::move(*caption));
+            taken = true;
+        }
+    }
+    if (fields.refusedLink) {
+        if (std::optional<std::string> link = MenuTextFromUtf8(*fields.refusedLink, encoding)) {
+            fields.refusedLink.reset();
+            fields.linkRefusal.clear();
+            fields.link = *link;
+            if (HasRow(row))
+                m_menu.SetLink(row + 1, std::move(*link));
+            taken = true;
+        }
+    }
+    if (taken)
+        CheckLink();
+}
+
+void MenuEditor::StoreCaption(int row, std::string caption)
+{
+    m_view.fields.caption = caption;
+    ++m_view.fieldsFilled;
+    m_menu.SetCaption(row, std::move(caption));
+    if (row + 1 == m_menu.Tables().SelectedNo)
+        m_view.sampleRow = row;
+}
+
+} // namespace zorvik

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "DropdownScript.h"
+#include "KeptMenus.h"
+#include "LinkPaths.h"
+#include "Menu.h"
+#include "MenuHistory.h"
+#include "Settings.h"
+#include "TextEncoding.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zorvik {
+
+// What the two item fields and the tick box show: the texts of one item as it was when they
+// were filled, then as the user typed them. A text the menu's encoding cannot hold stays in
+// its field (UTF-8) but never reaches the item.
+struct ItemFields {
+    std::string caption; // in the menu's encoding
+    std::string link;
+    std::optional<std::string> refusedCaption; // UTF-8, while the field holds it
+    std::optional<std::string> refusedLink;
+    // Why a field's text was refused, for as long as it is (UTF-8).
+    std::string captionRefusal;
+    std::string linkRefusal;
+    bool ticked = false;
+};
+
+// The line under the link field: what the link names, or why a typed text was refused.
+struct FieldNote {
+    std::string text; // UTF-8
+    unsigned char red = 0, green = 0, blue = 0;
+    bool refusal = false;
+};
+
+// Everything the window shows that is not the rows themselves.
+struct EditorView {
+    // The row the item commands act on, or -1.
+    int currentRow = -1;
+    ItemFields fields;
+    // Grows each time the editor fills the fields itself, so that a view repaints them only
+    // then: what the user types is in the field already.
+    std::size_t fieldsFilled = 0;
+    // The row whose caption the sample shows, or -1 for an empty sample.
+    int sampleRow = -1;
+    FieldNote note;
+};
+
+// The menu being edited and every rule of editing it, without any window: the menu, its undo
+// history, the file it came from, the site folder, and the menus kept at close. Each command
+// of the window is one call, given what the user did (the row chosen in the list, the text a
+// field holds) and answering with what the window must show. Every call that changes the menu
+// is one undo step of its own; typing into one field of one item is one step until any other
+// call comes.
+//
+// The editor is the one holder of the site folder, as the file system's bytes; the settings
+// read and write it through SiteDirectory.
+class MenuEditor : public SiteDirectory {
+public:
+    explicit MenuEditor(KeptMenus kept = KeptMenus {});
+    ~MenuEditor() override;
+    MenuEditor(const MenuEditor&) = delete;
+    MenuEditor& operator=(const MenuEditor&) = delete;
+
+    Menu& Items() { return m_menu; }
+    const Menu& Items() const { return m_menu; }
+    MenuHistory& History() { return *m_history; }
+    const EditorView& View() const { return m_view; }
+    KeptMenus& Kept() { return m_kept; }
+
+    // The site folder (SiteDirectory): moving there is EnterDirectory's.
+    std::string Directory() const override { return m_site; }
+    void SetDirectory(const std::string& value) override;
+
+    // The file the menu was last opened from or saved to (bytes), empty for a new menu.
+    const std::string& FileName() const { return m_fileName; }
+    // Whether the menu differs from what was last opened or saved (a new menu: from empty).
+    bool Modified() const;
+
+    // The item commands, each given the list's current row (-1 for none).
+    const EditorView& ChooseRow(int row);
+    const EditorView& TypeCaption(int row, std::string_view utf8);
+    const EditorView& TypeLink(int row, std::string_view utf8);
+    // The user ticked or unticked the box: either way the mark goes to the row.
+    const EditorView& Tick(int row);
+    // An entry of the sample was chosen: its row becomes current and the fields show it.
+    const EditorView& ChooseInSample(int entry);
+    const EditorView& MoveUp(int row);
+    const EditorView& MoveDown(int row);
+    // The item at from dropped so that it stands at to.
+    const EditorView& Drag(int from, int to);
+    const EditorView& AddAbove(int row);
+    const EditorView& AddBelow(int row);
+    const EditorView& Delete(int row);
+    const EditorView& Indent(int row);
+    const EditorView& Outdent(int row);
+    // The link picker confirmed file: the link field gets its link below the site folder.
+    // False, changing nothing, when the file does not lie below it.
+    bool PickLink(int row, const std::string& file);
+    // What the link picker starts with.
+    std::string PickerStartName() const;
+    // The link field's text as the file system sees it.
+    std::string LinkFieldText() const;
+
+    // The menu commands. Open and Restore read the whole file before the menu changes: a read
+    // that fails or is cancelled throws and leaves everything as it was.
+    const EditorView& New();
+    ScriptReadResult Open(const std::string& path, const ReadProgress& progress = {});
+    void Save(const std::string& path);
+    ScriptReadResult Restore(const KeptMenu& kept, const ReadProgress& progress = {});
+    // One step; refused, changing nothing, with the first item the encoding cannot hold.
+    std::optional<Unwritable> ChangeEncoding(MenuEncoding encoding);
+    const EditorView& Undo();
+    const EditorView& Redo();
+
+    // A menu that is new as a whole (just read, or put in by a test) is shown: the sample
+    // shows the pre-selected caption, or nothing. Not a step.
+    const EditorView& ShowWholeMenu();
+
+    // At close: a menu with changes nobody saved is kept among the kept menus.
+    void KeepIfModified();
+
+private:
+    struct Fingerprint {
+        std::size_t size = 0;
+        std::size_t hash = 0;
+        bool operator==(const Fingerprint&) const = default;
+    };
+    static Fingerprint FingerprintOf(const std::string& text);
+
+    bool HasRow(int row) const { return row >= 0 && row < m_menu.Count(); }
+    // The fields show the item at row, and the note what its link names.
+    void FillFields(int row);
+    void CheckLink();
+    void ShowPreselectedInSample();
+    void Refuse(bool caption);
+    // Takes the typed text of a field that the encoding could not hold, once it can.
+    void RetakeRefused(int row);
+    void StoreCaption(int row, std::string caption);
+    ScriptReadResult ReadWhole(const std::string& path, const ReadProgress& progress);
+
+    Menu m_menu;
+    std::unique_ptr<MenuHistory> m_history;
+    KeptMenus m_kept;
+    EditorView m_view;
+    std::string m_site;
+    std::string m_fileName;
+    // The menu as last opened or saved; nothing for a restored menu, which is never saved.
+    std::optional<Fingerprint> m_saved;
+};
+
+} // namespace zorvik
