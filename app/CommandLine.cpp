@@ -275,7 +275,8 @@ void StartWindow(ui::TForm1& form, const CommandLine& commandLine)
 {
     form.show();
     if (!commandLine.FileName().isEmpty())
-        ui::ErrorDisplay::Guarded([&] { form.OpenScript(commandLine.FileName()); });
+        ui::ErrorDisplay::Guarded(
+            [&] { form.OpenScriptPath(ui::TextToPath(commandLine.FileName())); });
 }
 
 } // namespace zorvik

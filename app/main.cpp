@@ -1,5 +1,5 @@
 #include "CommandLine.h"
-#include "Menu.h"
+#include "MenuEditor.h"
 #include "QtTranslations.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -56,10 +56,10 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(appId);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/") + appId + QStringLiteral(".png")));
 
-    // The menu being edited, one for the whole run.
-    zorvik::Menu menu;
+    // The menu being edited and its rules, one for the whole run.
+    zorvik::MenuEditor editor;
 
-    zorvik::ui::TForm1 Form1(menu);
+    zorvik::ui::TForm1 Form1(editor);
     zorvik::ui::TfrmAbout frmAbout;
     Form1.frmAbout = &frmAbout;
 

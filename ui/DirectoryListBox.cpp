@@ -1,8 +1,8 @@
 #include "DirectoryListBox.h"
 
 #include "PaintedIconEngine.h"
+#include "PathText.h"
 
-#include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +10,10 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace zorvik::ui {
 
@@ -89,12 +93,27 @@ private:
 };
 
 // Hidden folders stay out, as a file manager leaves them out by default; unreadable ones
-// are listed all the same, and opening them reports the error.
-QStringList subfolders(const QString& path)
+// are listed all the same, and opening them reports the error. Names are the file system's
+// bytes, whatever their encoding.
+std::vector<std::string> subfolders(const std::string& path)
 {
-    QStringList names = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name[0] == '.')
+            continue;
+        struct stat info { };
+        if (entry->d_type == DT_DIR
+            || ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK)
+                && ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode)))
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const int folded = QString::compare(PathToText(a), PathToText(b), Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a < b;
     });
     return names;
@@ -104,7 +123,7 @@ QStringList subfolders(const QString& path)
 
 DirectoryListBox::DirectoryListBox(QWidget* parent)
     : QListWidget(parent)
-    , m_directory(QString::fromStdString(zorvik::CurrentDirectory()))
+    , m_directory(zorvik::CurrentDirectory())
 {
     for (const Kind kind : { Kind::Open, Kind::Current, Kind::Closed })
         m_icons[static_cast<int>(kind)] = QIcon(new FolderIconEngine(kind, this));
@@ -118,25 +137,39 @@ DirectoryListBox::DirectoryListBox(QWidget* parent)
 
 std::string DirectoryListBox::Directory() const
 {
-    return m_directory.toStdString();
+    return m_directory;
 }
 
 void DirectoryListBox::SetDirectory(const std::string& value)
 {
-    const QString entered
-        = QString::fromStdString(zorvik::EnterDirectory(m_directory.toStdString(), value));
+    std::string entered = zorvik::EnterDirectory(m_directory, value);
     const bool moved = entered != m_directory;
-    m_directory = entered;
+    m_directory = std::move(entered);
     // Re-read even when staying: opening the folder shown is how the user refreshes it.
     fill();
     if (moved)
-        emit directoryChanged(m_directory);
+        emit directoryChanged(PathToText(m_directory));
+}
+
+void DirectoryListBox::ShowDirectory(const std::string& folder)
+{
+    const bool moved = folder != m_directory;
+    m_directory = folder;
+    fill();
+    if (moved)
+        emit directoryChanged(PathToText(m_directory));
+}
+
+std::string DirectoryListBox::RowPath(int row) const
+{
+    const QListWidgetItem* it = item(row);
+    return it ? TextToPath(it->data(PathRole).toString()) : std::string();
 }
 
 void DirectoryListBox::openRow(int row)
 {
-    if (const QListWidgetItem* it = item(row))
-        SetDirectory(it->data(PathRole).toString().toStdString());
+    if (const std::string path = RowPath(row); !path.empty())
+        SetDirectory(path);
 }
 
 void DirectoryListBox::mouseDoubleClickEvent(QMouseEvent* event)
@@ -163,27 +196,35 @@ void DirectoryListBox::keyPressEvent(QKeyEvent* event)
 void DirectoryListBox::fill()
 {
     clear();
-    QString path = QStringLiteral("/");
+    std::string path = "/";
     addRow(path, path, 0, m_directory == path ? Kind::Current : Kind::Open);
-    const QStringList parts = m_directory.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    std::vector<std::string> parts;
+    for (std::size_t from = 0; from < m_directory.size();) {
+        const std::size_t slash = std::min(m_directory.find('/', from), m_directory.size());
+        if (slash > from)
+            parts.push_back(m_directory.substr(from, slash - from));
+        from = slash + 1;
+    }
     // A path's depth is bounded by PATH_MAX, far below what an int holds.
     const auto depth = static_cast<int>(parts.size());
     for (int i = 0; i < depth; ++i) {
-        if (!path.endsWith(QLatin1Char('/')))
-            path += QLatin1Char('/');
-        path += parts[i];
-        addRow(parts[i], path, i + 1, i + 1 == depth ? Kind::Current : Kind::Open);
+        if (path.back() != '/')
+            path += '/';
+        path += parts[std::size_t(i)];
+        addRow(parts[std::size_t(i)], path, i + 1, i + 1 == depth ? Kind::Current : Kind::Open);
     }
-    const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-    for (const QString& name : subfolders(m_directory))
+    const std::string prefix = path.back() == '/' ? path : path + '/';
+    for (const std::string& name : subfolders(m_directory))
         addRow(name, prefix + name, depth + 1, Kind::Closed);
     setCurrentRow(depth);
 }
 
-void DirectoryListBox::addRow(const QString& name, const QString& path, int level, Kind kind)
+void DirectoryListBox::addRow(
+    const std::string& name, const std::string& path, int level, Kind kind)
 {
-    auto* row = new QListWidgetItem(m_icons[static_cast<int>(kind)], name, this);
-    row->setData(PathRole, path);
+    auto* row = new QListWidgetItem(m_icons[static_cast<int>(kind)], PathForDisplay(name), this);
+    // Carried without loss, so that a folder whose name is no UTF-8 opens as it is.
+    row->setData(PathRole, PathToText(path));
     row->setData(LevelRole, level);
     row->setData(KindRole, static_cast<int>(kind));
 }

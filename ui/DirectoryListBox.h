@@ -33,7 +33,7 @@ public:
     // Starts at the process's current directory.
     explicit DirectoryListBox(QWidget* parent = nullptr);
 
-    // The folder shown, in the file system's encoding (UTF-8).
+    // The folder shown, as the file system's bytes.
     std::string Directory() const override;
     // Makes value (absolute, or relative to the process's current directory; a file or a
     // wildcard name means its folder) the folder shown and the process's current directory.
@@ -43,8 +43,14 @@ public:
     // Opens the folder of that row as SetDirectory does; a row out of range does nothing.
     void openRow(int row);
 
+    // Shows folder (bytes) as it is, moving nowhere: for a window whose site folder is held
+    // elsewhere. Read again even when it is the folder shown, which is how the user refreshes.
+    void ShowDirectory(const std::string& folder);
+    // The folder of a row, as bytes; empty for a row out of range.
+    std::string RowPath(int row) const;
+
 signals:
-    void directoryChanged(const QString& directory);
+    void directoryChanged(const QString& directory); // PathToText of the bytes
     void openRequested(int row);
 
 protected:
@@ -53,9 +59,9 @@ protected:
 
 private:
     void fill();
-    void addRow(const QString& name, const QString& path, int level, Kind kind);
+    void addRow(const std::string& name, const std::string& path, int level, Kind kind);
 
-    QString m_directory;
+    std::string m_directory;
     QIcon m_icons[3];
 };
 

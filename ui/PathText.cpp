@@ -36,6 +36,22 @@ QString PathToText(std::string_view bytes)
     return text;
 }
 
+QString PathForDisplay(std::string_view bytes)
+{
+    const QString text = PathToText(bytes);
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= ByteSurrogate + 0x80 && unit <= ByteSurrogate + 0xFF)
+            shown += QStringLiteral("\\x")
+                + QString::number(unsigned(unit - ByteSurrogate), 16).toUpper();
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 std::string TextToPath(const QString& text)
 {
     std::string bytes;

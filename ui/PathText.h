@@ -14,4 +14,8 @@ namespace zorvik::ui {
 QString PathToText(std::string_view bytes);
 std::string TextToPath(const QString& text);
 
+// A path for people to read: valid UTF-8 as its characters, every other byte marked as \xNN
+// (no font draws the stand-ins PathToText uses). For showing only; it does not go back.
+QString PathForDisplay(std::string_view bytes);
+
 } // namespace zorvik::ui

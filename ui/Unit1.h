@@ -12,10 +12,9 @@
 #include <string>
 
 namespace zorvik {
-class Menu;
+class MenuEditor;
 class MenuHistory;
-struct MenuView;
-struct SiteLink;
+struct EditorView;
 } // namespace zorvik
 
 class QAction;
@@ -29,6 +28,7 @@ class QScrollArea;
 namespace zorvik::ui {
 
 class DirectoryListBox;
+class KeptMenuChooser;
 class ListBox;
 class MenuModel;
 class OuterSize;
@@ -40,8 +40,9 @@ class TfrmLinkReport;
 // The editor's main window. Its controls and event handlers are public so that tests
 // drive the handlers and read the controls exactly as the user meets them.
 //
-// The window edits one Menu, the only holder of the items and their count; the handlers change
-// it, and lbxList and the entries of cbxList, which share one model of it, follow by themselves.
+// The window is a view of one MenuEditor, which holds the menu, its rules and its history: each
+// handler hands the user's input to one call of the editor and shows what it answers. lbxList
+// and the entries of cbxList share one model of the menu and follow it by themselves.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -50,9 +51,9 @@ public:
     // felt. A longer caption is shown cut and read only, and only the indent buttons change it.
     static constexpr std::size_t EditableCaptionLimit = 20000;
 
-    // Runs FormCreate, which reads the settings, before returning. menu must outlive the
+    // Runs FormCreate, which reads the settings, before returning. editor must outlive the
     // window.
-    explicit TForm1(zorvik::Menu& menu, QWidget* parent = nullptr);
+    explicit TForm1(zorvik::MenuEditor& editor, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The window's client area scrolls when the controls reach past it.
@@ -80,6 +81,8 @@ public:
     SpeedButton* sbnAddDown;
     SpeedButton* sbnDown;
     QLabel* lblCurDirPrg;
+    // Says at start that menus closed unsaved are kept, and where to bring them back.
+    QLabel* lblKept;
 
     QMenu* mnuFile;
     QAction* mnuNew;
@@ -112,9 +115,8 @@ public:
     TOpenDialog OpenDialog1;
     TSaveDialog SaveDialog1;
 
-    // Where the menu is kept when the window closes with changes nobody saved, for
-    // mnuRestoreClick to bring back at the next start; tests point it elsewhere.
-    QString KeptMenuFile;
+    // Which kept menu mnuRestoreClick brings back; tests answer it.
+    KeptMenuChooser* RestoreDialog;
 
     // How long a read goes on before it shows its progress, in ms; tests set 0.
     qint64 ReadProgressDelay = ReadProgressDialog::ShowAfter;
@@ -154,20 +156,24 @@ public:
     void mniRedoClick();
     void mnuRestoreClick();
 
+    zorvik::MenuEditor& Editor() { return m_editor; }
     // Every change of the menu, to undo and redo.
-    zorvik::MenuHistory& History() { return *m_history; }
+    zorvik::MenuHistory& History();
 
     // Reads the menu in fileName into the lists, as the open command does once its dialog
     // was confirmed; the command line and a file dropped onto the window come here too.
     // Throws when the file cannot be read, leaving the lists as they were; a read the user
     // cancels leaves them so too, without a word, and gives false.
     bool OpenScript(const QString& fileName);
+    bool OpenScriptPath(const std::string& path);
     // Shows a menu that is new as a whole (just read, or grown by an item): the sample shows
     // the pre-selected caption, or nothing, and the window widens for long captions.
     void FromArrayToLists();
-    // Shows in Label5 what the link names under the site folder: a file there or none, an
-    // external link, or no link.
-    void FileExist(const zorvik::SiteLink& link);
+    // Moves the site folder to folder (bytes), as opening it in dlbLocalHomeDir does.
+    void SetSiteFolder(const std::string& folder);
+    // Shows what the editor answered: the current row, the fields, the tick box, Label5 and
+    // the sample.
+    void Show(const zorvik::EditorView& view);
 
     // The window's size including its frame, where the platform tells the frame.
     int OuterWidth() const;
@@ -186,64 +192,25 @@ private:
     void ConnectEvents();
     void UpdateCanvasSize();
 
-    // False, changing nothing, when no item is pre-selected.
-    bool ShowPreselectedInSample();
-
-    bool ReadScript(const QString& fileName);
-    zorvik::MenuView CaptureView() const;
-    void RestoreView(const zorvik::MenuView& view);
+    // Reads a file into the menu through read, with progress and Cancel; false when the user
+    // cancelled. What the read passed over is told.
+    template <class Read> bool ReadScript(const QString& fileName, Read&& read);
     void UpdateUndoActions();
     void UpdateRestoreAction();
     void UpdateEncodingActions();
-    // Converts the menu to encoding as one step; refused with a message naming the first item
-    // that encoding cannot hold. A field's text that the old encoding could not hold is taken
-    // as soon as the new one can.
     void ChangeEncoding(zorvik::MenuEncoding encoding);
-    // The menu as the writer would write it, told apart from another by this much.
-    struct Fingerprint {
-        std::size_t size = 0;
-        std::size_t hash = 0;
-        bool operator==(const Fingerprint&) const = default;
-    };
-    Fingerprint MenuFingerprint(const std::string& text) const;
-    void KeepUnsavedMenu();
-    // The fields take the keys of undo and redo for the menu, and leaving a field ends a
-    // step of typing.
+    // The fields take the keys of undo and redo for the menu.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Fills the caption field with a caption of the menu. A caption too long to edit
+    // responsively is shown cut and read-only.
+    void ShowCaptionInField(const std::string& caption);
+    void ShowSiteFolder();
 
-    // Fills the caption field with a caption of the tables. A caption too long to edit
-    // responsively is shown cut and read-only, and kept whole in m_wholeCaption.
-    void ShowCaptionInField(std::string caption);
-    // The same as the user's change of the caption, stored in the tables as typing would.
-    void ChangeCaptionInField(std::string caption);
-    // The caption the field stands for, whole, in the menu's encoding; nothing when the
-    // encoding cannot hold one of its characters.
-    std::optional<std::string> CaptionFieldText() const;
-    std::optional<std::string> LinkFieldText() const;
-    // A field's text the menu's encoding cannot hold stays in the field but out of the tables;
-    // Label5 and the field's tooltip say which character it is and which encoding holds it,
-    // until the field holds a text that can be written again or shows another item.
-    void ShowUnwritable(QLineEdit* field, bool& shown);
-    void ClearUnwritable(QLineEdit* field, bool& shown);
-
-    // The link field's text in the file system's encoding, and with the site folder.
-    std::string LinkText() const;
-    zorvik::SiteLink LinkPath() const;
-
-    zorvik::Menu& m_menu;
-    // Told of each change before the model, so that it records the menu as it was before the
-    // views begin to change.
-    std::unique_ptr<zorvik::MenuHistory> m_history;
+    zorvik::MenuEditor& m_editor;
     MenuModel* m_model;
     OuterSize* m_outerSize;
-    // Set while the caption field shows only the beginning of this caption; the field's own
-    // text must then never reach the tables.
-    std::optional<std::string> m_wholeCaption;
-    // Whether the caption or the link field holds text that the menu's encoding cannot hold.
-    bool m_captionUnwritable = false;
-    bool m_linkUnwritable = false;
-    // The menu last opened or saved, or the one the window started with.
-    Fingerprint m_saved;
+    // The fill of the fields that they show.
+    std::size_t m_fieldsShown = 0;
 };
 
 } // namespace zorvik::ui
