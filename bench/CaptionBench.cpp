@@ -15,6 +15,7 @@
 #include "DropdownScript.h"
 #include "ListBox.h"
 #include "Menu.h"
+#include "MenuEditor.h"
 #include "SampleBox.h"
 #include "Unit1.h"
 #include "Win1251.h"
@@ -85,8 +86,9 @@ int main(int argc, char** argv)
     }
 
     QApplication application(argc, argv);
-    zorvik::Menu menu;
-    TForm1 form(menu);
+    zorvik::MenuEditor editor;
+    zorvik::Menu& menu = editor.Items();
+    TForm1 form(editor);
     form.show();
     QCoreApplication::processEvents();
 

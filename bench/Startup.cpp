@@ -7,6 +7,7 @@
 // database and the image plugins that the menu bar's extension icon loads. All run from
 // the same binary, so that loading it costs them the same.
 #include "Menu.h"
+#include "MenuEditor.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -60,7 +61,8 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
 
-    std::unique_ptr<zorvik::Menu> menu;
+    std::unique_ptr<zorvik::MenuEditor> editor;
+    zorvik::Menu* menu = nullptr;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<TfrmAbout> about;
     std::unique_ptr<QWidget> plain;
@@ -77,8 +79,9 @@ int main(int argc, char** argv)
         plain = std::move(withMenu);
         window = plain.get();
     } else {
-        menu = std::make_unique<zorvik::Menu>();
-        form = std::make_unique<TForm1>(*menu);
+        editor = std::make_unique<zorvik::MenuEditor>();
+        menu = &editor->Items();
+        form = std::make_unique<TForm1>(*editor);
         about = std::make_unique<TfrmAbout>();
         form->frmAbout = about.get();
         window = form.get();

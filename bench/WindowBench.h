@@ -2,6 +2,7 @@
 
 #include "BenchFiles.h"
 #include "Menu.h"
+#include "MenuEditor.h"
 #include "Unit1.h"
 
 #include <benchmark/benchmark.h>
@@ -42,8 +43,9 @@ inline int RunWithWindow(int argc, char** argv, void (*prepare)(zorvik::ui::TFor
 
     auto tables = std::make_unique<zorvik::ItemTables>();
     FillMenu(*tables);
-    zorvik::Menu menu;
-    zorvik::ui::TForm1 form(menu);
+    zorvik::MenuEditor editor;
+    zorvik::Menu& menu = editor.Items();
+    zorvik::ui::TForm1 form(editor);
     form.show();
     TheWindow = { &form, &menu, tables.get() };
     if (prepare)

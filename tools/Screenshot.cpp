@@ -6,6 +6,7 @@
 #include "ItemTables.h"
 #include "ListBox.h"
 #include "Menu.h"
+#include "MenuEditor.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -118,9 +119,10 @@ int main(int argc, char* argv[])
     }
     tables->SelectedNo = PreselectedNo;
 
-    zorvik::Menu menu;
+    zorvik::MenuEditor editor;
+    zorvik::Menu& menu = editor.Items();
     menu.Replace(std::move(*tables), count);
-    TForm1 form(menu);
+    TForm1 form(editor);
     form.FromArrayToLists();
     form.show();
     form.lbxList->SetItemIndex(ShownRow);

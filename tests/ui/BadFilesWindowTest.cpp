@@ -4,6 +4,7 @@
 #include "ItemTables.h"
 #include "ListBox.h"
 #include "Menu.h"
+#include "MenuEditor.h"
 #include "QtPrinters.h"
 #include "SampleBox.h"
 #include "TestFiles.h"
@@ -52,8 +53,9 @@ protected:
         startDir = std::filesystem::canonical(m_temp.path()).string();
         ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(startDir)));
         ErrorDisplay::SetSink([this](const ErrorDisplay::Message& m) { messages.push_back(m); });
-        menu = std::make_unique<zorvik::Menu>();
-        form = std::make_unique<TForm1>(*menu);
+        editor = std::make_unique<zorvik::MenuEditor>();
+        menu = &editor->Items();
+        form = std::make_unique<TForm1>(*editor);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         auto old = std::make_unique<zorvik::ItemTables>();
@@ -105,7 +107,8 @@ protected:
     testfiles::TempDir m_temp;
     std::string startDir;
     Messages messages;
-    std::unique_ptr<zorvik::Menu> menu;
+    std::unique_ptr<zorvik::MenuEditor> editor;
+    zorvik::Menu* menu = nullptr;
     std::unique_ptr<TForm1> form;
 };
 
@@ -315,7 +318,9 @@ TEST_P(SaveFails, ShowsTheMessageAndKeepsTheOldFile)
     if (c.settings && c.fault == WindowSaveFault::Fault::DiskFull) {
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_EQ(messages[0].text, QStringLiteral("Disk full."));
-        EXPECT_EQ(messages[0].informativeText, form->KeptMenuFile);
+        EXPECT_TRUE(messages[0].informativeText.startsWith(
+            QString::fromStdString(editor->Kept().Folder() + '/')))
+            << messages[0].informativeText.toStdString();
         messages.erase(messages.begin());
     }
     ASSERT_EQ(messages.size(), 1u);

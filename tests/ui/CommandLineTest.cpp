@@ -3,6 +3,7 @@
 #include "ItemTables.h"
 #include "ListBox.h"
 #include "Menu.h"
+#include "MenuEditor.h"
 #include "PathText.h"
 #include "QtPrinters.h"
 #include "Unit1.h"
@@ -152,7 +153,7 @@ protected:
     void Start(const QString& fileArgument)
     {
         ASSERT_TRUE(commandLine.Parse({ QStringLiteral("zorvik"), fileArgument }));
-        form = std::make_unique<TForm1>(menu);
+        form = std::make_unique<TForm1>(editor);
         ASSERT_EQ(QDir::currentPath(), startDir + QStringLiteral("/site"));
         zorvik::StartWindow(*form, commandLine);
     }
@@ -162,7 +163,8 @@ protected:
     QString startDir;
     std::vector<ErrorDisplay::Message> messages;
     zorvik::CommandLine commandLine;
-    zorvik::Menu menu;
+    zorvik::MenuEditor editor;
+    zorvik::Menu& menu = editor.Items();
     std::unique_ptr<TForm1> form;
 };
 
@@ -228,8 +230,8 @@ TEST(StartWindowBytesTest, AStartFolderThatIsNoUtf8WorksAsAnyOther)
         char* argv[] = { program, file };
         zorvik::CommandLine commandLine;
         ASSERT_TRUE(commandLine.Parse(zorvik::CommandLine::ArgumentsOf(2, argv)));
-        zorvik::Menu menu;
-        TForm1 form(menu);
+        zorvik::MenuEditor editor;
+        TForm1 form(editor);
         zorvik::StartWindow(form, commandLine);
         EXPECT_EQ(form.lbxList->count(), 1);
         form.close();

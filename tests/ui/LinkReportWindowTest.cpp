@@ -5,6 +5,7 @@
 #include "ItemTables.h"
 #include "ListBox.h"
 #include "Menu.h"
+#include "MenuEditor.h"
 #include "QtPrinters.h"
 #include "Unit1.h"
 #include "WindowFixture.h"
@@ -41,8 +42,9 @@ protected:
         site = QFileInfo(m_temp.path()).canonicalFilePath();
         ASSERT_TRUE(QDir::setCurrent(site));
         ErrorDisplay::SetSink([this](const ErrorDisplay::Message& m) { messages.push_back(m); });
-        menu = std::make_unique<zorvik::Menu>();
-        form = std::make_unique<TForm1>(*menu);
+        editor = std::make_unique<zorvik::MenuEditor>();
+        menu = &editor->Items();
+        form = std::make_unique<TForm1>(*editor);
         ASSERT_NO_FATAL_FAILURE(ShowActive(*form));
     }
 
@@ -88,7 +90,8 @@ protected:
     QTemporaryDir m_temp;
     QString site;
     std::vector<ErrorDisplay::Message> messages;
-    std::unique_ptr<zorvik::Menu> menu;
+    std::unique_ptr<zorvik::MenuEditor> editor;
+    zorvik::Menu* menu = nullptr;
     std::unique_ptr<TForm1> form;
 };
 
@@ -215,7 +218,7 @@ TEST_F(LinkReportTest, ExternalAndEmptyLinksAreToldApartAndAreNoMissingFiles)
 TEST_F(LinkReportTest, ASiteFolderThatIsGoneIsReportedAndTheReportStays)
 {
     ASSERT_TRUE(QDir(site).mkdir(QStringLiteral("site")));
-    form->dlbLocalHomeDir->SetDirectory((site + QStringLiteral("/site")).toStdString());
+    form->SetSiteFolder((site + QStringLiteral("/site")).toStdString());
     Load({ { QStringLiteral("A"), QStringLiteral("a.htm") } }, 1);
     form->mniCheckLinks->trigger();
     ASSERT_NE(form->frmLinkReport, nullptr);

@@ -2,8 +2,10 @@
 #include "AnsiText.h"
 #include "ErrorDisplay.h"
 #include "ItemTables.h"
+#include "KeptMenuChooser.h"
 #include "ListBox.h"
 #include "Menu.h"
+#include "MenuEditor.h"
 #include "MenuHistory.h"
 #include "QtPrinters.h"
 #include "SampleBox.h"
@@ -17,10 +19,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -111,15 +116,17 @@ public:
     void CreateForm(const std::vector<QString>& captions = {}, int selectedNo = 0)
     {
         form.reset();
-        menu = std::make_unique<zorvik::Menu>();
+        editor = std::make_unique<zorvik::MenuEditor>();
+        menu = &editor->Items();
         Fill(captions, selectedNo);
-        form = std::make_unique<TForm1>(*menu);
+        editor->History().Clear();
+        form = std::make_unique<TForm1>(*editor);
         form->FromArrayToLists();
         form->show();
     }
 
-    // Where the window keeps a menu: in the user's data folder, here the test's own.
-    QString KeptFile() const { return form->KeptMenuFile; }
+    // The menus kept at close, newest first: in the user's data folder, here the test's own.
+    std::vector<zorvik::KeptMenu> Kept() const { return editor->Kept().List(); }
 
     void Fill(const std::vector<QString>& captions, int selectedNo)
     {
@@ -174,7 +181,8 @@ public:
     QTemporaryDir temp;
     QString dir;
     std::vector<ErrorDisplay::Message> messages;
-    std::unique_ptr<zorvik::Menu> menu;
+    std::unique_ptr<zorvik::MenuEditor> editor;
+    zorvik::Menu* menu = nullptr;
     std::unique_ptr<TForm1> form;
 };
 
@@ -213,19 +221,19 @@ Action Backspace(Makes makes = Makes::Joins)
 }
 Action LeaveTheField()
 {
-    return { Makes::Nothing, [](UndoTest& t) { t.form->History().Seal(); } };
+    return { Makes::Nothing, [](UndoTest& t) {
+                t.form->ediLink->setFocus();
+                t.form->ediCaption->setFocus();
+            } };
 }
 const Action Tick { Makes::Step, [](UndoTest& t) { t.ClickCheckBox(); } };
 const Action New { Makes::Step, [](UndoTest& t) { t.form->mnuNew->trigger(); } };
 const Action OpenTwo { Makes::Step,
     [](UndoTest& t) { t.Open(ItemLine(false, "x.htm", "X") + ItemLine(true, "y.htm", "Y")); } };
-// The way a drag moves an item: one move of the menu, from outside the window's commands.
+// What the list's model asks for when a row is dropped.
 Action Drag(int from, int to)
 {
-    return { Makes::Step, [from, to](UndoTest& t) {
-                t.menu->Move(from, to);
-                t.form->lbxList->SetItemIndex(to);
-            } };
+    return { Makes::Step, [from, to](UndoTest& t) { t.form->lbxListDragDrop(from, to); } };
 }
 
 struct SequenceCase {
@@ -291,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Undo, UndoSequence,
         SequenceCase { "TypingInBothFields", ABCD, 2,
             { Click(1), TypeCaption("xy"), TypeCaption("z", Makes::Joins), Backspace(),
                 TypeLink("#top"), TypeCaption("!"), Click(2), TypeCaption("?"), LeaveTheField(),
-                TypeCaption("?"), Click(2), TypeCaption("?") } },
+                TypeCaption("?", Makes::Joins), Click(2), TypeCaption("?") } },
         SequenceCase { "TypingRightAfterAdding", ABCD, 1,
             { Click(0), Do(&TForm1::sbnAddDown), TypeCaption(" changed"), Do(&TForm1::sbnDown),
                 TypeCaption(" again") } },
@@ -395,13 +403,13 @@ TEST_F(UndoTest, TheKeysUndoTheMenuWhereverTheFocusIs)
     ASSERT_NO_FATAL_FAILURE(ShowActive(*form));
     form->ediCaption->setFocus();
     Type(form->ediCaption, QStringLiteral("x"));
-    // Leaving the field and coming back starts another step.
+    // Leaving the field and coming back goes on with the same step: focus draws no line.
     form->ediLink->setFocus();
     form->ediCaption->setFocus();
     Type(form->ediCaption, QStringLiteral("y"));
-    EXPECT_EQ(form->History().UndoSteps(), 2u);
+    EXPECT_EQ(form->History().UndoSteps(), 1u);
     form->mniUndo->trigger();
-    EXPECT_EQ(form->lbxList->ItemText(1), QStringLiteral("Bx"));
+    EXPECT_EQ(form->lbxList->ItemText(1), QStringLiteral("B"));
     form->mniRedo->trigger();
     Press(&TForm1::sbnDel);
     const Shown deleted = Now();
@@ -413,7 +421,7 @@ TEST_F(UndoTest, TheKeysUndoTheMenuWhereverTheFocusIs)
     };
     const Key keys[] = {
         { form->ediCaption, Qt::CTRL | Qt::Key_Z, "Bxy" },
-        { form->ediLink, Qt::CTRL | Qt::Key_Z, "Bx" },
+        { form->ediLink, Qt::CTRL | Qt::Key_Z, "B" },
         { form->cbxList->lineEdit(), Qt::CTRL | Qt::Key_Y, "Bxy" },
         { form->lbxList, Qt::CTRL | Qt::SHIFT | Qt::Key_Z, "C" },
     };
@@ -433,37 +441,66 @@ TEST_F(UndoTest, TheKeysUndoTheMenuWhereverTheFocusIs)
 
 // --- The menu kept at close ---------------------------------------------------------------
 
-TEST_F(UndoTest, AMenuClosedUnsavedComesBackInTheNextWindowAndIsSaved)
+TEST_F(UndoTest, EveryWindowClosedUnsavedKeepsItsOwnMenuToBringBack)
 {
     Open(ItemLine(false, "a.htm", "A") + ItemLine(true, "b.htm", "B"));
     ClickRow(0);
     Type(form->ediCaption, QStringLiteral("Ж"));
-    const std::string changed = menu->Text();
+    const std::string first = menu->Text();
     EXPECT_FALSE(form->mnuRestore->isEnabled());
+    EXPECT_FALSE(form->lblKept->isVisible());
     form->close();
-    EXPECT_EQ(ReadFile(KeptFile()), changed);
+
+    // The next session changes another menu: its menu is kept beside the first, not over it.
+    ASSERT_NO_FATAL_FAILURE(CreateForm());
+    Open(ItemLine(true, "c.htm", "C"));
+    ClickRow(0);
+    Type(form->ediLink, QStringLiteral("x"));
+    const std::string second = menu->Text();
+    form->close();
 
     ASSERT_NO_FATAL_FAILURE(CreateForm());
     EXPECT_EQ(form->lbxList->count(), 0) << "the window starts empty";
-    EXPECT_TRUE(KeptFile().startsWith(dir + QStringLiteral("/data/")));
     ASSERT_TRUE(form->mnuRestore->isEnabled());
+    EXPECT_TRUE(form->lblKept->isVisible());
+    EXPECT_EQ(form->lblKept->text(),
+        QStringLiteral("Несохранённых меню: 2 — Файл → Восстановить несохранённое"));
+    const std::vector<zorvik::KeptMenu> kept = Kept();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_TRUE(kept[0].path.starts_with((dir + QStringLiteral("/data/")).toStdString()));
+    EXPECT_EQ(ReadFile(QString::fromStdString(kept[0].path)), second);
+    EXPECT_EQ(ReadFile(QString::fromStdString(kept[1].path)), first);
+    EXPECT_EQ(kept[1].items, 2);
+    EXPECT_EQ(kept[1].origin, (dir + QStringLiteral("/open.js")).toStdString());
+    EXPECT_TRUE(KeptMenuChooser::Describe(kept[1]).endsWith(QStringLiteral("элементов: 2")));
+
     Load({ QStringLiteral("other") }, 1);
+    std::vector<zorvik::KeptMenu> offered;
+    form->RestoreDialog->AnswerNext([&](const std::vector<zorvik::KeptMenu>& menus) {
+        offered = menus;
+        return std::optional<std::size_t>(1);
+    });
     form->mnuRestore->trigger();
-    EXPECT_EQ(menu->Text(), changed);
+    EXPECT_EQ(offered.size(), 2u);
+    EXPECT_EQ(menu->Text(), first);
     EXPECT_EQ(form->lbxList->ItemText(0), QStringLiteral("AЖ"));
     EXPECT_EQ(form->cbxList->currentText(), QStringLiteral("B"));
-    EXPECT_FALSE(QFile::exists(KeptFile())) << "back in the window, it is kept no more";
-    EXPECT_FALSE(form->mnuRestore->isEnabled());
+    ASSERT_EQ(Kept().size(), 1u) << "back in the window, it is kept no more";
+    EXPECT_EQ(ReadFile(QString::fromStdString(Kept()[0].path)), second);
+    // One step, as an open is.
     form->mniUndo->trigger();
     EXPECT_EQ(form->lbxList->ItemText(0), QStringLiteral("other"));
     form->mniRedo->trigger();
+    EXPECT_EQ(menu->Text(), first);
 
+    // Saved with the same bytes, a kept menu is safe; the other one stays.
     const QString saved = dir + QStringLiteral("/saved.js");
     form->SaveDialog1.AnswerNext(saved);
     form->mnuSave->trigger();
-    EXPECT_EQ(ReadFile(saved), changed);
+    EXPECT_EQ(ReadFile(saved), first);
     form->close();
-    EXPECT_FALSE(QFile::exists(KeptFile())) << "a saved menu keeps nothing";
+    ASSERT_EQ(Kept().size(), 1u) << "a saved menu keeps nothing";
+    EXPECT_EQ(ReadFile(QString::fromStdString(Kept()[0].path)), second);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -488,34 +525,30 @@ TEST_F(UndoTest, AMenuThatIsAsItWasOpenedOrSavedKeepsNothing)
         ASSERT_NO_FATAL_FAILURE(CreateForm());
         sessions[i]();
         form->close();
-        EXPECT_FALSE(QFile::exists(KeptFile())) << "session " << i;
+        EXPECT_TRUE(Kept().empty()) << "session " << i;
     }
     EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(UndoTest, AKeptMenuThatCannotBeReadIsReportedAndStays)
 {
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(KeptFile()).path()));
-    ASSERT_NO_FATAL_FAILURE(WriteFile(KeptFile(), ItemLine(true, "a.htm", "A")));
+    Load({ QStringLiteral("A") }, 1);
+    form->close();
     ASSERT_NO_FATAL_FAILURE(CreateForm());
     Load({ QStringLiteral("B") }, 1);
-    ASSERT_TRUE(form->mnuRestore->isEnabled());
+    ASSERT_EQ(Kept().size(), 1u);
+    const QString keptFile = QString::fromStdString(Kept()[0].path);
     // Between the start and the command, the file became unreadable.
-    ASSERT_TRUE(QFile::remove(KeptFile()));
-    ASSERT_TRUE(QDir().mkdir(KeptFile()));
+    ASSERT_TRUE(QFile::remove(keptFile));
+    ASSERT_TRUE(QDir().mkdir(keptFile));
+    form->RestoreDialog->AnswerNext(
+        [](const std::vector<zorvik::KeptMenu>&) { return std::optional<std::size_t>(0); });
     form->mnuRestore->trigger();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].informativeText, KeptFile());
-    EXPECT_TRUE(QFileInfo(KeptFile()).isDir());
+    EXPECT_EQ(messages[0].informativeText, keptFile);
+    EXPECT_TRUE(QFileInfo(keptFile).isDir());
     EXPECT_EQ(menu->Text(), ItemLine(true, "b.htm", "B"));
     EXPECT_EQ(form->History().UndoSteps(), 1u) << "only the menu loaded before";
-
-    // A kept menu that is not the one saved is still the only copy of that menu.
-    ASSERT_TRUE(QDir().rmdir(KeptFile()));
-    WriteFile(KeptFile(), ItemLine(true, "a.htm", "A"));
-    form->SaveDialog1.AnswerNext(dir + QStringLiteral("/saved.js"));
-    form->mnuSave->trigger();
-    EXPECT_TRUE(QFile::exists(KeptFile()));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "LinkPaths.h"
 #include "ListBox.h"
 #include "Menu.h"
+#include "MenuEditor.h"
 #include "MenuHistory.h"
 #include "ModelTester.h"
 #include "PathText.h"
@@ -148,8 +149,9 @@ protected:
     void CreateForm()
     {
         form.reset();
-        menu = std::make_unique<zorvik::Menu>();
-        form = std::make_unique<TForm1>(*menu);
+        editor = std::make_unique<zorvik::MenuEditor>();
+        menu = &editor->Items();
+        form = std::make_unique<TForm1>(*editor);
         ASSERT_NO_FATAL_FAILURE(ShowActive(*form));
     }
 
@@ -210,7 +212,8 @@ protected:
     QTemporaryDir m_temp;
     QString startDir;
     Messages messages;
-    std::unique_ptr<zorvik::Menu> menu;
+    std::unique_ptr<zorvik::MenuEditor> editor;
+    zorvik::Menu* menu = nullptr;
     std::unique_ptr<TForm1> form;
 };
 
@@ -470,15 +473,17 @@ TEST_F(Unit1Test, ClickingARowFillsTheFieldsAndChecksTheLink)
     EXPECT_EQ(form->Label5->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 }
 
-TEST_F(Unit1Test, FieldChangesFromCodeRunOnlyForDifferentText)
+TEST_F(Unit1Test, OnlyWhatTheUserTypesReachesTheMenu)
 {
     Load({ u"A"_s, u"B"_s });
     ClickRow(1);
-    // Changed behind the field's back, the menu shows whether the handler ran.
+    // Changed behind the field's back, the menu shows whether a fill of the field wrote back.
     menu->SetCaption(1, "hidden");
     form->ediCaption->setText(QStringLiteral("B"));
+    form->ediLink->setText(QStringLiteral("elsewhere.htm"));
     EXPECT_EQ(Tables().Captions[1], "hidden");
-    form->ediCaption->setText(QStringLiteral("C"));
+    EXPECT_EQ(Tables().Links[2], "b.htm");
+    Retype(form->ediCaption, QStringLiteral("C"));
     EXPECT_EQ(Tables().Captions[1], "C");
     EXPECT_EQ(Rows(), (std::vector<QString> { u"A"_s, u"C"_s }));
 
@@ -502,7 +507,7 @@ TEST_F(Unit1Test, RenamingThePreselectedItemRenamesTheSample)
     // box itself counts as current.
     ClickRow(0);
     ASSERT_EQ(form->cbxList->currentIndex(), 0);
-    form->ediCaption->setText(QStringLiteral("Z"));
+    Retype(form->ediCaption, QStringLiteral("Z"));
     EXPECT_EQ(Sample(), QStringLiteral("Ёж"));
 }
 
@@ -607,7 +612,7 @@ TEST_F(Unit1Test, EveryCommandKeepsTheListsModelToQtsRules)
             + ItemLine(true, "c.htm", "C"));
 
     form->mnuNew->trigger();
-    form->ediCaption->setText(QStringLiteral("Z"));
+    Retype(form->ediCaption, QStringLiteral("Z"));
     Press(&TForm1::sbnAddUp);
     EXPECT_EQ(Rows(), std::vector<QString> { u"Z"_s });
     EXPECT_EQ(Sample(), QStringLiteral("Z"));
@@ -620,8 +625,8 @@ TEST_F(Unit1Test, EditsAfterDeletingGoNowhere)
     Load({ u"A"_s, u"B"_s });
     ClickRow(0);
     Press(&TForm1::sbnDel);
-    form->ediCaption->setText(QStringLiteral("changed"));
-    form->ediLink->setText(QStringLiteral("changed"));
+    Retype(form->ediCaption, QStringLiteral("changed"));
+    Retype(form->ediLink, QStringLiteral("changed"));
     EXPECT_EQ(Rows(), std::vector<QString> { u"B"_s });
     EXPECT_EQ(Tables().Links[1], "b.htm");
     // The arrow keys choose again from the top.
@@ -684,7 +689,7 @@ TEST_F(Unit1Test, TheUserCannotLeaveTheListWithoutAChosenRow)
         EXPECT_EQ(form->lbxList->ItemIndex(), 1);
         TypeText(form->ediCaption, QStringLiteral("z"));
         EXPECT_EQ(Rows()[1], QStringLiteral("Bz"));
-        form->ediCaption->setText(QStringLiteral("B"));
+        Retype(form->ediCaption, QStringLiteral("B"));
         EXPECT_EQ(Tables().SelectedNo, 2);
     }
 }
@@ -745,8 +750,9 @@ void Choose(TForm1& window, int row)
 // A second window on a menu of its own, never shown: the same steps done there with the
 // buttons tell what a key, a menu or a drag in the window under test must do.
 struct Twin {
-    zorvik::Menu menu;
-    TForm1 form { menu };
+    zorvik::MenuEditor editor;
+    zorvik::Menu& menu = editor.Items();
+    TForm1 form { editor };
 };
 
 class ItemCommandsTest : public Unit1Test {
@@ -1252,7 +1258,7 @@ TEST_F(Unit1Test, ThePickerMakesALinkBelowTheSiteFolder)
 {
     ASSERT_TRUE(QDir(startDir).mkpath(QStringLiteral("site/img")));
     ASSERT_NO_FATAL_FAILURE(WriteFile(startDir + QStringLiteral("/site/img/a.gif"), "GIF"));
-    form->dlbLocalHomeDir->SetDirectory((startDir + QStringLiteral("/site")).toStdString());
+    form->SetSiteFolder((startDir + QStringLiteral("/site")).toStdString());
     Load({ u"A"_s });
     menu->SetLink(1, "img/old.gif");
     ClickRow(0);
@@ -1467,10 +1473,15 @@ TEST_F(EncodingTest, ACharacterOutsideTheCodePageIsNamedAndTakenOnlyInUtf8)
     EXPECT_EQ(Saved(*menu), before);
     EXPECT_EQ(Rows()[0], u"Кофе"_s);
     EXPECT_EQ(form->ediCaption->text(), u"Кофе☕!"_s) << "the field keeps the user's text";
-    for (const QString& told : { form->Label5->text(), form->ediCaption->toolTip() }) {
+    for (const QString& told : { form->Label5->toolTip(), form->ediCaption->toolTip() }) {
         EXPECT_TRUE(told.contains(u"«☕» (U+2615)"_s)) << told.toStdString();
         EXPECT_TRUE(told.contains(u"UTF-8"_s)) << told.toStdString();
     }
+    // The label shows the warning's beginning, within its width; the tooltip has it whole.
+    EXPECT_TRUE(form->Label5->text().startsWith(u"Знак «☕»"_s))
+        << form->Label5->text().toStdString();
+    EXPECT_LE(
+        form->Label5->fontMetrics().horizontalAdvance(form->Label5->text()), form->Label5->width());
     EXPECT_TRUE(messages.empty()) << "no box per keystroke";
     TypeText(form->ediLink, u"≥"_s);
     EXPECT_EQ(Tables().Links[1], "\xEA\xEE\xF4\xE5.htm");
@@ -1551,7 +1562,7 @@ TEST_F(EncodingTest, LinesThatAreNoItemsAreToldOnceAfterTheOpen)
 TEST_F(Unit1Test, ClosingWritesTheSiteFolderIntoTheStartFolder)
 {
     ASSERT_TRUE(QDir(startDir).mkpath(QStringLiteral("site/sub")));
-    form->dlbLocalHomeDir->SetDirectory((startDir + QStringLiteral("/site/sub")).toStdString());
+    form->SetSiteFolder((startDir + QStringLiteral("/site/sub")).toStdString());
     ASSERT_NE(QDir::currentPath(), startDir);
     form->close();
     EXPECT_EQ(ReadFile(startDir + QStringLiteral("/Options.ini")),
@@ -1602,7 +1613,7 @@ TEST_F(Unit1Test, SettingsThatEndEarlyAreToldOnce)
 TEST_F(Unit1Test, AFolderThatCannotBeOpenedIsReported)
 {
     ASSERT_TRUE(QDir(startDir).mkdir(QStringLiteral("gone")));
-    form->dlbLocalHomeDir->SetDirectory(startDir.toStdString());
+    form->SetSiteFolder(startDir.toStdString());
     const QList<QListWidgetItem*> rows
         = form->dlbLocalHomeDir->findItems(QStringLiteral("gone"), Qt::MatchEndsWith);
     ASSERT_EQ(rows.size(), 1);

@@ -77,6 +77,16 @@ inline void TypeText(QWidget* widget, const QString& text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+// The user replaces a field's whole text, as selecting it all and typing over it does.
+inline void Retype(QWidget* field, const QString& text)
+{
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Delete);
+    else
+        TypeText(field, text);
+}
+
 // A click on a row of the item list, scrolled into view first.
 inline void ClickRow(TForm1& form, int row)
 {
