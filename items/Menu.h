@@ -103,6 +103,8 @@ public:
     const ScriptFormat& Format() const { return m_format; }
 
 private:
+    // Whether the menu is count items of tables in format already.
+    bool Holds(const ItemTables& tables, int count, const ScriptFormat& format) const;
     // Tells every listener before the change, makes it, and tells them after. The change
     // itself must not throw: a view told that a change began must hear that it ended.
     template <class Change> void Apply(const MenuChange& change, Change&& make);
