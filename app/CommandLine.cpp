@@ -189,8 +189,7 @@ bool CommandLine::NamesMenuCommand(const QStringList& arguments)
 void CommandLine::Process(const QStringList& arguments)
 {
     if (!Parse(arguments)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-            qPrintable(m_error));
+        std::fputs(TerminalMessage(QCoreApplication::applicationName(), m_error).c_str(), stderr);
         // A site's build tells a broken link by status 1; a mistyped command must not pass
         // for one.
         std::exit(NamesMenuCommand(arguments) ? CannotRead : EXIT_FAILURE);
@@ -269,6 +268,12 @@ int CommandLine::RunWithoutWindow()
     std::fflush(stdout);
     std::fwrite(result.err.data(), 1, result.err.size(), stderr);
     return result.status;
+}
+
+std::string TerminalMessage(const QString& program, const QString& message)
+{
+    return ForTerminal(ui::TextToPath(program)) + ": " + ForTerminal(ui::TextToPath(message))
+        + "\n";
 }
 
 void StartWindow(ui::TForm1& form, const CommandLine& commandLine)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 namespace zorvik::ui {
 class TForm1;
 }
@@ -84,6 +86,10 @@ private:
     QString m_fileName;
     QString m_error;
 };
+
+// "program: message" and a line end, as the terminal should be given them (ForTerminal): an
+// argument quoted in a message is the user's bytes, and may hold anything.
+std::string TerminalMessage(const QString& program, const QString& message);
 
 // Shows the window and then opens the menu named on the command line, as the open command
 // would: a file that cannot be read gives its message, and the window stays.

@@ -5,6 +5,7 @@
 #include "ItemTables.h"
 #include "LinkReport.h"
 #include "ScriptSurvey.h"
+#include "Win1251.h"
 
 #include <memory>
 #include <new>
@@ -76,17 +77,29 @@ std::string ForTerminal(std::string_view text)
             out += Hex[code & 15];
         }
     };
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            escape(byte);
-        } else if (byte == 0xC2 && i + 1 < text.size()
-            && static_cast<unsigned char>(text[i + 1]) >= 0x80
-            && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+        if (byte < 0x80) {
+            if (byte < 0x20 || byte == 0x7F)
+                escape(byte);
+            else
+                out += text[i];
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        const char32_t code = DecodeUtf8(text, i);
+        const std::string_view sequence = text.substr(start, i - start);
+        if (code == 0xFFFD && sequence != "\xEF\xBF\xBD") {
+            // No UTF-8: a terminal would take a lone byte 9B for CSI, and others for whatever
+            // its own encoding makes of them.
+            for (const char c : sequence)
+                escape(static_cast<unsigned char>(c));
+        } else if (code <= 0x9F) {
             // U+0080 to U+009F: the C1 controls, among them the terminal's CSI and OSC.
-            escape(static_cast<unsigned char>(text[++i]));
+            escape(static_cast<unsigned char>(code));
         } else {
-            out += text[i];
+            out += sequence;
         }
     }
     return out;

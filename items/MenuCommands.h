@@ -35,7 +35,9 @@ CommandResult ListCommand(const std::string& menuPath);
 // UTF-8 text as a terminal should be given it: text, not commands. Every control character
 // (C0, DEL and the C1 range U+0080 to U+009F) is escaped, TAB, LF and CR as \t, \n and \r,
 // the others as \x and two hexadecimal digits (ESC as \x1b, U+009B as \x9b), so that a row
-// stays one line of its columns. A backslash stays as it is.
+// stays one line of its columns; so is every byte that is no part of valid UTF-8 (a file name
+// or a menu that is no UTF-8), as \x and its two digits. A backslash stays as it is. Every
+// message to the terminal goes through it: arguments, paths and texts from files alike.
 std::string ForTerminal(std::string_view text);
 
 } // namespace zorvik

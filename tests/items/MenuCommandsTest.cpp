@@ -123,6 +123,53 @@ TEST_F(MenuCommandsTest, ControlCharactersReachTheTerminalEscaped)
     EXPECT_EQ(ListCommand(named).err, site.file("menu\\x1b[2J\\r\\n.js") + ": File not found.\n");
 }
 
+TEST(ForTerminalTest, EscapesControlsAndWhatIsNoUtf8)
+{
+    const struct {
+        std::string_view text, shown;
+    } cases[] = {
+        { "menu.js", "menu.js" }, { "Меню ☕ 目录", "Меню ☕ 目录" },
+        { "C:\\dir\\x1b", "C:\\dir\\x1b" }, { "--\x1b[31mred", "--\\x1b[31mred" },
+        { "\t\r\n\x7f\x01", "\\t\\r\\n\\x7f\\x01" },
+        { "\xC2\x9B"
+          "2J \xC2\x85",
+            "\\x9b2J \\x85" }, // C1 controls as characters
+        { "\xC2\xA0", "\xC2\xA0" }, // the first character past them
+        { "\x9B"
+          "2J",
+            "\\x9b2J" }, // the 8-bit CSI, a byte of no character
+        { "menu\xFF.js", "menu\\xff.js" },
+        { "\xCF\xF0\xE8\x9B", "\\xcf\\xf0\\xe8\\x9b" }, // Windows-1251 bytes
+        { "\xD0", "\\xd0" }, // a sequence cut at the end
+        { "\xE2\x98x", "\\xe2\\x98x" }, // and before the next character
+        { "\xC0\xAF", "\\xc0\\xaf" }, // overlong
+        { "\xED\xA0\x80", "\\xed\\xa0\\x80" }, // a surrogate
+        { "\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80" }, // past U+10FFFF
+        { "\xEF\xBF\xBD", "\xEF\xBF\xBD" }, // U+FFFD itself
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ForTerminal(c.text), c.shown) << c.shown;
+}
+
+TEST_F(MenuCommandsTest, FileBytesAndNamesThatAreNoUtf8ReachTheTerminalEscaped)
+{
+    // A byte-order mark makes the menu UTF-8, but its texts are Windows-1251, byte 9B (the
+    // 8-bit CSI) among them.
+    const std::string menu = site.file("menu.js");
+    WriteBytes(menu,
+        "\xEF\xBB\xBF"
+        "document.writeln('<option value=\"\x9B"
+        "2J.htm\">\xCF\xF0\xE8\x9B</option>');\r\n");
+    const CommandResult list = ListCommand(menu);
+    EXPECT_EQ(list.out, "1\t-\t\\x9b2J.htm\t\\xcf\\xf0\\xe8\\x9b\n");
+    EXPECT_EQ(
+        CheckCommand(menu, site.path().string()).out, "1\t\\x9b2J.htm\t\\xcf\\xf0\\xe8\\x9b\n");
+    const std::string named = site.file("menu\xFE\x9B.js");
+    EXPECT_EQ(ListCommand(named).err, site.file("menu\\xfe\\x9b.js") + ": File not found.\n");
+    EXPECT_EQ(CheckCommand(menu, site.file("site\xFF")).err,
+        site.file("site\\xff") + ": File not found.\n");
+}
+
 TEST_F(MenuCommandsTest, RunningOutOfMemoryIsToldInRussianWithStatus2)
 {
     if (testfiles::AddressSanitizerOn)
