@@ -37,6 +37,8 @@ std::string ReadNotes(const ScriptReadResult& read)
             + std::to_string(MaxItems) + ", не вошло " + std::to_string(read.leftOut) + ".\n";
     if (const std::string stopped = StoppedEarlyNote(read); !stopped.empty())
         notes += stopped + "\n";
+    if (const std::string further = FurtherItemsNote(read); !further.empty())
+        notes += further + "\n";
     return notes;
 }
 

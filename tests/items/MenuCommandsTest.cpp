@@ -170,6 +170,25 @@ TEST_F(MenuCommandsTest, FileBytesAndNamesThatAreNoUtf8ReachTheTerminalEscaped)
         site.file("site\\xff") + ": File not found.\n");
 }
 
+TEST_F(MenuCommandsTest, ItemsAfterTheFirstOfALineAreToldOnStandardError)
+{
+    // Lines that end in CR alone: one line to the reader, which takes its first item.
+    const std::string menu = site.file("mac.js");
+    WriteBytes(menu,
+        "document.writeln('<option value=\"index.htm\">A</option>');\r"
+        "document.writeln('<option value=\"gone.htm\">B</option>');\r"
+        "document.writeln('<option value=\"news/a.htm\">C</option>');\r");
+    ScriptReadResult read;
+    read.furtherItems = 2;
+    const std::string note = FurtherItemsNote(read) + "\n";
+    const CommandResult list = ListCommand(menu);
+    EXPECT_EQ(list.out, "1\t-\tindex.htm\tA\n");
+    EXPECT_EQ(list.err, note);
+    const CommandResult check = CheckCommand(menu, site.path().string());
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.err.substr(0, note.size()), note);
+}
+
 TEST_F(MenuCommandsTest, RunningOutOfMemoryIsToldInRussianWithStatus2)
 {
     if (testfiles::AddressSanitizerOn)
