@@ -515,13 +515,15 @@ ScriptReadResult ReadDropdownScript(
     auto fresh = std::make_unique_for_overwrite<ItemTables>();
     ScriptParser parser(*fresh);
     LineReader reader(path);
-    const auto tell = [&](std::uint64_t done, std::uint64_t size) {
-        if (!progress(done, size))
-            throw ReadCancelled();
-    };
-    // Two passes over the file, each told as half of the way.
+    // The survey learns the encoding and the lines that are no items from the bytes as the
+    // reader reads them: one pass over the file, and both judge the same bytes.
+    ScriptSurveyor surveyor;
+    reader.SetWatch([&surveyor](std::string_view bytes) { surveyor.Feed(bytes); });
     if (progress)
-        reader.SetProgress([&](std::uint64_t done, std::uint64_t size) { tell(done / 2, size); });
+        reader.SetProgress([&](std::uint64_t done, std::uint64_t size) {
+            if (!progress(done, size))
+                throw ReadCancelled();
+        });
     std::string_view line;
     for (bool more = true; more && !parser.Full();) {
         switch (reader.NextLineWith(ItemWord, line)) {
@@ -545,16 +547,11 @@ ScriptReadResult ReadDropdownScript(
         result.notRead = reader.FileSize() - *stopped;
         result.stoppedAtMark = reader.EndedAtMark();
     }
+    const ScriptSurvey survey = surveyor.Finish();
     // A file that grew while it was read, or ended early at byte 1A, still ends full.
     const std::uint64_t size = std::max(reader.FileSize(), reader.BytesRead());
-    SurveyProgress second;
-    if (progress)
-        second = [&](std::uint64_t done, std::uint64_t) {
-            tell(std::min(size, size / 2 + done / 2), size);
-        };
-    const ScriptSurvey survey = SurveyScriptFile(reader.File(), path, second);
-    if (progress)
-        tell(size, size);
+    if (progress && !progress(size, size))
+        throw ReadCancelled();
     // Moving strings cannot fail, so the list is replaced whole or not at all.
     static_assert(std::is_nothrow_move_assignable_v<ItemTables>);
     tables = std::move(*fresh);

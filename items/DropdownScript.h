@@ -65,8 +65,8 @@ struct ReadCancelled : std::exception {
     const char* what() const noexcept override;
 };
 
-// Reads a script file, its items and then its survey (ScriptSurvey.h), and tells progress
-// through both. The tables are replaced only when the whole file was read: on
+// Reads a script file, its items and its survey (ScriptSurvey.h) in one pass over its bytes,
+// telling progress as it goes. The tables are replaced only when the whole file was read: on
 // IoError, ReadCancelled or std::bad_alloc they are left exactly as they were.
 ScriptReadResult ReadDropdownScript(
     const std::string& path, ItemTables& tables, const ReadProgress& progress = {});
