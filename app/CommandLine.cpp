@@ -246,14 +246,15 @@ bool CommandLine::ReadParsed()
     return true;
 }
 
-CommandResult CommandLine::RunMenuCommand() const
+CommandResult CommandLine::RunMenuCommand(const OutputSink& out) const
 {
     const auto bytes = [](const QString& name) { return ui::TextToPath(name); };
     switch (m_command) {
     case MenuCommand::Check:
-        return CheckCommand(bytes(m_check), m_site.isEmpty() ? std::string(".") : bytes(m_site));
+        return CheckCommand(
+            bytes(m_check), m_site.isEmpty() ? std::string(".") : bytes(m_site), out);
     case MenuCommand::List:
-        return ListCommand(bytes(m_list));
+        return ListCommand(bytes(m_list), out);
     case MenuCommand::None:
         break;
     }
@@ -262,8 +263,10 @@ CommandResult CommandLine::RunMenuCommand() const
 
 int CommandLine::RunWithoutWindow()
 {
-    // Help and version have been answered by Process, which ended the program.
-    const CommandResult result = RunMenuCommand();
+    // Help and version have been answered by Process, which ended the program. The rows go
+    // out as they are made: a long field is never held whole again for printing.
+    const CommandResult result = RunMenuCommand(
+        [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); });
     std::fwrite(result.out.data(), 1, result.out.size(), stdout);
     std::fflush(stdout);
     std::fwrite(result.err.data(), 1, result.err.size(), stderr);

@@ -66,8 +66,8 @@ public:
     // prints what RunMenuCommand gives and returns its exit code.
     int RunWithoutWindow();
     // What --check or --list prints and its status; an empty result with status 0 when
-    // neither was given.
-    CommandResult RunMenuCommand() const;
+    // neither was given. The rows go to out as they are made, when it is given.
+    CommandResult RunMenuCommand(const OutputSink& out = {}) const;
 
     // The menu named on the command line, as an absolute path (its bytes carried as
     // PathText.h carries them): the window moves to the site's folder before it opens the

@@ -42,18 +42,58 @@ std::string ReadNotes(const ScriptReadResult& read)
     return notes;
 }
 
-// One row of fields, each as the terminal should get it.
-std::string Line(std::initializer_list<std::string> fields)
-{
-    std::string line;
-    for (const std::string& field : fields) {
-        if (!line.empty())
-            line += '\t';
-        line += ForTerminal(field);
+// Hands the rows on to the sink, or gathers them.
+class Rows {
+public:
+    Rows(const OutputSink& sink, std::string& gathered)
+        : m_sink(sink)
+        , m_gathered(gathered)
+    {
     }
-    line += '\n';
-    return line;
-}
+
+    // One row of fields in the menu's encoding, each as the terminal should get it.
+    void Row(std::initializer_list<std::string_view> fields, MenuEncoding encoding)
+    {
+        bool first = true;
+        for (const std::string_view field : fields) {
+            if (!first)
+                Put("\t");
+            first = false;
+            Field(field, encoding);
+        }
+        Put("\n");
+    }
+
+private:
+    // Pieces of about this size; one is cut before a UTF-8 sequence rather than inside it.
+    static constexpr std::size_t PieceSize = 64 * 1024;
+
+    void Field(std::string_view text, MenuEncoding encoding)
+    {
+        while (!text.empty()) {
+            std::size_t size = std::min(text.size(), PieceSize);
+            // A continuation byte begins no character: back to the lead byte of its sequence,
+            // which is at most three bytes back in valid UTF-8.
+            for (int back = 0; back < 3 && size < text.size() && size > 1
+                 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80;
+                 ++back)
+                --size;
+            Put(ForTerminal(MenuTextToUtf8(text.substr(0, size), encoding)));
+            text.remove_prefix(size);
+        }
+    }
+
+    void Put(std::string_view bytes)
+    {
+        if (m_sink)
+            m_sink(bytes);
+        else
+            m_gathered.append(bytes);
+    }
+
+    const OutputSink& m_sink;
+    std::string& m_gathered;
+};
 
 } // namespace
 
@@ -107,19 +147,25 @@ std::string ForTerminal(std::string_view text)
     return out;
 }
 
-CommandResult CheckCommand(const std::string& menuPath, const std::string& siteDir)
+CommandResult CheckCommand(
+    const std::string& menuPath, const std::string& siteDir, const OutputSink& out)
 {
     try {
         // Some 70 KB: kept off the stack.
         auto tables = std::make_unique<ItemTables>();
         const ScriptReadResult read = ReadDropdownScript(menuPath, *tables);
         const MenuEncoding encoding = read.format.encoding;
-        const LinkReport report = CheckAllLinks(*tables, read.count, siteDir, encoding);
+        // The rows are printed from the tables: a copy of a long caption in the report would
+        // double the memory the command takes.
+        const LinkReport report
+            = CheckAllLinks(*tables, read.count, siteDir, encoding, MissingTexts::Left);
 
         CommandResult result;
+        Rows rows(out, result.out);
         for (const MissingLink& item : report.missing)
-            result.out += Line({ std::to_string(item.number), MenuTextToUtf8(item.link, encoding),
-                MenuTextToUtf8(item.caption, encoding) });
+            rows.Row({ std::to_string(item.number), tables->Links[std::size_t(item.number)],
+                         tables->Captions[std::size_t(item.number) - 1] },
+                encoding);
         result.err = ReadNotes(read) + LinkReportSummary(report) + "\n";
         // External and empty links are no files to miss: a site's build passes with them.
         result.status = report.missing.empty() ? AllTargetsPresent : SomeTargetsMissing;
@@ -129,17 +175,18 @@ CommandResult CheckCommand(const std::string& menuPath, const std::string& siteD
     }
 }
 
-CommandResult ListCommand(const std::string& menuPath)
+CommandResult ListCommand(const std::string& menuPath, const OutputSink& out)
 {
     try {
         auto tables = std::make_unique<ItemTables>();
         const ScriptReadResult read = ReadDropdownScript(menuPath, *tables);
         const MenuEncoding encoding = read.format.encoding;
         CommandResult result;
+        Rows rows(out, result.out);
         for (int n = 1; n <= read.count; ++n)
-            result.out += Line({ std::to_string(n), n == tables->SelectedNo ? "*" : "-",
-                MenuTextToUtf8(tables->Links[n], encoding),
-                MenuTextToUtf8(tables->Captions[n - 1], encoding) });
+            rows.Row({ std::to_string(n), n == tables->SelectedNo ? "*" : "-",
+                         tables->Links[std::size_t(n)], tables->Captions[std::size_t(n) - 1] },
+                encoding);
         result.err = ReadNotes(read);
         if (const std::string note = SkippedLinesNote(read.skippedLines); !note.empty())
             result.err += note + "\n";

@@ -189,6 +189,64 @@ TEST_F(MenuCommandsTest, ItemsAfterTheFirstOfALineAreToldOnStandardError)
     EXPECT_EQ(check.err.substr(0, note.size()), note);
 }
 
+TEST_F(MenuCommandsTest, LongFieldsGoOutInPiecesThatCutNoCharacter)
+{
+    // UTF-8 captions longer than a piece, with a two-, three- and four-byte character and a
+    // C1 control (U+009B) at every place around the piece boundaries, and a Windows-1251 one:
+    // the output handed on piece by piece is the output gathered whole.
+    const std::string characters[] = { "\xD0\xB8", "\xE2\x98\x95", "\xF0\x9F\x98\x80", "\xC2\x9B" };
+    for (const bool utf8 : { true, false }) {
+        auto tables = std::make_unique<ItemTables>();
+        int count = 0;
+        if (utf8) {
+            for (const std::string& character : characters)
+                for (std::size_t shift = 0; shift < 4; ++shift) {
+                    std::string caption(64 * 1024 - shift, 'c');
+                    for (int k = 0; k < 3; ++k)
+                        caption += character + std::string(64 * 1024 - 2, 'd');
+                    tables->Captions[std::size_t(count)] = caption;
+                    tables->Links[std::size_t(++count)] = character + ".htm";
+                }
+        } else {
+            tables->Captions[0] = std::string(200 * 1024, '\xE6') + "\x1B";
+            tables->Links[1] = "\xE6.htm";
+            count = 1;
+        }
+        const std::string menu = site.file("long.js");
+        WriteDropdownScript(
+            menu, count, *tables, { utf8 ? MenuEncoding::Utf8 : MenuEncoding::Windows1251, utf8 });
+        for (const bool check : { false, true }) {
+            std::string streamed;
+            std::size_t pieces = 0;
+            const OutputSink sink = [&](std::string_view bytes) {
+                streamed += bytes;
+                ++pieces;
+            };
+            const CommandResult gathered
+                = check ? CheckCommand(menu, site.path().string()) : ListCommand(menu);
+            const CommandResult handed
+                = check ? CheckCommand(menu, site.path().string(), sink) : ListCommand(menu, sink);
+            EXPECT_EQ(handed.out, "");
+            EXPECT_EQ(handed.err, gathered.err);
+            EXPECT_EQ(handed.status, gathered.status);
+            // A caption goes out in four pieces at least, beside the other fields and separators.
+            EXPECT_GE(pieces, std::size_t(count) * (check ? 9 : 11));
+            ASSERT_EQ(streamed, gathered.out) << utf8 << check;
+            // Whole, it is every field escaped at once.
+            std::string whole;
+            for (int n = 1; n <= count; ++n) {
+                const auto field = [&](const std::string& text) {
+                    return ForTerminal(utf8 ? text : Cp1251ToUtf8(text));
+                };
+                whole += std::to_string(n) + (check ? "" : "\t-") + "\t"
+                    + field(tables->Links[std::size_t(n)]) + "\t"
+                    + field(tables->Captions[std::size_t(n) - 1]) + "\n";
+            }
+            EXPECT_EQ(gathered.out, whole) << utf8 << check;
+        }
+    }
+}
+
 TEST_F(MenuCommandsTest, RunningOutOfMemoryIsToldInRussianWithStatus2)
 {
     if (testfiles::AddressSanitizerOn)
