@@ -59,8 +59,16 @@ void Menu::Remove(int n)
 {
     if (n < 1 || n > m_count)
         return;
+    // The copies the old last item's slots keep exist before anything changes.
+    Remove(n, m_tables->Captions[m_count - 1], m_tables->Links[m_count]);
+}
+
+void Menu::Remove(int n, std::string lastCaption, std::string lastLink)
+{
+    if (n < 1 || n > m_count)
+        return;
     Apply({ MenuChange::Kind::Removed, n - 1 }, [&]() noexcept {
-        m_tables->RemoveItem(n, m_count);
+        m_tables->RemoveItem(n, m_count, std::move(lastCaption), std::move(lastLink));
         --m_count;
     });
 }

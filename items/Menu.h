@@ -67,8 +67,10 @@ public:
     // out of range.
     bool Insert(int n);
     bool Insert(int n, std::string caption, std::string link);
-    // RemoveItem of item number n (1 <= n <= Count()).
+    // RemoveItem of item number n (1 <= n <= Count()): the old last item's slots keep what
+    // they hold, or take the texts given (undoing an insertion gives back what it wrote over).
     void Remove(int n);
+    void Remove(int n, std::string lastCaption, std::string lastLink);
     // SwapItems: the items at positions p and p + 1 exchange their places.
     void Swap(int p);
     // The item at position from goes to position to, exactly as swapping it with its

@@ -82,11 +82,40 @@ TEST_F(ScriptFile, WritesTheByteOrderMarkOnlyInUtf8)
 
 TEST_F(ScriptFile, EscapesApostropheAndBackslashOnly)
 {
-    ItemTables t = Make({ { "\xA0 \xA0 It's <b>&amp; \"q\"", "dir\\a'b.htm#x" } }, 0);
+    ItemTables t = Make({ { "\xA0 \xA0 It's <b>&amp; \"q\"", "dir\\a'b.htm#x\\" } }, 0);
     WriteDropdownScript(path, 1, t);
     EXPECT_EQ(ReadBytes(path),
-        "document.writeln('<option value=\"dir\\\\a\\'b.htm#x\">\xA0 \xA0 It\\'s <b>&amp; "
+        "document.writeln('<option value=\"dir\\a\\'b.htm#x\\\\\">\xA0 \xA0 It\\'s <b>&amp; "
         "\"q\"</option>');\r\n");
+}
+
+TEST_F(ScriptFile, BackslashesAreWrittenBackAsRead)
+{
+    // Each text stands in the file as written by hand; an unchanged save must give the same
+    // bytes. The tables hold the text with only "\'" and "\\" undone.
+    struct Case {
+        std::string_view inFile, inTables;
+    } const cases[] = {
+        { "C:\\path", "C:\\path" }, // lone: escapes nothing, kept
+        { "a\\b\\c\\\\", "a\\b\\c\\" }, // lone twice, then doubled at the end
+        { "\\\\", "\\" }, // doubled at the end: one backslash
+        { "It\\'s", "It's" }, { "\\\\\\'", "\\'" }, // a backslash, then an apostrophe
+        { "\\\\\\\\", "\\\\" }, // two, both escaped
+        { "\\\\\\x", "\\\\x" }, // escaped before a lone one
+        { "\\x\\\\", "\\x\\" }, // lone before an escaped one at the end
+    };
+    for (const Case& c : cases) {
+        const std::string text(c.inFile);
+        const std::string bytes
+            = "document.writeln('<option value=\"" + text + "\">" + text + "</option>');\r\n";
+        WriteBytes(path, bytes);
+        ItemTables t;
+        ASSERT_EQ(ReadDropdownScript(path, t).count, 1) << c.inFile;
+        EXPECT_EQ(t.Links[1], c.inTables) << c.inFile;
+        EXPECT_EQ(t.Captions[0], c.inTables) << c.inFile;
+        WriteDropdownScript(path, 1, t);
+        EXPECT_EQ(ReadBytes(path), bytes) << c.inFile;
+    }
 }
 
 TEST_F(ScriptFile, RoundTripKeepsEveryText)
@@ -169,6 +198,40 @@ INSTANTIATE_TEST_SUITE_P(DropdownScript, ReaderRules,
         ReadCase { "EndOfTextByteStops", "<option value=\"a\">A</option>\r\n\x1A<option>\r\n", 1, 0,
             { { "A", "a" } } }),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ScriptFile, ItemsAfterTheFirstOfALineAreCounted)
+{
+    const std::string a = "document.writeln('<option value=\"a\">A</option>');";
+    const std::string b = "document.writeln('<option selected value=\"b\">B</option>');";
+    // A line of many items, longer than the reader holds at once, so that it comes in pieces.
+    std::string many;
+    for (int k = 0; k < 9000; ++k)
+        many += "<option>" + std::to_string(k) + "</option>\r";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int count;
+        std::uint64_t further;
+    } cases[] = {
+        { "LinesEndInCrLf", a + "\r\n" + b + "\r\n" + a + "\r\n", 3, 0 },
+        { "LinesEndInCrAlone", a + "\r" + b + "\r" + a + "\r", 1, 2 },
+        { "TwoItemsInOneLine", a + b + "\n" + a + "\n", 2, 1 },
+        { "CloseTagsAreNoItems", "<option></option></option>\n", 1, 0 },
+        { "ALongLineOfItems", many + "\n" + a + "\n", 2, 8999 },
+    };
+    for (const auto& c : cases) {
+        WriteBytes(path, c.bytes);
+        ItemTables fromFile, inMemory;
+        const ScriptReadResult read = ReadDropdownScript(path, fromFile);
+        EXPECT_EQ(read.count, c.count) << c.name;
+        EXPECT_EQ(read.furtherItems, c.further) << c.name;
+        EXPECT_EQ(ParseDropdownScript(c.bytes, inMemory).furtherItems, c.further) << c.name;
+        EXPECT_EQ(FurtherItemsNote(read).empty(), c.further == 0) << c.name;
+    }
+    ScriptReadResult two;
+    two.furtherItems = 2;
+    EXPECT_NE(FurtherItemsNote(two).find(": 2;"), std::string::npos);
+}
 
 TEST_F(ScriptFile, ReadStartsFromEmptyTables)
 {
@@ -312,8 +375,8 @@ TEST_F(ScriptFile, LongLinesReadAsTheSameBytesInMemory)
     // Lines longer than the reader holds come in pieces of a block each: every part the
     // reader looks for is put across the boundary between two pieces, split at every place,
     // in the link, in the caption and ahead of both.
-    const std::string_view parts[] = { "option", "op\rtion", "selected", "value=\"", "\"", ">",
-        "</", "&quot;", "&QuOt;", "&&quot;", "\\'", "\\\\", "\\x", "\r\r" };
+    const std::string_view parts[] = { "option", "<option", "op\rtion", "selected", "value=\"",
+        "\"", ">", "</", "&quot;", "&QuOt;", "&&quot;", "\\'", "\\\\", "\\x", "\r\r" };
     const std::size_t block = LineReader::LongLineSize;
     std::string bytes;
     for (const std::string_view part : parts)
@@ -334,6 +397,8 @@ TEST_F(ScriptFile, LongLinesReadAsTheSameBytesInMemory)
     const auto read = ReadDropdownScript(path, fromFile);
     const auto parsed = ParseDropdownScript(bytes, inMemory);
     EXPECT_EQ(read.count, parsed.count);
+    EXPECT_EQ(read.furtherItems, parsed.furtherItems);
+    EXPECT_GT(parsed.furtherItems, 0u);
     EXPECT_EQ(fromFile.SelectedNo, inMemory.SelectedNo);
     for (int p = 0; p < parsed.count; ++p) {
         EXPECT_EQ(fromFile.Captions[static_cast<std::size_t>(p)],
