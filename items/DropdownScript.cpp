@@ -19,11 +19,8 @@ constexpr std::string_view SelectedPiece = "selected ";
 constexpr std::string_view ValuePiece = "value=\"";
 constexpr std::string_view LineEnd = "</option>');";
 
-// The texts stand inside a single-quoted JavaScript string: an apostrophe would end it early.
-// A backslash is doubled only where the reader would otherwise take it for an escape: before
-// an apostrophe, another backslash or the end. Anywhere else the reader keeps it as it stands,
-// so a hand-written "C:\path" is saved as it was read instead of doubled, which would change
-// what the page shows.
+// The texts stand inside a single-quoted JavaScript string: an apostrophe or a
+// backslash would end it early or swallow the next character and break the whole menu.
 void AppendEscaped(std::string& out, std::string_view text)
 {
     // Copied run by run: captions can be megabytes, and most hold nothing to escape.
@@ -32,10 +29,7 @@ void AppendEscaped(std::string& out, std::string_view text)
         out.append(text.substr(from, at - from));
         if (at == std::string_view::npos)
             return;
-        const bool escaped = text[at] == '\'' || at + 1 == text.size() || text[at + 1] == '\''
-            || text[at + 1] == '\\';
-        if (escaped)
-            out.push_back('\\');
+        out.push_back('\\');
         out.push_back(text[at]);
         from = at + 1;
     }
