@@ -34,8 +34,10 @@ public:
         : m_progress(progress)
     {
         m_root = RealPath(siteDir);
+        if (m_root.empty())
+            throw IoError::FromErrno(errno, siteDir);
         DIR* dir = ::opendir(siteDir.c_str());
-        if (m_root.empty() || !dir)
+        if (!dir)
             throw IoError::FromErrno(errno, siteDir);
         Walk(dir, siteDir, {});
     }

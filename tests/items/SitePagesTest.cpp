@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zorvik;
 namespace fs = std::filesystem;
@@ -189,6 +190,33 @@ TEST_F(SiteTest, SearchingCanBeStopped)
             }),
         ReadCancelled);
     EXPECT_GT(calls, 1);
+}
+
+// A page its reader may not read is listed with the reason, and a folder it may not enter is
+// passed over; checked as an ordinary user, since root reads anything.
+TEST(SiteAccess, AnUnreadablePageIsListedWithTheReason)
+{
+    testfiles::TempDir site;
+    WritePage(site, "open.htm", "<title>Open</title>");
+    WritePage(site, "closed.htm", "<title>Closed</title>");
+    WritePage(site, "locked/inner.htm", "<title>Inner</title>");
+    ASSERT_EQ(::chmod(site.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(site.file("closed.htm").c_str(), 0), 0);
+    ASSERT_EQ(::chmod(site.file("locked").c_str(), 0700), 0);
+    const int status = testfiles::RunInChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return 98;
+        Menu menu;
+        const std::vector<SitePage> expected = {
+            { "closed.htm", "", "File access denied." },
+            { "open.htm", "Open", "" },
+        };
+        return FindUnlistedPages(menu.Tables(), 0, MenuEncoding::Windows1251, site.path().string())
+                == expected
+            ? 0
+            : 1;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 // Adding pages: after the current row, as one undo step, captions from titles or file names,
