@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace zorvik::ui {

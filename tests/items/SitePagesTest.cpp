@@ -30,6 +30,26 @@ void WritePage(const testfiles::TempDir& dir, const std::string& path, const std
     testfiles::WriteBytes(dir.file(path), bytes);
 }
 
+std::string Repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// UTF-16LE of text that is ASCII or Cyrillic, after its byte-order mark.
+std::string Utf16Le(const std::string& utf8)
+{
+    std::string out = "\xFF\xFE";
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const char32_t c = DecodeUtf8(utf8, pos);
+        out.push_back(char(c & 0xFF));
+        out.push_back(char(c >> 8));
+    }
+    return out;
+}
+
 std::string TitleOf(const std::string& bytes)
 {
     testfiles::TempDir dir;
@@ -76,6 +96,10 @@ TEST(PageTitle, EncodingsEntitiesAndBrokenHtml)
             "T" },
         { "an unclosed title", "<title>Без конца", "Без конца" },
         { "neither title nor h1", "<p>Текст</p>", "" },
+        // The page is read in pieces of 64 KiB: the 65,536th byte splits a letter in two.
+        { "a letter split between two pieces", "<title>" + Repeated("Ж", 40000) + "</title>",
+            Repeated("Ж", 40000) },
+        { "UTF-16 with its byte-order mark", Utf16Le("<title>Новости</title>"), NewsUtf8 },
         { "no HTML at all", std::string("\0\x01\xFF garbage", 12), "" },
     };
     for (const auto& c : cases)
