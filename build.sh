@@ -13,7 +13,7 @@ mode=${1:-run}
 
 # What building and running the editor need.
 run_packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config libxml2-dev
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core
 )

@@ -27,6 +27,9 @@ const QStringList WindowlessNames = {
     QStringLiteral("check"),
     QStringLiteral("list"),
     QStringLiteral("site"),
+    QStringLiteral("unlisted"),
+    QStringLiteral("import"),
+    QStringLiteral("select"),
 };
 
 // The options of the commands that read a menu without a window.
@@ -34,6 +37,9 @@ const QStringList MenuCommandNames = {
     QStringLiteral("check"),
     QStringLiteral("list"),
     QStringLiteral("site"),
+    QStringLiteral("unlisted"),
+    QStringLiteral("import"),
+    QStringLiteral("select"),
 };
 
 // "--name=value", "--name" or "-n" as the bare name; an empty string for what is no option.
@@ -127,12 +133,25 @@ CommandLine::CommandLine()
                        "команда задана с ошибкой."),
         QStringLiteral("МЕНЮ") });
     m_parser.addOption({ QStringLiteral("site"),
-        QStringLiteral("Локальный каталог сайта для --check (по умолчанию текущий)."),
+        QStringLiteral("Локальный каталог сайта для --check и --unlisted (по умолчанию текущий)."),
         QStringLiteral("КАТАЛОГ") });
     m_parser.addOption({ QStringLiteral("list"),
         QStringLiteral("Вывести все элементы меню: номер, отметка (* у выбранного, - у "
                        "остальных), ссылка, название."),
         QStringLiteral("МЕНЮ") });
+    m_parser.addOption({ QStringLiteral("unlisted"),
+        QStringLiteral("Вывести страницы сайта (.htm, .html, .shtml, .php), на которые не ведёт ни "
+                       "один элемент меню: путь и заголовок. Код выхода: 0 — таких нет, 1 — есть, "
+                       "2 — меню или каталог не прочитать."),
+        QStringLiteral("МЕНЮ") });
+    m_parser.addOption({ QStringLiteral("import"),
+        QStringLiteral("Вывести выпадающий список (<select>) HTML-страницы как файл меню: в "
+                       "Windows-1251, или в UTF-8, если в нём есть знаки, которых в Windows-1251 "
+                       "нет."),
+        QStringLiteral("СТРАНИЦА") });
+    m_parser.addOption({ QStringLiteral("select"),
+        QStringLiteral("Имя или id списка для --import, когда на странице их несколько."),
+        QStringLiteral("ИМЯ") });
 }
 
 bool CommandLine::RunsWithoutWindow(const QStringList& arguments)
@@ -218,25 +237,49 @@ bool CommandLine::Parse(const QStringList& arguments)
 bool CommandLine::ReadParsed()
 {
     const QStringList files = m_parser.positionalArguments();
-    m_check = m_parser.value(QStringLiteral("check"));
-    m_list = m_parser.value(QStringLiteral("list"));
+    const struct {
+        const char* name;
+        MenuCommand command;
+    } commands[] = {
+        { "check", MenuCommand::Check },
+        { "list", MenuCommand::List },
+        { "unlisted", MenuCommand::Unlisted },
+        { "import", MenuCommand::Import },
+    };
+    QString commandName;
+    m_command = MenuCommand::None;
+    for (const auto& [name, command] : commands) {
+        const QString option = QLatin1String(name);
+        if (!m_parser.isSet(option))
+            continue;
+        if (m_command != MenuCommand::None) {
+            m_error = QStringLiteral("--%1 и --%2 не задаются вместе.").arg(commandName, option);
+            return false;
+        }
+        m_command = command;
+        commandName = option;
+        m_menuArgument = m_parser.value(option);
+    }
     m_site = m_parser.value(QStringLiteral("site"));
-    const bool check = m_parser.isSet(QStringLiteral("check"));
-    const bool list = m_parser.isSet(QStringLiteral("list"));
-    if (check && list) {
-        m_error = QStringLiteral("--check и --list не задаются вместе.");
+    m_select = m_parser.value(QStringLiteral("select"));
+    m_hasSelect = m_parser.isSet(QStringLiteral("select"));
+    if (m_parser.isSet(QStringLiteral("site")) && m_command != MenuCommand::Check
+        && m_command != MenuCommand::Unlisted) {
+        m_error = QStringLiteral("--site задаёт каталог сайта для --check и --unlisted.");
         return false;
     }
-    if (m_parser.isSet(QStringLiteral("site")) && !check) {
-        m_error = QStringLiteral("--site задаёт каталог сайта для --check.");
+    if (m_hasSelect && m_command != MenuCommand::Import) {
+        m_error = QStringLiteral("--select выбирает список страницы для --import.");
         return false;
     }
-    if ((check || list) && !files.isEmpty()) {
-        m_error = QStringLiteral("Лишний аргумент «%1»: меню задаётся после %2.")
-                      .arg(files[0], check ? QStringLiteral("--check") : QStringLiteral("--list"));
+    if (m_command != MenuCommand::None && !files.isEmpty()) {
+        m_error = QStringLiteral("Лишний аргумент «%1»: %2 задаётся после --%3.")
+                      .arg(files[0],
+                          m_command == MenuCommand::Import ? QStringLiteral("страница")
+                                                           : QStringLiteral("меню"),
+                          commandName);
         return false;
     }
-    m_command = check ? MenuCommand::Check : list ? MenuCommand::List : MenuCommand::None;
     if (files.size() > 1) {
         m_error
             = QStringLiteral("Лишний аргумент «%1»: открыть можно только один файл.").arg(files[1]);
@@ -249,12 +292,17 @@ bool CommandLine::ReadParsed()
 CommandResult CommandLine::RunMenuCommand(const OutputSink& out) const
 {
     const auto bytes = [](const QString& name) { return ui::TextToPath(name); };
+    const std::string site = m_site.isEmpty() ? std::string(".") : bytes(m_site);
     switch (m_command) {
     case MenuCommand::Check:
-        return CheckCommand(
-            bytes(m_check), m_site.isEmpty() ? std::string(".") : bytes(m_site), out);
+        return CheckCommand(bytes(m_menuArgument), site, out);
     case MenuCommand::List:
-        return ListCommand(bytes(m_list), out);
+        return ListCommand(bytes(m_menuArgument), out);
+    case MenuCommand::Unlisted:
+        return UnlistedCommand(bytes(m_menuArgument), site);
+    case MenuCommand::Import:
+        return ImportCommand(bytes(m_menuArgument),
+            m_hasSelect ? std::optional<std::string>(m_select.toStdString()) : std::nullopt);
     case MenuCommand::None:
         break;
     }

@@ -18,9 +18,10 @@ namespace zorvik {
 //   zorvik [ФАЙЛ]                     the window, with the menu in ФАЙЛ opened as the open
 //                                     command would
 //   zorvik --help | --version         answered without any window
-//   zorvik --check МЕНЮ [--site КАТАЛОГ], zorvik --list МЕНЮ
-//                                     a menu read and printed without any window, for shell
-//                                     scripts and a site's build (MenuCommands.h)
+//   zorvik --check МЕНЮ [--site КАТАЛОГ], zorvik --list МЕНЮ,
+//   zorvik --unlisted МЕНЮ [--site КАТАЛОГ], zorvik --import СТРАНИЦА [--select ИМЯ]
+//                                     a menu or a page read and printed without any window,
+//                                     for shell scripts and a site's build (MenuCommands.h)
 //
 // main must know from the raw arguments whether a request is answered without a window,
 // before it starts the window system: where there is no display, that start ends the
@@ -35,8 +36,8 @@ public:
     // Whether the arguments (program name first, Qt's own options still in) ask for
     // something done without a window.
     static bool RunsWithoutWindow(const QStringList& arguments);
-    // Whether the arguments name an option of --check or --list, so that a mistake in them
-    // ends with CannotRead.
+    // Whether the arguments name an option of the commands without a window, so that a mistake in
+    // them ends with CannotRead.
     static bool NamesMenuCommand(const QStringList& arguments);
     // Whether a window system is there to start: a display, or a platform named
     // explicitly. Where none is, Qt would abort with a message that points the wrong way.
@@ -65,8 +66,9 @@ public:
     // The work of a request for which RunsWithoutWindow holds, once Process has read it:
     // prints what RunMenuCommand gives and returns its exit code.
     int RunWithoutWindow();
-    // What --check or --list prints and its status; an empty result with status 0 when
-    // neither was given. The rows go to out as they are made, when it is given.
+    // What --check, --list, --unlisted or --import prints and its status; an empty result
+    // with status 0 when none was given. The rows of --check and --list go to out as they
+    // are made, when it is given.
     CommandResult RunMenuCommand(const OutputSink& out = {}) const;
 
     // The menu named on the command line, as an absolute path (its bytes carried as
@@ -78,11 +80,15 @@ private:
     // What the parser leaves to the program: the positional arguments.
     bool ReadParsed();
 
-    enum class MenuCommand { None, Check, List };
+    enum class MenuCommand { None, Check, List, Unlisted, Import };
 
     QCommandLineParser m_parser;
     MenuCommand m_command = MenuCommand::None;
-    QString m_check, m_list, m_site;
+    // The menu, or the page for --import, that the command reads.
+    QString m_menuArgument;
+    QString m_site;
+    QString m_select;
+    bool m_hasSelect = false;
     QString m_fileName;
     QString m_error;
 };

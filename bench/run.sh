@@ -45,7 +45,7 @@ quiet cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release 
 gui=0
 grep -q '^ZORVIK_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && gui=1
 targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_killsave bench_racesave
-    bench_settings)
+    bench_settings bench_sitepages)
 [ $gui = 1 ] && targets+=(bench_lists bench_undo bench_startup bench_caption zorvik)
 quiet cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 bin=$build/bench
@@ -260,6 +260,29 @@ a=$(gbench_median "$work/links.csv" BM_CheckAllLinks/real_time)
 b=$(gbench_median "$work/links.csv" BM_BareStat/real_time)
 verdict=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f|%s", a / b, (a <= 50 ? "ok" : "MISSED") }')
 row "5. check all links of 1000 items, warm" "$(ms "$a")" "bare stat x1000: $(ms "$b")" "$verdict" "<= 50 ms"
+
+# --- 5b. The site's pages out of the menu --------------------------------------------------
+# A site of 10,000 pages in three encodings and one page of 200 MB, searched with an empty menu
+# so that every page is titled, warm, against find listing the same files. The goal is a time;
+# the ratio shows how much beyond walking the folders the titles cost.
+pages_site=$work/site-pages
+if [ ! -d "$pages_site" ] || [ "$bin/bench_sitepages" -nt "$pages_site" ]; then
+    quiet "$bin/bench_sitepages" make "$pages_site"
+fi
+ours=$("$bin/bench_sitepages" run "$pages_site")
+theirs=$(find "$pages_site" -type f \( -name '*.htm' -o -name '*.html' \) | wc -l)
+if [ "$ours" != "$theirs" ]; then
+    echo "site pages: we list $ours pages, find $theirs files" >&2
+    exit 1
+fi
+quiet hyperfine -N --output=pipe --warmup 2 --runs "$runs" --export-csv "$work/sitepages.csv" \
+    -n zorvik "'$bin/bench_sitepages' run '$pages_site'" \
+    -n find "find '$pages_site' -type f ( -name *.htm -o -name *.html )"
+read -r a b <<<"$(hyperfine_medians "$work/sitepages.csv")"
+verdict=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f|%s", a / b, (a <= 2000 ? "ok" : "MISSED") }')
+row "5b. $ours site pages found and titled" "$(ms "$a")" "find: $(ms "$b")" "$verdict" "<= 2 s"
+/usr/bin/time -f %M -o "$work/rss" "$bin/bench_sitepages" run "$pages_site" >/dev/null
+row "   its peak memory, a 200 MB page among them" "$(mib "$(cat "$work/rss")")" "" "|" ""
 
 if [ $gui = 1 ]; then
     # --- 6. Long captions -----------------------------------------------------------------

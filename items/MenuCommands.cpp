@@ -1,12 +1,15 @@
 #include "MenuCommands.h"
 
 #include "DropdownScript.h"
+#include "HtmlPages.h"
 #include "IoError.h"
 #include "ItemTables.h"
 #include "LinkReport.h"
 #include "ScriptSurvey.h"
+#include "SitePages.h"
 #include "Win1251.h"
 
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -94,6 +97,19 @@ private:
     const OutputSink& m_sink;
     std::string& m_gathered;
 };
+
+// One row of UTF-8 fields (or file names as bytes), each as the terminal should get it.
+std::string Line(std::initializer_list<std::string> fields)
+{
+    std::string line;
+    for (const std::string& field : fields) {
+        if (!line.empty())
+            line += '\t';
+        line += ForTerminal(field);
+    }
+    line += '\n';
+    return line;
+}
 
 } // namespace
 
@@ -193,6 +209,64 @@ CommandResult ListCommand(const std::string& menuPath, const OutputSink& out)
         return result;
     } catch (const std::exception& error) {
         return Failure(error, menuPath);
+    }
+}
+
+CommandResult UnlistedCommand(const std::string& menuPath, const std::string& siteDir)
+{
+    try {
+        auto tables = std::make_unique<ItemTables>();
+        const ScriptReadResult read = ReadDropdownScript(menuPath, *tables);
+        const std::vector<SitePage> pages
+            = FindUnlistedPages(*tables, read.count, read.format.encoding, siteDir);
+        CommandResult result;
+        result.err = ReadNotes(read);
+        for (const SitePage& page : pages) {
+            result.out += Line({ page.path, PageCaption(page) });
+            if (!page.problem.empty())
+                result.err += ForTerminal(page.path) + ": " + page.problem + "\n";
+        }
+        result.err += "Страниц сайта вне меню: " + std::to_string(pages.size()) + ".\n";
+        result.status = pages.empty() ? AllTargetsPresent : SomeTargetsMissing;
+        return result;
+    } catch (const std::exception& error) {
+        return Failure(error, menuPath);
+    }
+}
+
+CommandResult ImportCommand(
+    const std::string& pagePath, const std::optional<std::string>& selectName)
+{
+    try {
+        const std::vector<PageSelect> selects = ReadPageSelects(pagePath);
+        const PageSelect* chosen = nullptr;
+        for (const PageSelect& select : selects)
+            if (!selectName || select.name == *selectName || select.id == *selectName) {
+                chosen = &select;
+                break;
+            }
+        const std::string where = ForTerminal(pagePath) + ": ";
+        if (selects.empty())
+            return { {}, where + "На странице нет выпадающего списка (<select>).\n", CannotRead };
+        if (!chosen || (!selectName && selects.size() > 1)) {
+            std::string err = where
+                + (selectName ? "На странице нет списка «" + ForTerminal(*selectName) + "»."
+                              : "На странице несколько списков: выберите один, --select ИМЯ.")
+                + " Списки на странице:\n";
+            for (const PageSelect& select : selects)
+                err += "  " + ForTerminal(DescribeSelect(select)) + "\n";
+            return { {}, err, CannotRead };
+        }
+        auto tables = std::make_unique<ItemTables>();
+        const ImportedMenu menu = MenuFromSelect(*chosen, *tables);
+        CommandResult result;
+        result.out = DropdownScriptText(*tables, menu.count, { menu.encoding, false });
+        if (menu.leftOut > 0)
+            result.err = "В списке больше " + std::to_string(MaxItems) + " элементов: взяты первые "
+                + std::to_string(MaxItems) + ", не вошло " + std::to_string(menu.leftOut) + ".\n";
+        return result;
+    } catch (const std::exception& error) {
+        return Failure(error, pagePath);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,19 @@ CommandResult CheckCommand(
 // the columns in place for shell tools that run adjacent tabs together. Lines of the file
 // that hold text but no item are counted on standard error.
 CommandResult ListCommand(const std::string& menuPath, const OutputSink& out = {});
+
+// The pages below siteDir that no item of the menu file links to (SitePages.h), one line each,
+// "path<TAB>title", the file name standing for a missing title; a page that could not be read
+// is named on standard error with the reason. SomeTargetsMissing when there are any,
+// CannotRead when the menu or the site folder cannot be read.
+CommandResult UnlistedCommand(const std::string& menuPath, const std::string& siteDir);
+
+// The drop-down of an HTML page as a menu script on standard output, in Windows-1251 unless
+// it holds a character that needs UTF-8, lines ending in CR LF. A page with several <select>s
+// needs selectName, the name or id of one; CannotRead, with the names on standard error,
+// without it, and for a page without a <select> or one that cannot be read.
+CommandResult ImportCommand(
+    const std::string& pagePath, const std::optional<std::string>& selectName);
 
 // UTF-8 text as a terminal should be given it: text, not commands. Every control character
 // (C0, DEL and the C1 range U+0080 to U+009F) is escaped, TAB, LF and CR as \t, \n and \r,

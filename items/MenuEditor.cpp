@@ -1,5 +1,7 @@
 #include "MenuEditor.h"
 
+#include "SitePreview.h"
+
 #include <functional>
 #include <utility>
 
@@ -400,6 +402,101 @@ const EditorView& MenuEditor::Redo()
 {
     m_history->Redo();
     return m_view;
+}
+
+// --- The site's pages, a page's drop-down and the preview ------------------------------
+
+std::vector<SitePage> MenuEditor::UnlistedPages(const SiteProgress& progress) const
+{
+    return FindUnlistedPages(
+        m_menu.Tables(), m_menu.Count(), m_menu.Format().encoding, m_site, progress);
+}
+
+namespace {
+
+// A page's path as a link that the link check reads back as that path: the three characters
+// that would start an escape, a query or an anchor are escaped, and a quote, which would end
+// the value in the page.
+std::string LinkOfPath(std::string_view path)
+{
+    std::string link;
+    for (const char c : path) {
+        switch (c) {
+        case '%':
+            link += "%25";
+            break;
+        case '?':
+            link += "%3F";
+            break;
+        case '#':
+            link += "%23";
+            break;
+        case '"':
+            link += "%22";
+            break;
+        default:
+            link.push_back(c);
+        }
+    }
+    return link;
+}
+
+} // namespace
+
+PagesAdded MenuEditor::AddPages(int row, const std::vector<SitePage>& pages)
+{
+    const Command command(*m_history);
+    PagesAdded result;
+    const MenuEncoding encoding = m_menu.Format().encoding;
+    std::vector<std::pair<std::string, std::string>> items;
+    items.reserve(pages.size());
+    for (const SitePage& page : pages) {
+        const std::string caption = CaptionFromText(PageCaption(page));
+        const std::string link = LinkOfPath(page.path);
+        std::optional<std::string> captionText = MenuTextFromUtf8(caption, encoding);
+        std::optional<std::string> linkText = MenuTextFromUtf8(link, encoding);
+        if (!captionText || !linkText) {
+            // As typing is refused: nothing changes, and the character is named.
+            const std::optional<char32_t> character
+                = FirstCharacterOutsideCp1251(captionText ? link : caption);
+            result.refused = PagesAdded::Refusal { page.path, character.value_or(U'?') };
+            return result;
+        }
+        items.emplace_back(std::move(*captionText), std::move(*linkText));
+    }
+    int n = HasRow(row) ? row + 2 : m_menu.Count() + 1;
+    for (auto& [caption, link] : items) {
+        if (!m_menu.Insert(n, std::move(caption), std::move(link)))
+            break;
+        ++result.added;
+        ++n;
+    }
+    result.leftOut = int(items.size()) - result.added;
+    if (result.added > 0) {
+        m_view.currentRow = n - 2;
+        FillFields(m_view.currentRow);
+        ShowWholeMenu();
+    }
+    return result;
+}
+
+ImportedMenu MenuEditor::Import(const PageSelect& select)
+{
+    const Command command(*m_history);
+    auto tables = std::make_unique<ItemTables>();
+    const ImportedMenu imported = MenuFromSelect(select, *tables);
+    m_menu.Replace(std::move(*tables), imported.count, ScriptFormat { imported.encoding, false });
+    m_view.currentRow = -1;
+    ShowWholeMenu();
+    // A page is no menu file: the menu is new, to be saved somewhere, or kept at close.
+    m_fileName.clear();
+    m_saved.reset();
+    return imported;
+}
+
+std::string MenuEditor::Preview(const std::string& tempDir) const
+{
+    return WritePreview(m_menu.Text(), m_menu.Format().encoding, m_site, tempDir);
 }
 
 const EditorView& MenuEditor::ShowWholeMenu()

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "DropdownScript.h"
+#include "HtmlPages.h"
 #include "KeptMenus.h"
 #include "LinkPaths.h"
 #include "Menu.h"
 #include "MenuHistory.h"
 #include "Settings.h"
+#include "SitePages.h"
 #include "TextEncoding.h"
 
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorvik {
 
@@ -35,6 +38,19 @@ struct FieldNote {
     std::string text; // UTF-8
     unsigned char red = 0, green = 0, blue = 0;
     bool refusal = false;
+};
+
+// What adding the site's pages as items did.
+struct PagesAdded {
+    int added = 0;
+    // Pages the menu had no room for.
+    int leftOut = 0;
+    // A page whose caption or link the menu's encoding cannot hold: then nothing was added.
+    struct Refusal {
+        std::string path;
+        char32_t character = 0;
+    };
+    std::optional<Refusal> refused;
 };
 
 // Everything the window shows that is not the rows themselves.
@@ -116,6 +132,17 @@ public:
     std::optional<Unwritable> ChangeEncoding(MenuEncoding encoding);
     const EditorView& Undo();
     const EditorView& Redo();
+
+    // --- The site's pages, a page's drop-down and the preview ---
+    // The pages of the site folder that no item links to, with their titles (SitePages.h).
+    std::vector<SitePage> UnlistedPages(const SiteProgress& progress = {}) const;
+    // The pages become items after row (at the end without a row), their titles (or file
+    // names) as captions and their paths as links, as one step; as many as there is room for.
+    PagesAdded AddPages(int row, const std::vector<SitePage>& pages);
+    // The menu becomes the select's options, as one step as Open is; a menu never saved.
+    ImportedMenu Import(const PageSelect& select);
+    // Writes the preview of the menu as it stands below tempDir (SitePreview.h): the page.
+    std::string Preview(const std::string& tempDir) const;
 
     // A menu that is new as a whole (just read, or put in by a test) is shown: the sample
     // shows the pre-selected caption, or nothing. Not a step.

@@ -19,6 +19,7 @@
 #include "SampleBox.h"
 #include "ScriptSurvey.h"
 #include "Settings.h"
+#include "SiteWindows.h"
 #include "SpeedButton.h"
 #include "Unit1Texts.h"
 #include "Unit2.h"
@@ -101,6 +102,7 @@ TForm1::TForm1(zorvik::MenuEditor& editor, QWidget* parent)
 
     CreateControls();
     CreateMenu();
+    Site = new SiteCommands(*this);
     ConnectEvents();
     UpdateCanvasSize();
 

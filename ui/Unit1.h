@@ -33,6 +33,7 @@ class ListBox;
 class MenuModel;
 class OuterSize;
 class SampleBox;
+class SiteCommands;
 class SpeedButton;
 class TfrmAbout;
 class TfrmLinkReport;
@@ -125,6 +126,8 @@ public:
     TfrmAbout* frmAbout = nullptr;
     // The report of mniCheckLinksClick, made on its first use.
     TfrmLinkReport* frmLinkReport = nullptr;
+    // The commands about the site's pages: import, pages out of the menu, preview.
+    SiteCommands* Site;
 
     void FormCreate();
     void FormClose();

@@ -2,6 +2,7 @@
 // what the browser made of it.
 #include "DropdownScript.h"
 #include "HtmlEntities.h"
+#include "SitePreview.h"
 #include "TestFiles.h"
 #include "Win1251.h"
 
@@ -70,14 +71,14 @@ bool OnPath(const std::string& program)
     return false;
 }
 
-std::string RunBrowser(const std::string& folder)
+std::string RunBrowser(const std::string& folder, const std::string& page = "page.html")
 {
     const std::string profile = folder + "/profile";
     const std::string command = "timeout 120 chromium --headless --no-sandbox --disable-gpu "
                                 "--no-first-run --disable-background-networking "
                                 "--disable-component-update --disable-sync --user-data-dir="
-        + profile + " --allow-file-access-from-files --dump-dom file://" + folder
-        + "/page.html 2>/dev/null";
+        + profile + " --allow-file-access-from-files --dump-dom file://" + folder + "/" + page
+        + " 2>/dev/null";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe)
         return {};
@@ -173,6 +174,42 @@ TEST(Browser, ShowsAUtf8MenuAndItsEntitiesAsTheEditorDoes)
                 PercentDecode(lines[p + 2].substr(space + 1)), DecodeHtmlEntities(items[p].first))
                 << items[p].first;
         }
+    }
+}
+
+// The preview page, as the window writes it, loads the menu into its drop-down: the browser
+// shows every caption, in both encodings.
+TEST(Browser, ThePreviewShowsTheMenusCaptions)
+{
+    if (!OnPath("chromium"))
+        GTEST_SKIP() << "chromium not found (Debian package chromium)";
+    const std::vector<std::pair<std::string, std::string>> items = {
+        { "\xC3\xEB\xE0\xE2\xED\xE0\xFF", "index.htm" }, // Главная
+        { "\xA0 \xA0 Tom &amp; Jerry's", "news/a b.htm" },
+    };
+    ItemTables t;
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        t.Captions[p] = items[p].first;
+        t.Links[p + 1] = items[p].second;
+    }
+    for (const MenuEncoding encoding : { MenuEncoding::Windows1251, MenuEncoding::Utf8 }) {
+        ItemTables converted = t;
+        ConvertTables(converted, 2, MenuEncoding::Windows1251, encoding);
+        testfiles::TempDir site, temp;
+        const std::string page = WritePreview(DropdownScriptText(converted, 2, { encoding, false }),
+            encoding, site.path().string(), temp.path().string());
+        const std::string folder = page.substr(0, page.rfind('/'));
+        const std::string dump = RunBrowser(folder, "index.html");
+        std::vector<std::string> shown;
+        for (std::size_t at = dump.find("<option"); at != std::string::npos;
+             at = dump.find("<option", at + 1)) {
+            const std::size_t text = dump.find('>', at) + 1;
+            shown.push_back(
+                DecodeHtmlEntities(dump.substr(text, dump.find("</option>", at) - text)));
+        }
+        ASSERT_EQ(shown.size(), items.size()) << dump;
+        for (std::size_t p = 0; p < items.size(); ++p)
+            EXPECT_EQ(shown[p], DecodeHtmlEntities(Cp1251ToUtf8(items[p].first))) << p;
     }
 }
 

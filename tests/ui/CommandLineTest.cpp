@@ -367,7 +367,7 @@ TEST(ExecutableTest, CheckAndListAnswerWithoutADisplay)
             u"Проверено элементов: 1; ссылок на несуществующие файлы: 1.\n"_s },
         // Mistyped commands of a build must not pass for a broken link.
         { { u"--list"_s, dir + u"/good.js"_s, u"--site"_s, site }, 2, u""_s,
-            u"zorvik: --site задаёт каталог сайта для --check.\n"_s },
+            u"zorvik: --site задаёт каталог сайта для --check и --unlisted.\n"_s },
         { { u"--check"_s, dir + u"/good.js"_s, u"extra.js"_s }, 2, u""_s,
             u"zorvik: Лишний аргумент «extra.js»: меню задаётся после --check.\n"_s },
         { { u"--list"_s, dir + u"/good.js"_s, u"\x1b[31mb.js\u009b"_s }, 2, u""_s,
@@ -419,6 +419,54 @@ TEST(ExecutableTest, CheckAndListAnswerWithoutADisplay)
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_EQ(
         QString::fromUtf8(process.readAllStandardOutput()), QStringLiteral("2\told.htm\tСтарое\n"));
+}
+
+// The site's pages the menu misses, and a page's drop-down made a menu, for a site's build.
+TEST(ExecutableTest, UnlistedAndImportAnswerWithoutADisplay)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString dir = QFileInfo(temp.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(dir).mkpath(QStringLiteral("site/news")));
+    ASSERT_NO_FATAL_FAILURE(
+        WriteFile(dir + QStringLiteral("/site/index.htm"), "<title>Home</title>"));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(dir + QStringLiteral("/site/news/a\tb.htm"),
+        "<title>\xCD\xEE\xE2\xEE\xF1\xF2\xE8\n  \xE8</title>"));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(dir + QStringLiteral("/menu.js"),
+        "document.writeln('<option value=\"./\">Home</option>');\r\n"));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(dir + QStringLiteral("/page.htm"),
+        "<select id=nav><option value=a.htm selected>\xE2\x98\x95</select><select "
+        "name=b></select>"));
+    const QString site = dir + QStringLiteral("/site");
+    const QString page = dir + QStringLiteral("/page.htm");
+
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        QString out, err;
+    } cases[] = {
+        { { u"--unlisted"_s, dir + u"/menu.js"_s, u"--site"_s, site }, 1,
+            u"news/a\\tb.htm\tНовости и\n"_s, u"Страниц сайта вне меню: 1.\n"_s },
+        { { u"--unlisted"_s, dir + u"/gone.js"_s, u"--site"_s, site }, 2, u""_s,
+            dir + u"/gone.js: File not found.\n"_s },
+        { { u"--import"_s, page, u"--select"_s, u"nav"_s }, 0,
+            u"document.writeln('<option selected value=\"a.htm\">☕</option>');\r\n"_s, u""_s },
+        { { u"--import"_s, page }, 2, u""_s,
+            page
+                + u": На странице несколько списков: выберите один, --select ИМЯ. Списки на "
+                  u"странице:\n  «nav»: 1 эл. (☕)\n  «b»: 0 эл.\n"_s },
+        { { u"--list"_s, dir + u"/menu.js"_s, u"--select"_s, u"nav"_s }, 2, u""_s,
+            u"zorvik: --select выбирает список страницы для --import.\n"_s },
+        { { u"--import"_s, page, u"--unlisted"_s, dir + u"/menu.js"_s }, 2, u""_s,
+            u"zorvik: --unlisted и --import не задаются вместе.\n"_s },
+    };
+    for (const auto& c : cases) {
+        const ProcessRun run = RunWithoutDisplay(c.arguments);
+        const std::string name = c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << name << "\n" << run.err.toStdString();
+        EXPECT_EQ(run.out, c.out) << name;
+        EXPECT_EQ(run.err, c.err) << name;
+    }
 }
 
 } // namespace

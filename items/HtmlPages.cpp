@@ -1,0 +1,677 @@
+#include "HtmlPages.h"
+
+#include "IoError.h"
+#include "Win1251.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zorvik {
+
+namespace {
+
+constexpr std::size_t ChunkSize = 64 * 1024;
+// How far the page is looked through for a <meta> naming its encoding: browsers look at
+// its first kilobyte, pages made by hand sometimes put a long comment first.
+constexpr std::size_t SniffLimit = 64 * 1024;
+
+bool IsHtmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Runs of spaces, tabs and line ends as one space, none at either end, as a browser shows a
+// title or an option. No-break spaces stay: an author put them there to be seen.
+std::string Folded(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool space = false;
+    for (const char c : text) {
+        if (IsHtmlSpace(c)) {
+            space = !out.empty();
+            continue;
+        }
+        if (space)
+            out.push_back(' ');
+        space = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string Lower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The file of a page, read a chunk at a time. A pipe or a device in a page's place would
+// hold the reader for good, so it is refused as no page.
+class PageFile {
+public:
+    explicit PageFile(const std::string& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY))
+    {
+        if (m_fd < 0)
+            throw IoError::FromErrno(errno, path);
+        struct stat st { };
+        if (::fstat(m_fd, &st) != 0) {
+            const int err = errno;
+            ::close(m_fd);
+            throw IoError::FromErrno(err, path);
+        }
+        if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
+            ::close(m_fd);
+            throw IoError(5, path);
+        }
+        m_path = path;
+    }
+    ~PageFile() { ::close(m_fd); }
+    PageFile(const PageFile&) = delete;
+    PageFile& operator=(const PageFile&) = delete;
+
+    // Up to ChunkSize bytes appended to out; false at the end of the file.
+    bool Read(std::string& out)
+    {
+        const std::size_t had = out.size();
+        out.resize(had + ChunkSize);
+        ssize_t got;
+        do
+            got = ::read(m_fd, out.data() + had, ChunkSize);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            const int err = errno;
+            out.resize(had);
+            throw IoError::FromErrno(err, m_path);
+        }
+        out.resize(had + std::size_t(got));
+        return got > 0;
+    }
+
+private:
+    int m_fd;
+    std::string m_path;
+};
+
+// --- Encodings -----------------------------------------------------------------------------
+
+enum class Charset { Unknown, Utf8, Windows1251, Other };
+
+struct NamedCharset {
+    Charset kind = Charset::Unknown;
+    std::string iconvName; // for Other
+};
+
+NamedCharset CharsetNamed(std::string_view name)
+{
+    std::string label = Lower(Folded(name));
+    if (label.empty())
+        return {};
+    if (label == "utf-8" || label == "utf8"
+        || label == "unicode-1-1-utf-8"
+        // A page that says it is UTF-16 and has no byte-order mark is read as UTF-8, as
+        // browsers read it: its <meta> could not have been read otherwise.
+        || label == "utf-16" || label == "utf-16le" || label == "utf-16be")
+        return { Charset::Utf8, {} };
+    if (label == "windows-1251" || label == "cp1251" || label == "x-cp1251")
+        return { Charset::Windows1251, {} };
+    // Browsers read Latin-1 and ASCII labels as Windows-1252, which holds them both.
+    if (label == "iso-8859-1" || label == "latin1" || label == "us-ascii" || label == "ascii"
+        || label == "l1")
+        label = "windows-1252";
+    const iconv_t probe = iconv_open("UTF-8", label.c_str());
+    if (probe == iconv_t(-1))
+        return {};
+    iconv_close(probe);
+    return { Charset::Other, label };
+}
+
+// The charset a content type names: "text/html; charset=koi8-r".
+std::string CharsetOfContentType(std::string_view content)
+{
+    const std::string lower = Lower(content);
+    for (std::size_t at = lower.find("charset"); at != std::string::npos;
+         at = lower.find("charset", at + 1)) {
+        std::size_t i = at + 7;
+        while (i < lower.size() && IsHtmlSpace(lower[i]))
+            ++i;
+        if (i >= lower.size() || lower[i] != '=')
+            continue;
+        ++i;
+        while (i < lower.size() && IsHtmlSpace(lower[i]))
+            ++i;
+        char quote = 0;
+        if (i < lower.size() && (lower[i] == '"' || lower[i] == '\''))
+            quote = lower[i++];
+        const std::size_t start = i;
+        while (i < lower.size() && lower[i] != quote && lower[i] != ';' && !IsHtmlSpace(lower[i]))
+            ++i;
+        return std::string(content.substr(start, i - start));
+    }
+    return {};
+}
+
+// Turns a page's bytes, coming a chunk at a time, into UTF-8 for the parser. A character
+// split between two chunks waits for the rest; bytes that name no character become U+FFFD.
+class Decoder {
+public:
+    // Sniffing: UTF-8 while the bytes are valid UTF-8, Windows-1251 from the first byte
+    // that is not, for a page that names no encoding.
+    enum class Mode { Utf8, Windows1251, Iconv, Sniffing };
+
+    explicit Decoder(Mode mode, const std::string& iconvName = {})
+        : m_mode(mode)
+    {
+        if (mode == Mode::Iconv) {
+            m_iconv = iconv_open("UTF-8", iconvName.c_str());
+            if (m_iconv == iconv_t(-1))
+                m_mode = Mode::Sniffing;
+        }
+    }
+    ~Decoder()
+    {
+        if (m_iconv != iconv_t(-1))
+            iconv_close(m_iconv);
+    }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    std::string Decode(std::string_view bytes, bool last)
+    {
+        std::string in = std::move(m_pending);
+        m_pending.clear();
+        in.append(bytes);
+        std::string out;
+        switch (m_mode) {
+        case Mode::Windows1251:
+            return Cp1251ToUtf8(in);
+        case Mode::Iconv:
+            DecodeIconv(in, out, last);
+            return out;
+        case Mode::Utf8:
+        case Mode::Sniffing:
+            DecodeUtf8Text(in, out, last);
+            return out;
+        }
+        return out;
+    }
+
+private:
+    void DecodeUtf8Text(std::string_view in, std::string& out, bool last)
+    {
+        out.reserve(in.size());
+        std::size_t pos = 0;
+        while (pos < in.size()) {
+            if (m_mode == Mode::Windows1251) {
+                out += Cp1251ToUtf8(in.substr(pos));
+                return;
+            }
+            const auto byte = static_cast<unsigned char>(in[pos]);
+            if (byte < 0x80) {
+                out.push_back(char(byte));
+                ++pos;
+                continue;
+            }
+            const Utf8Lead lead = Utf8LeadOf(byte);
+            if (!last && lead.following > 0 && pos + std::size_t(lead.following) >= in.size()
+                && StartsValid(in.substr(pos), lead)) {
+                m_pending.assign(in.substr(pos));
+                return;
+            }
+            std::size_t next = pos;
+            const char32_t c = DecodeUtf8(in, next);
+            const bool broken = c == 0xFFFD
+                && !(next - pos == 3 && in.substr(pos, 3) == std::string_view("\xEF\xBF\xBD"));
+            if (broken && m_mode == Mode::Sniffing) {
+                m_mode = Mode::Windows1251;
+                continue;
+            }
+            AppendUtf8(out, c);
+            pos = next;
+        }
+    }
+
+    // Whether the bytes so far are the beginning of a valid sequence.
+    static bool StartsValid(std::string_view bytes, const Utf8Lead& lead)
+    {
+        for (std::size_t i = 1; i < bytes.size(); ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            const unsigned char lo = i == 1 ? lead.secondLo : 0x80;
+            const unsigned char hi = i == 1 ? lead.secondHi : 0xBF;
+            if (b < lo || b > hi)
+                return false;
+        }
+        return true;
+    }
+
+    void DecodeIconv(std::string& in, std::string& out, bool last)
+    {
+        char* from = in.data();
+        std::size_t left = in.size();
+        std::string buffer(in.size() * 4 + 16, '\0');
+        while (left > 0) {
+            char* to = buffer.data();
+            std::size_t room = buffer.size();
+            const std::size_t done = iconv(m_iconv, &from, &left, &to, &room);
+            out.append(buffer.data(), buffer.size() - room);
+            if (done != std::size_t(-1))
+                break;
+            if (errno == E2BIG)
+                continue;
+            if (errno == EINVAL && !last) {
+                m_pending.assign(from, left);
+                return;
+            }
+            // A byte that names nothing: one replacement character, and on.
+            AppendUtf8(out, 0xFFFD);
+            ++from;
+            --left;
+        }
+    }
+
+    Mode m_mode;
+    iconv_t m_iconv = iconv_t(-1);
+    std::string m_pending;
+};
+
+// --- The parser ----------------------------------------------------------------------------
+
+// libxml2's push parser over UTF-8 given a piece at a time, telling a subclass of the
+// elements and the text. Its own ideas of the encoding are switched off: the Decoder has
+// decided already. It builds no tree, so a page costs what the subclass keeps of it.
+class HtmlReader {
+public:
+    HtmlReader()
+    {
+        xmlSAXHandler sax {};
+        sax.startElement = [](void* self, const xmlChar* name, const xmlChar** attributes) {
+            static_cast<HtmlReader*>(self)->Start(Text(name), attributes);
+        };
+        sax.endElement = [](void* self, const xmlChar* name) {
+            static_cast<HtmlReader*>(self)->End(Text(name));
+        };
+        sax.characters = [](void* self, const xmlChar* text, int length) {
+            static_cast<HtmlReader*>(self)->Characters(
+                { reinterpret_cast<const char*>(text), std::size_t(length) });
+        };
+        sax.cdataBlock = sax.characters;
+        m_context
+            = htmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+        if (!m_context)
+            throw std::bad_alloc();
+        htmlCtxtUseOptions(m_context,
+            HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET
+                | HTML_PARSE_IGNORE_ENC | HTML_PARSE_NOBLANKS);
+    }
+    virtual ~HtmlReader() { htmlFreeParserCtxt(m_context); }
+    HtmlReader(const HtmlReader&) = delete;
+    HtmlReader& operator=(const HtmlReader&) = delete;
+
+    // False once the subclass has all it wants.
+    bool Feed(std::string_view utf8, bool last)
+    {
+        if (m_done)
+            return false;
+        // The parser takes an int length; pieces here are a chunk or so.
+        htmlParseChunk(m_context, utf8.data(), int(utf8.size()), last ? 1 : 0);
+        return !m_done;
+    }
+
+protected:
+    static std::string_view Text(const xmlChar* text)
+    {
+        return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+    }
+    static std::optional<std::string_view> Attribute(
+        const xmlChar** attributes, std::string_view name)
+    {
+        for (const xmlChar** a = attributes; a && a[0]; a += 2)
+            if (Text(a[0]) == name)
+                return Text(a[1]);
+        return std::nullopt;
+    }
+    void Stop()
+    {
+        m_done = true;
+        xmlStopParser(m_context);
+    }
+
+    virtual void Start(std::string_view name, const xmlChar** attributes) = 0;
+    virtual void End(std::string_view name) = 0;
+    virtual void Characters(std::string_view text) = 0;
+
+private:
+    htmlParserCtxtPtr m_context = nullptr;
+    bool m_done = false;
+};
+
+// Looks through the head for the encoding a <meta> names.
+class MetaSniffer : public HtmlReader {
+public:
+    std::string charset;
+
+private:
+    void Start(std::string_view name, const xmlChar** attributes) override
+    {
+        if (name == "body") {
+            Stop();
+            return;
+        }
+        if (name != "meta")
+            return;
+        if (const auto value = Attribute(attributes, "charset")) {
+            Found(*value);
+            return;
+        }
+        const auto equiv = Attribute(attributes, "http-equiv");
+        const auto content = Attribute(attributes, "content");
+        if (equiv && content && Lower(Folded(*equiv)) == "content-type")
+            Found(CharsetOfContentType(*content));
+    }
+    void End(std::string_view name) override
+    {
+        if (name == "head")
+            Stop();
+    }
+    void Characters(std::string_view) override { }
+
+    void Found(std::string_view label)
+    {
+        if (charset.empty() && CharsetNamed(label).kind != Charset::Unknown) {
+            charset = std::string(label);
+            Stop();
+        }
+    }
+};
+
+class TitleReader : public HtmlReader {
+public:
+    std::string title, heading;
+    bool titleDone = false;
+
+private:
+    void Start(std::string_view name, const xmlChar**) override
+    {
+        if (name == "title" && !titleDone && m_inTitle == 0)
+            ++m_inTitle;
+        else if (name == "h1" && !m_headingDone && m_inHeading == 0)
+            ++m_inHeading;
+    }
+    void End(std::string_view name) override
+    {
+        if (name == "title" && m_inTitle > 0) {
+            m_inTitle = 0;
+            // An empty title is no title: the heading may still say what the page is.
+            titleDone = !Folded(title).empty();
+            if (titleDone)
+                Stop();
+            else
+                title.clear();
+        } else if (name == "h1" && m_inHeading > 0) {
+            m_inHeading = 0;
+            m_headingDone = true;
+        }
+    }
+    void Characters(std::string_view text) override
+    {
+        if (m_inTitle > 0)
+            title.append(text);
+        else if (m_inHeading > 0)
+            heading.append(text);
+    }
+
+    int m_inTitle = 0;
+    int m_inHeading = 0;
+    bool m_headingDone = false;
+};
+
+class SelectReader : public HtmlReader {
+public:
+    std::vector<PageSelect> selects;
+
+private:
+    void Start(std::string_view name, const xmlChar** attributes) override
+    {
+        if (name == "select") {
+            // A select never holds another: a browser ends the first one here.
+            CloseOption();
+            m_inSelect = true;
+            m_inGroup = false;
+            PageSelect& select = selects.emplace_back();
+            select.id = std::string(Attribute(attributes, "id").value_or(""));
+            select.name = std::string(Attribute(attributes, "name").value_or(select.id));
+            return;
+        }
+        if (!m_inSelect)
+            return;
+        if (name == "optgroup") {
+            CloseOption();
+            m_inGroup = true;
+            PageOption label;
+            label.text = Folded(Attribute(attributes, "label").value_or(""));
+            label.group = true;
+            selects.back().options.push_back(std::move(label));
+        } else if (name == "option") {
+            CloseOption();
+            m_option = PageOption {};
+            m_option->inGroup = m_inGroup;
+            m_option->selected = Attribute(attributes, "selected").has_value();
+            const auto value = Attribute(attributes, "value");
+            m_hasValue = value.has_value();
+            m_option->value = std::string(value.value_or(""));
+        }
+    }
+    void End(std::string_view name) override
+    {
+        if (name == "option") {
+            CloseOption();
+        } else if (name == "optgroup") {
+            CloseOption();
+            m_inGroup = false;
+        } else if (name == "select") {
+            CloseOption();
+            m_inSelect = false;
+        }
+    }
+    void Characters(std::string_view text) override
+    {
+        if (m_option)
+            m_text.append(text);
+    }
+
+    void CloseOption()
+    {
+        if (!m_option)
+            return;
+        m_option->text = Folded(m_text);
+        // An option without a value sends its text, as a browser's form would.
+        if (!m_hasValue)
+            m_option->value = m_option->text;
+        selects.back().options.push_back(std::move(*m_option));
+        m_option.reset();
+        m_text.clear();
+    }
+
+    bool m_inSelect = false;
+    bool m_inGroup = false;
+    std::optional<PageOption> m_option;
+    bool m_hasValue = false;
+    std::string m_text;
+};
+
+// --- A page's read -------------------------------------------------------------------------
+
+// The decoder a page's first bytes call for; the byte-order mark, if any, is taken off them.
+std::unique_ptr<Decoder> DecoderFor(PageFile& file, std::string& head)
+{
+    while (head.size() < 3 && file.Read(head)) { }
+    if (head.starts_with(Utf8ByteOrderMark)) {
+        head.erase(0, Utf8ByteOrderMark.size());
+        return std::make_unique<Decoder>(Decoder::Mode::Utf8);
+    }
+    if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
+        const bool little = head[0] == '\xFF';
+        head.erase(0, 2);
+        return std::make_unique<Decoder>(Decoder::Mode::Iconv, little ? "UTF-16LE" : "UTF-16BE");
+    }
+    // The head is looked through as Windows-1251, which gives every byte a character and
+    // leaves ASCII, the only thing a <meta> is read for, as it is.
+    MetaSniffer sniffer;
+    Utf8Validator validator;
+    std::size_t looked = 0;
+    for (bool more = true;;) {
+        const std::string_view fresh = std::string_view(head).substr(looked);
+        validator.Feed(fresh);
+        looked = head.size();
+        if (!sniffer.Feed(Cp1251ToUtf8(fresh), !more) || !more || looked >= SniffLimit)
+            break;
+        more = file.Read(head);
+    }
+    const NamedCharset named = CharsetNamed(sniffer.charset);
+    switch (named.kind) {
+    case Charset::Utf8:
+        return std::make_unique<Decoder>(Decoder::Mode::Utf8);
+    case Charset::Windows1251:
+        return std::make_unique<Decoder>(Decoder::Mode::Windows1251);
+    case Charset::Other:
+        return std::make_unique<Decoder>(Decoder::Mode::Iconv, named.iconvName);
+    case Charset::Unknown:
+        break;
+    }
+    if (!validator.Valid())
+        return std::make_unique<Decoder>(Decoder::Mode::Windows1251);
+    return std::make_unique<Decoder>(Decoder::Mode::Sniffing);
+}
+
+// Reads the page through reader until it has what it wants, the file ends or limit bytes
+// were read.
+void ReadPage(PageFile& file, HtmlReader& reader, std::size_t limit)
+{
+    std::string bytes;
+    std::unique_ptr<Decoder> decoder = DecoderFor(file, bytes);
+    std::size_t total = bytes.size();
+    for (;;) {
+        std::string next;
+        const bool more = total < limit && file.Read(next);
+        if (!reader.Feed(decoder->Decode(bytes, !more), !more) || !more)
+            return;
+        total += next.size();
+        bytes = std::move(next);
+    }
+}
+
+} // namespace
+
+PageTitle ReadPageTitle(const std::string& path)
+{
+    try {
+        PageFile file(path);
+        TitleReader reader;
+        ReadPage(file, reader, TitleReadLimit);
+        return { Folded(reader.titleDone ? reader.title : reader.heading), {} };
+    } catch (const IoError& error) {
+        return { {}, WithFullStop(error.what()) };
+    }
+}
+
+std::vector<PageSelect> ReadPageSelects(const std::string& path)
+{
+    PageFile file(path);
+    SelectReader reader;
+    ReadPage(file, reader, std::size_t(-1));
+    return std::move(reader.selects);
+}
+
+std::string CaptionFromText(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (const char c : utf8) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+ImportedMenu MenuFromSelect(const PageSelect& select, ItemTables& tables)
+{
+    ImportedMenu menu;
+    const int total = int(std::min<std::size_t>(select.options.size(), 1u << 30));
+    menu.count = std::min(total, MaxItems);
+    menu.leftOut = total - menu.count;
+    // The texts as UTF-8 first: one text that Windows-1251 cannot hold makes the menu UTF-8.
+    std::vector<std::pair<std::string, std::string>> texts;
+    texts.reserve(std::size_t(menu.count));
+    for (int p = 0; p < menu.count; ++p) {
+        const PageOption& option = select.options[std::size_t(p)];
+        std::string caption = CaptionFromText(option.text);
+        // A link stands inside a double-quoted attribute.
+        std::string link;
+        for (const char c : option.value)
+            link += c == '"' ? std::string("&quot;") : std::string(1, c);
+        if (FirstCharacterOutsideCp1251(caption) || FirstCharacterOutsideCp1251(link))
+            menu.encoding = MenuEncoding::Utf8;
+        texts.emplace_back(std::move(caption), std::move(link));
+    }
+    tables.ClearItems();
+    for (int p = 0; p < menu.count; ++p) {
+        const PageOption& option = select.options[std::size_t(p)];
+        auto& [caption, link] = texts[std::size_t(p)];
+        std::string converted = *MenuTextFromUtf8(caption, menu.encoding);
+        if (option.inGroup)
+            converted = AddIndent(converted, menu.encoding);
+        tables.Captions[std::size_t(p)] = std::move(converted);
+        tables.Links[std::size_t(p) + 1] = *MenuTextFromUtf8(link, menu.encoding);
+        // The last one marked is the one a browser shows chosen.
+        if (option.selected && !option.group)
+            tables.SelectedNo = p + 1;
+    }
+    return menu;
+}
+
+std::string DescribeSelect(const PageSelect& select)
+{
+    std::string text = select.name.empty() ? std::string("без имени") : "«" + select.name + "»";
+    std::string first;
+    int shown = 0;
+    for (const PageOption& option : select.options) {
+        if (option.group || option.text.empty())
+            continue;
+        if (shown == 3) {
+            first += ", …";
+            break;
+        }
+        first += (shown++ ? ", " : "") + option.text;
+    }
+    text += ": " + std::to_string(select.options.size()) + " эл.";
+    if (!first.empty())
+        text += " (" + first + ")";
+    return text;
+}
+
+} // namespace zorvik

@@ -1,0 +1,352 @@
+#include "SiteWindows.h"
+
+#include "DropdownScript.h"
+#include "ErrorDisplay.h"
+#include "ListBox.h"
+#include "Menu.h"
+#include "MenuEditor.h"
+#include "PathText.h"
+#include "SitePreview.h"
+#include "TextEncoding.h"
+#include "Unit1.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace zorvik::ui {
+
+namespace {
+
+QString Utf8Text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+const QString ImportTitle = QStringLiteral("Выбор страницы с выпадающим списком");
+const QString PageFilter = QStringLiteral(
+    "Страницы HTML (*.htm;*.html;*.shtml;*.php)|*.htm;*.html;*.shtml;*.php|Все файлы (*.*)|*.*");
+
+Browser::Opener& CurrentOpener()
+{
+    static Browser::Opener opener;
+    return opener;
+}
+
+// The progress of a search of the site: out of sight while it is short, then a dialog with
+// a bar and Cancel, which is modal so that nothing changes the menu meanwhile.
+class SearchProgress {
+public:
+    SearchProgress(QWidget* parent, qint64 showAfter)
+        : m_parent(parent)
+        , m_showAfter(showAfter)
+    {
+        m_elapsed.start();
+    }
+
+    bool Report(std::size_t done, std::size_t total)
+    {
+        // Painting every page of ten thousand would cost more than titling it.
+        if (m_dialog && m_sinceShown.isValid() && m_sinceShown.elapsed() < 50 && done < total)
+            return !m_dialog->wasCanceled();
+        if (!m_dialog && m_elapsed.elapsed() >= m_showAfter) {
+            m_dialog = std::make_unique<QProgressDialog>(
+                QStringLiteral("Поиск страниц сайта…"), QStringLiteral("Отмена"), 0, 0, m_parent);
+            m_dialog->setWindowTitle(ErrorDisplay::ApplicationTitle());
+            m_dialog->setWindowModality(Qt::ApplicationModal);
+            m_dialog->setAutoClose(false);
+            m_dialog->setAutoReset(false);
+            m_dialog->setMinimumDuration(0);
+            m_dialog->show();
+        }
+        if (!m_dialog)
+            return true;
+        m_sinceShown.start();
+        // While folders are searched the count of pages is not known yet.
+        m_dialog->setMaximum(int(std::min<std::size_t>(total, 1 << 30)));
+        m_dialog->setValue(int(std::min(done, total)));
+        if (total > 0)
+            m_dialog->setLabelText(QStringLiteral("Чтение заголовков страниц: %1 из %2…")
+                                       .arg(qulonglong(done))
+                                       .arg(qulonglong(total)));
+        QCoreApplication::processEvents();
+        return !m_dialog->wasCanceled();
+    }
+
+private:
+    QWidget* m_parent;
+    qint64 m_showAfter;
+    QElapsedTimer m_elapsed, m_sinceShown;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+} // namespace
+
+// --- Browser -------------------------------------------------------------------------------
+
+bool Browser::Open(const std::string& page)
+{
+    if (const Opener& opener = CurrentOpener())
+        return opener(page);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(PathToText(page)));
+}
+
+void Browser::SetOpener(Opener opener)
+{
+    CurrentOpener() = std::move(opener);
+}
+
+// --- SelectChooser -------------------------------------------------------------------------
+
+SelectChooser::SelectChooser(QWidget* parent)
+    : QObject(parent)
+    , m_parent(parent)
+{
+}
+
+std::optional<std::size_t> SelectChooser::Execute(const std::vector<zorvik::PageSelect>& selects)
+{
+    if (m_nextAnswer)
+        return std::exchange(m_nextAnswer, {})(selects);
+    if (selects.empty())
+        return std::nullopt;
+    QDialog dialog(m_parent);
+    dialog.setWindowTitle(QStringLiteral("Импорт из страницы"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(
+        QStringLiteral("На странице несколько выпадающих списков. Какой из них сделать меню?"),
+        &dialog));
+    auto* list = new QListWidget(&dialog);
+    for (const zorvik::PageSelect& select : selects)
+        list->addItem(ErrorDisplay::ShortenedInTheMiddle(
+            Utf8Text(zorvik::DescribeSelect(select)), ErrorDisplay::MaxShownPath));
+    list->setCurrentRow(0);
+    list->setMinimumWidth(520);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Импортировать"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return std::nullopt;
+    return std::size_t(list->currentRow());
+}
+
+// --- TfrmSitePages -------------------------------------------------------------------------
+
+TfrmSitePages::TfrmSitePages(QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("Страницы сайта вне меню"));
+    resize(620, 400);
+    auto* layout = new QVBoxLayout(this);
+    lvwPages = new QTreeWidget(this);
+    lvwPages->setColumnCount(2);
+    lvwPages->setHeaderLabels({ QStringLiteral("Страница"), QStringLiteral("Заголовок") });
+    lvwPages->setRootIsDecorated(false);
+    lvwPages->setUniformRowHeights(true);
+    lvwPages->header()->setStretchLastSection(true);
+    lvwPages->setColumnWidth(0, 260);
+    layout->addWidget(lvwPages);
+    auto* row = new QHBoxLayout;
+    lblSummary = new QLabel(this);
+    row->addWidget(lblSummary, 1);
+    btnAdd = new QPushButton(QStringLiteral("Добавить"), this);
+    btnAdd->setToolTip(QStringLiteral("Добавить отмеченные страницы в меню после выбранного "
+                                      "элемента; заголовок станет названием"));
+    row->addWidget(btnAdd);
+    layout->addLayout(row);
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmSitePages::AddRequested);
+    connect(lvwPages, &QTreeWidget::itemChanged, this, [this] { UpdateSummary(); });
+}
+
+void TfrmSitePages::ShowPages(std::vector<zorvik::SitePage> pages)
+{
+    m_pages = std::move(pages);
+    const QSignalBlocker blocker(lvwPages);
+    lvwPages->clear();
+    QList<QTreeWidgetItem*> rows;
+    for (const zorvik::SitePage& page : m_pages) {
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, PathForDisplay(page.path));
+        item->setCheckState(0, Qt::Unchecked);
+        if (!page.problem.empty()) {
+            item->setText(1, Utf8Text(page.problem));
+            item->setForeground(1, QColor(255, 0, 0));
+        } else if (page.title.empty()) {
+            item->setText(1, QStringLiteral("(без заголовка)"));
+            item->setForeground(1, QColor(96, 96, 96));
+        } else {
+            item->setText(1, ErrorDisplay::ShortenedInTheMiddle(Utf8Text(page.title), 2000));
+        }
+        rows << item;
+    }
+    lvwPages->addTopLevelItems(rows);
+    UpdateSummary();
+    show();
+    raise();
+    activateWindow();
+}
+
+std::vector<zorvik::SitePage> TfrmSitePages::Ticked() const
+{
+    std::vector<zorvik::SitePage> ticked;
+    for (int r = 0; r < lvwPages->topLevelItemCount(); ++r)
+        if (lvwPages->topLevelItem(r)->checkState(0) == Qt::Checked)
+            ticked.push_back(m_pages[std::size_t(r)]);
+    return ticked;
+}
+
+void TfrmSitePages::RemoveTicked(int count)
+{
+    const QSignalBlocker blocker(lvwPages);
+    for (int r = 0; r < lvwPages->topLevelItemCount() && count > 0;) {
+        if (lvwPages->topLevelItem(r)->checkState(0) != Qt::Checked) {
+            ++r;
+            continue;
+        }
+        delete lvwPages->takeTopLevelItem(r);
+        m_pages.erase(m_pages.begin() + r);
+        --count;
+    }
+    UpdateSummary();
+}
+
+void TfrmSitePages::UpdateSummary()
+{
+    lblSummary->setText(QStringLiteral("Страниц вне меню: %1; отмечено: %2.")
+                            .arg(qulonglong(m_pages.size()))
+                            .arg(qulonglong(Ticked().size())));
+    btnAdd->setEnabled(!Ticked().empty());
+}
+
+// --- SiteCommands --------------------------------------------------------------------------
+
+SiteCommands::SiteCommands(TForm1& form)
+    : QObject(&form)
+    , m_form(form)
+{
+    mnuImport = new QAction(QStringLiteral("Импорт из страницы…"), this);
+    form.mnuFile->insertAction(form.mnuRestore, mnuImport);
+    mniUnlistedPages = form.mnuService->addAction(QStringLiteral("Страницы сайта вне меню…"));
+    mniPreview = form.mnuService->addAction(QStringLiteral("Просмотр в браузере"));
+    ImportChooser = new SelectChooser(&form);
+    const auto on = [this](QAction* action, void (SiteCommands::*handler)()) {
+        connect(action, &QAction::triggered, this,
+            [this, handler] { ErrorDisplay::Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    on(mnuImport, &SiteCommands::mnuImportClick);
+    on(mniUnlistedPages, &SiteCommands::mniUnlistedPagesClick);
+    on(mniPreview, &SiteCommands::mniPreviewClick);
+}
+
+void SiteCommands::mnuImportClick()
+{
+    TOpenDialog& dialog = m_form.OpenDialog1;
+    dialog.Title = ImportTitle;
+    dialog.Filter = PageFilter;
+    dialog.InitialDir = PathToText(m_form.Editor().Directory());
+    dialog.FileName.clear();
+    if (!dialog.Execute())
+        return;
+    const std::string path = TextToPath(dialog.FileName);
+    const std::vector<zorvik::PageSelect> selects = zorvik::ReadPageSelects(path);
+    if (selects.empty())
+        throw ErrorDisplay::FileError(
+            QStringLiteral("На странице нет выпадающего списка (<select>): меню осталось прежним."),
+            path);
+    std::size_t chosen = 0;
+    if (selects.size() > 1) {
+        const std::optional<std::size_t> answer = ImportChooser->Execute(selects);
+        if (!answer || *answer >= selects.size())
+            return;
+        chosen = *answer;
+    }
+    const zorvik::ImportedMenu menu = m_form.Editor().Import(selects[chosen]);
+    m_form.FromArrayToLists();
+    if (menu.leftOut > 0)
+        ErrorDisplay::ShowInformation(
+            QStringLiteral("В списке больше %1 элементов: взяты первые %1, не вошло %2.")
+                .arg(zorvik::MaxItems)
+                .arg(menu.leftOut));
+}
+
+void SiteCommands::mniUnlistedPagesClick()
+{
+    std::vector<zorvik::SitePage> pages;
+    try {
+        SearchProgress progress(&m_form, ProgressDelay);
+        pages = m_form.Editor().UnlistedPages([&progress](std::size_t done, std::size_t total) {
+            return progress.Report(done, total);
+        });
+    } catch (const zorvik::ReadCancelled&) {
+        // The user stopped it and knows.
+        return;
+    }
+    if (pages.empty()) {
+        // A list still open from an earlier search no longer tells the truth.
+        if (frmSitePages)
+            frmSitePages->hide();
+        ErrorDisplay::ShowInformation(QStringLiteral("На все страницы сайта ведут элементы меню."));
+        return;
+    }
+    if (!frmSitePages) {
+        frmSitePages = new TfrmSitePages(&m_form);
+        connect(frmSitePages, &TfrmSitePages::AddRequested, this,
+            [this] { ErrorDisplay::Guarded([this] { AddTickedPages(); }); });
+    }
+    frmSitePages->ShowPages(std::move(pages));
+}
+
+void SiteCommands::AddTickedPages()
+{
+    zorvik::MenuEditor& editor = m_form.Editor();
+    const zorvik::PagesAdded added
+        = editor.AddPages(m_form.lbxList->ItemIndex(), frmSitePages->Ticked());
+    if (added.refused) {
+        throw std::runtime_error(
+            QStringLiteral("Страницу «%1» нельзя добавить: знак %2 нельзя записать в "
+                           "Windows-1251. Ничего не добавлено; его сохранит Кодировка → UTF-8 "
+                           "(меню «Файл»).")
+                .arg(PathForDisplay(added.refused->path),
+                    Utf8Text(zorvik::DescribeCharacter(added.refused->character)))
+                .toStdString());
+    }
+    m_form.FromArrayToLists();
+    m_form.Show(editor.View());
+    frmSitePages->RemoveTicked(added.added);
+    if (added.leftOut > 0)
+        ErrorDisplay::ShowInformation(
+            QStringLiteral("В меню не больше %1 элементов: не вошло страниц: %2.")
+                .arg(zorvik::MaxItems)
+                .arg(added.leftOut));
+}
+
+void SiteCommands::mniPreviewClick()
+{
+    const std::string page = m_form.Editor().Preview(zorvik::TemporaryDirectory());
+    if (!Browser::Open(page))
+        throw ErrorDisplay::FileError(
+            QStringLiteral("Не удалось открыть страницу просмотра в браузере."), page);
+}
+
+} // namespace zorvik::ui
