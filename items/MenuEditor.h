@@ -4,6 +4,7 @@
 #include "KeptMenus.h"
 #include "LinkPaths.h"
 #include "Menu.h"
+#include "MenuFind.h"
 #include "MenuHistory.h"
 #include "Settings.h"
 #include "TextEncoding.h"
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorvik {
 
@@ -105,6 +107,11 @@ public:
     std::string PickerStartName() const;
     // The link field's text as the file system sees it.
     std::string LinkFieldText() const;
+    // The rows whose caption as shown or link holds text (UTF-8), letter case aside.
+    std::vector<int> Find(std::string_view utf8) const
+    {
+        return FindItems(m_menu.Tables(), m_menu.Count(), m_menu.Format().encoding, utf8);
+    }
 
     // The menu commands. Open and Restore read the whole file before the menu changes: a read
     // that fails or is cancelled throws and leaves everything as it was.
