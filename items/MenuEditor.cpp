@@ -29,6 +29,13 @@ std::optional<std::string> Reencoded(const std::string& text, MenuEncoding from,
     return MenuTextFromUtf8(MenuTextToUtf8(text, from), to);
 }
 
+// The file named as the process's current folder stands now: the site folder is that folder,
+// and moving it must not move the menu's file.
+std::string Absolute(const std::string& path)
+{
+    return path.empty() || path.front() == '/' ? path : CurrentDirectory() + '/' + path;
+}
+
 } // namespace
 
 MenuEditor::MenuEditor(KeptMenus kept)
@@ -344,8 +351,9 @@ ScriptReadResult MenuEditor::ReadWhole(const std::string& path, const ReadProgre
 ScriptReadResult MenuEditor::Open(const std::string& path, const ReadProgress& progress)
 {
     const Command command(*m_history);
+    std::string file = Absolute(path);
     ScriptReadResult read = ReadWhole(path, progress);
-    m_fileName = path;
+    m_fileName = std::move(file);
     m_saved = FingerprintOf(m_menu.Text());
     return read;
 }
@@ -353,9 +361,10 @@ ScriptReadResult MenuEditor::Open(const std::string& path, const ReadProgress& p
 void MenuEditor::Save(const std::string& path)
 {
     const Command command(*m_history);
+    std::string file = Absolute(path);
     m_menu.Write(path);
     const std::string text = m_menu.Text();
-    m_fileName = path;
+    m_fileName = std::move(file);
     m_saved = FingerprintOf(text);
     // A kept menu is safe once the same bytes are saved; one that holds another menu is still
     // the only copy of that one.

@@ -78,7 +78,8 @@ public:
     std::string Directory() const override { return m_site; }
     void SetDirectory(const std::string& value) override;
 
-    // The file the menu was last opened from or saved to (bytes), empty for a new menu.
+    // The file the menu was last opened from or saved to (bytes, from the root), empty for a
+    // new menu.
     const std::string& FileName() const { return m_fileName; }
     // Whether the menu differs from what was last opened or saved (a new menu: from empty).
     bool Modified() const;
