@@ -44,8 +44,8 @@ fi
 quiet cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZORVIK_BENCH=ON
 gui=0
 grep -q '^ZORVIK_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && gui=1
-targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_killsave bench_racesave
-    bench_settings)
+targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_find bench_killsave
+    bench_racesave bench_settings)
 [ $gui = 1 ] && targets+=(bench_lists bench_undo bench_startup bench_caption)
 quiet cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 bin=$build/bench
@@ -260,6 +260,14 @@ a=$(gbench_median "$work/links.csv" BM_CheckAllLinks/real_time)
 b=$(gbench_median "$work/links.csv" BM_BareStat/real_time)
 verdict=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f|%s", a / b, (a <= 50 ? "ok" : "MISSED") }')
 row "5. check all links of 1000 items, warm" "$(ms "$a")" "bare stat x1000: $(ms "$b")" "$verdict" "<= 50 ms"
+
+# Finding, as the find line does at every key: the goal is a time, the bare byte search of the
+# same word in the same texts shows what the decoding and the letter case cost beside it.
+quiet "$bin/bench_find" "${gbench[@]}" --benchmark_min_time=0.2 --benchmark_out="$work/find.csv"
+a=$(gbench_median "$work/find.csv" BM_FindItems)
+b=$(gbench_median "$work/find.csv" BM_BareFind)
+verdict=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f|%s", a / b, (a <= 5 ? "ok" : "MISSED") }')
+row "   find in 1000 items (captions and links)" "$(ms "$a")" "bare byte search: $(ms "$b")" "$verdict" "<= 5 ms"
 
 if [ $gui = 1 ]; then
     # --- 6. Long captions -----------------------------------------------------------------

@@ -1744,6 +1744,29 @@ TEST_F(Unit1Test, TheRealDialogOpensAsSetUpAndAcceptsANewName)
     }
 }
 
+// The save dialog starts with the menu's own file, wherever the site folder, which is the
+// process's current folder, went since: Ctrl+S and Enter save it back, and nowhere else.
+TEST_F(Unit1Test, CtrlSAndEnterSaveTheMenuBackToItsOwnFile)
+{
+    ASSERT_TRUE(QDir(startDir).mkdir(QStringLiteral("site")));
+    const QString path = startDir + QStringLiteral("/menu.js");
+    ASSERT_NO_FATAL_FAILURE(WriteFile(path, ItemLine(true, "a.htm", "A")));
+    ASSERT_TRUE(form->OpenScriptPath("menu.js"));
+    form->SetSiteFolder(TextToPath(startDir + QStringLiteral("/site")));
+    ClickRow(0);
+    form->ediCaption->setFocus();
+    Retype(form->ediCaption, QStringLiteral("B"));
+
+    WhenDialogUp(form.get(), [](QFileDialog& dialog) {
+        QWidget* focused = dialog.focusWidget();
+        QTest::keyClick(focused ? focused : &dialog, Qt::Key_Return);
+    });
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile(path), ItemLine(true, "a.htm", "B"));
+    EXPECT_FALSE(QFile::exists(startDir + QStringLiteral("/site/menu.js")));
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(Unit1Test, ADroppedFileIsOpened)
 {
     const QString path = startDir + QStringLiteral("/dropped.js");
