@@ -277,6 +277,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched == lbxList) {
         if (event->type() == QEvent::Resize && pnlFind->isVisible())
             PlaceFindBar();
+        // Escape closes the find line from the list too, where its steps leave the focus.
+        if (event->type() == QEvent::KeyPress && pnlFind->isVisible()
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            CloseFind();
+            return true;
+        }
         return QMainWindow::eventFilter(watched, event);
     }
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)

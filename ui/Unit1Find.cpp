@@ -134,6 +134,8 @@ void TForm1::CloseFind()
 void TForm1::UpdateFound()
 {
     const bool open = pnlFind->isVisible();
+    if (!open && m_found.empty())
+        return;
     m_found = open ? m_editor.Find(pnlFind->ediFind->text().toStdString()) : std::vector<int> {};
     m_foundRows->Mark(m_found);
     lbxList->viewport()->update();

@@ -175,6 +175,12 @@ TEST_F(ViewTest, TheFindLineMarksCountsAndStepsThroughTheRowsFound)
     EXPECT_FALSE(form->pnlFind->isVisible());
     EXPECT_EQ(Marked(), std::vector<int> {});
     EXPECT_EQ(QApplication::focusWidget(), form->lbxList);
+    // From the list as well, the line opened again with the text it had.
+    QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(Marked(), (std::vector<int> { 1 }));
+    form->lbxList->setFocus();
+    QTest::keyClick(form->lbxList, Qt::Key_Escape);
+    EXPECT_FALSE(form->pnlFind->isVisible());
     EXPECT_TRUE(messages.empty());
 }
 
