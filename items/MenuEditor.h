@@ -61,7 +61,7 @@ struct EditorView {
 //
 // The editor is the one holder of the site folder, as the file system's bytes; the settings
 // read and write it through SiteDirectory.
-class MenuEditor : public SiteDirectory {
+class MenuEditor : public SiteDirectory, private MenuListener {
 public:
     explicit MenuEditor(KeptMenus kept = KeptMenus {});
     ~MenuEditor() override;
@@ -133,12 +133,20 @@ public:
     void KeepIfModified();
 
 private:
+    // What a save would write, told apart cheaply enough to ask after every key: a hash of each
+    // item's texts, kept up to date as the menu changes, so that only a changed item is hashed
+    // again (hashing the whole menu's text took a second with a 50 MB caption), and what is
+    // written around the items.
     struct Fingerprint {
-        std::size_t size = 0;
-        std::size_t hash = 0;
+        std::vector<std::size_t> items;
+        int selectedNo = 0;
+        ScriptFormat format;
         bool operator==(const Fingerprint&) const = default;
     };
-    static Fingerprint FingerprintOf(const std::string& text);
+    Fingerprint FingerprintNow() const;
+    std::size_t ItemHash(int row) const;
+    void MenuChanging(const MenuChange&) override { }
+    void MenuChanged(const MenuChange& change) override;
 
     bool HasRow(int row) const { return row >= 0 && row < m_menu.Count(); }
     // The fields show the item at row, and the note what its link names.
@@ -157,6 +165,8 @@ private:
     EditorView m_view;
     std::string m_site;
     std::string m_fileName;
+    // The hashes of the items as they are now, by row.
+    std::vector<std::size_t> m_itemHashes;
     // The menu as last opened or saved; nothing for a restored menu, which is never saved.
     std::optional<Fingerprint> m_saved;
 };
