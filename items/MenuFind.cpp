@@ -42,6 +42,18 @@ bool Holds(const std::u32string& text, const std::u32string& part)
     return std::search(text.begin(), text.end(), part.begin(), part.end()) != text.end();
 }
 
+// No character takes more than four bytes in UTF-8, and no character reference more than some
+// ten bytes: a head this long holds the first FoundTextLimit characters as shown.
+constexpr std::size_t FoundHeadBytes = FoundTextLimit * 12;
+
+std::u32string FoldedHead(std::string_view utf8)
+{
+    std::u32string folded = FoldedForFind(utf8);
+    if (folded.size() > FoundTextLimit)
+        folded.resize(FoundTextLimit);
+    return folded;
+}
+
 } // namespace
 
 int CaptionDepth(std::string_view caption, MenuEncoding encoding)
@@ -88,8 +100,11 @@ std::vector<int> FindItems(
         return rows;
     for (int p = 0; p < count; ++p) {
         const std::size_t at = std::size_t(p);
-        if (Holds(FoldedForFind(CaptionWithoutIndent(tables.Captions[at], encoding)), part)
-            || Holds(FoldedForFind(MenuTextToUtf8(tables.Links[at + 1], encoding)), part))
+        const std::string_view caption = tables.Captions[at];
+        const std::string_view link = tables.Links[at + 1];
+        if (Holds(
+                FoldedHead(CaptionWithoutIndent(caption.substr(0, FoundHeadBytes), encoding)), part)
+            || Holds(FoldedHead(MenuTextToUtf8(link.substr(0, FoundHeadBytes), encoding)), part))
             rows.push_back(p);
     }
     return rows;

@@ -3,6 +3,7 @@
 #include "ItemTables.h"
 #include "TextEncoding.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ std::string CaptionWithoutIndent(std::string_view caption, MenuEncoding encoding
 // Text as finding compares it: letters in one case (Latin, Greek and Cyrillic, Ё included)
 // and a no-break space as a space. UTF-8 in, code points out.
 std::u32string FoldedForFind(std::string_view utf8);
+
+// Finding looks in a caption as far as the list shows it, and in a link as far: a caption of
+// megabytes would otherwise be decoded whole at every key typed into the find line.
+inline constexpr std::size_t FoundTextLimit = 2000; // characters
 
 // The rows (positions from 0) of the first count items whose caption as shown or whose link
 // holds the text looked for (UTF-8), letter case aside. Nothing for an empty text.

@@ -92,6 +92,21 @@ TEST(FindTest, AUtf8MenuFindsLettersOutsideTheCodePageAndLooksPastBrokenSequence
     EXPECT_EQ(find("y.htm"), std::vector<int> { 1 });
 }
 
+TEST(FindTest, ALongCaptionIsLookedInAsFarAsTheListShowsIt)
+{
+    auto tables = std::make_unique<ItemTables>();
+    const std::string head(FoundTextLimit - 4, 'a');
+    tables->Captions[0] = "\xA0\x20\xA0\x20" + head + "seen" + std::string(5'000'000, 'b') + "lost";
+    tables->Links[1] = std::string(FoundTextLimit, 'c') + "beyond.htm";
+    const auto find = [&](std::string_view text) {
+        return FindItems(*tables, 1, MenuEncoding::Windows1251, text);
+    };
+    EXPECT_EQ(find("seen"), std::vector<int> { 0 });
+    EXPECT_EQ(find("seenb"), std::vector<int> {});
+    EXPECT_EQ(find("lost"), std::vector<int> {});
+    EXPECT_EQ(find("beyond"), std::vector<int> {});
+}
+
 TEST(FindTest, NextMatchGoesRoundTheEndsBothWays)
 {
     const std::vector<int> matches = { 2, 5, 9 };
