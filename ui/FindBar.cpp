@@ -21,6 +21,10 @@ FindBar::FindBar(QWidget* parent)
     ediFind->setAccessibleName(QStringLiteral("Найти в названиях и ссылках"));
     ediFind->setClearButtonEnabled(true);
     lblFound = new QLabel(this);
+    // Room for the longest count, so that the line does not jump as it changes.
+    lblFound->setMinimumWidth(
+        lblFound->fontMetrics().horizontalAdvance(QStringLiteral("1000 из 1000")));
+    lblFound->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(1, 1, 4, 1);
     layout->setSpacing(4);

@@ -66,16 +66,23 @@ void TForm1::CreateFind()
     connect(lbxList->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this] { UpdateFound(); });
     lbxList->installEventFilter(this);
+    // The vertical scroll bar comes and goes with the rows.
+    connect(lbxList->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (pnlFind->isVisible())
+            PlaceFindBar();
+    });
 }
 
 void TForm1::PlaceFindBar()
 {
-    // In the room the list keeps free below its rows, above its scroll bar.
+    // In the room the list keeps free below its rows, beside and above its scroll bars.
     const QRect inside = lbxList->contentsRect();
-    const QScrollBar* bar = lbxList->horizontalScrollBar();
-    const int below = bar->isVisible() ? bar->height() : 0;
+    const QScrollBar* across = lbxList->horizontalScrollBar();
+    const QScrollBar* down = lbxList->verticalScrollBar();
+    const int below = across->isVisible() ? across->height() : 0;
+    const int beside = down->isVisible() ? down->width() : 0;
     pnlFind->setGeometry(inside.left(), inside.bottom() + 1 - below - FindBar::Height,
-        inside.width(), FindBar::Height);
+        inside.width() - beside, FindBar::Height);
 }
 
 void TForm1::mniFindClick()
