@@ -44,8 +44,8 @@ fi
 quiet cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZORVIK_BENCH=ON
 gui=0
 grep -q '^ZORVIK_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && gui=1
-targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_killsave bench_racesave
-    bench_settings bench_sitepages)
+targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_find bench_killsave
+    bench_racesave bench_settings bench_sitepages)
 [ $gui = 1 ] && targets+=(bench_lists bench_undo bench_startup bench_caption zorvik)
 quiet cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 bin=$build/bench
@@ -283,6 +283,13 @@ verdict=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f|%s", a / b, (a <= 2000 ?
 row "5b. $ours site pages found and titled" "$(ms "$a")" "find: $(ms "$b")" "$verdict" "<= 2 s"
 /usr/bin/time -f %M -o "$work/rss" "$bin/bench_sitepages" run "$pages_site" >/dev/null
 row "   its peak memory, a 200 MB page among them" "$(mib "$(cat "$work/rss")")" "" "|" ""
+# Finding, as the find line does at every key: the goal is a time, the bare byte search of the
+# same word in the same texts shows what the decoding and the letter case cost beside it.
+quiet "$bin/bench_find" "${gbench[@]}" --benchmark_min_time=0.2 --benchmark_out="$work/find.csv"
+a=$(gbench_median "$work/find.csv" BM_FindItems)
+b=$(gbench_median "$work/find.csv" BM_BareFind)
+verdict=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f|%s", a / b, (a <= 5 ? "ok" : "MISSED") }')
+row "   find in 1000 items (captions and links)" "$(ms "$a")" "bare byte search: $(ms "$b")" "$verdict" "<= 5 ms"
 
 if [ $gui = 1 ]; then
     # --- 6. Long captions -----------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "SitePreview.h"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -31,14 +32,22 @@ std::optional<std::string> Reencoded(const std::string& text, MenuEncoding from,
     return MenuTextFromUtf8(MenuTextToUtf8(text, from), to);
 }
 
+// The file named as the process's current folder stands now: the site folder is that folder,
+// and moving it must not move the menu's file.
+std::string Absolute(const std::string& path)
+{
+    return path.empty() || path.front() == '/' ? path : CurrentDirectory() + '/' + path;
+}
+
 } // namespace
 
 MenuEditor::MenuEditor(KeptMenus kept)
     : m_history(std::make_unique<MenuHistory>(m_menu))
     , m_kept(std::move(kept))
     , m_site(CurrentDirectory())
-    , m_saved(FingerprintOf(m_menu.Text()))
 {
+    m_menu.AddListener(*this);
+    m_saved = FingerprintNow();
     m_history->CaptureView = [this] { return MenuView { m_view.currentRow, {} }; };
     m_history->RestoreView = [this](const MenuView& view) {
         FieldsFollowEncoding();
@@ -49,11 +58,55 @@ MenuEditor::MenuEditor(KeptMenus kept)
     };
 }
 
-MenuEditor::~MenuEditor() = default;
-
-MenuEditor::Fingerprint MenuEditor::FingerprintOf(const std::string& text)
+MenuEditor::~MenuEditor()
 {
-    return { text.size(), std::hash<std::string> {}(text) };
+    m_menu.RemoveListener(*this);
+}
+
+std::size_t MenuEditor::ItemHash(int row) const
+{
+    const std::hash<std::string> hash;
+    const std::size_t p = std::size_t(row);
+    const std::size_t caption = hash(m_menu.Tables().Captions[p]);
+    return caption ^ (hash(m_menu.Tables().Links[p + 1]) + 0x9e3779b97f4a7c15 + (caption << 6));
+}
+
+MenuEditor::Fingerprint MenuEditor::FingerprintNow() const
+{
+    const int selected = m_menu.Tables().SelectedNo;
+    return { m_itemHashes, selected >= 1 && selected <= m_menu.Count() ? selected : 0,
+        m_menu.Format() };
+}
+
+void MenuEditor::MenuChanged(const MenuChange& change)
+{
+    using Kind = MenuChange::Kind;
+    const auto at = m_itemHashes.begin() + change.first;
+    switch (change.kind) {
+    case Kind::Inserted:
+        m_itemHashes.insert(at, ItemHash(change.first));
+        break;
+    case Kind::Removed:
+        m_itemHashes.erase(at);
+        break;
+    case Kind::Moved:
+        if (change.to > change.first)
+            std::rotate(at, at + 1, m_itemHashes.begin() + change.to + 1);
+        else
+            std::rotate(m_itemHashes.begin() + change.to, at, at + 1);
+        break;
+    case Kind::Caption:
+    case Kind::Link:
+        *at = ItemHash(change.first);
+        break;
+    case Kind::Mark:
+        break;
+    case Kind::Reset:
+        m_itemHashes.clear();
+        for (int row = 0; row < m_menu.Count(); ++row)
+            m_itemHashes.push_back(ItemHash(row));
+        break;
+    }
 }
 
 void MenuEditor::SetDirectory(const std::string& value)
@@ -63,7 +116,7 @@ void MenuEditor::SetDirectory(const std::string& value)
 
 bool MenuEditor::Modified() const
 {
-    return !m_saved || FingerprintOf(m_menu.Text()) != *m_saved;
+    return !m_saved || FingerprintNow() != *m_saved;
 }
 
 // --- Item commands ---------------------------------------------------------------------
@@ -334,7 +387,7 @@ const EditorView& MenuEditor::New()
     m_view.currentRow = -1;
     m_view.sampleRow = -1;
     m_fileName.clear();
-    m_saved = FingerprintOf(m_menu.Text());
+    m_saved = FingerprintNow();
     return m_view;
 }
 
@@ -351,19 +404,21 @@ ScriptReadResult MenuEditor::ReadWhole(const std::string& path, const ReadProgre
 ScriptReadResult MenuEditor::Open(const std::string& path, const ReadProgress& progress)
 {
     const Command command(*m_history);
+    std::string file = Absolute(path);
     ScriptReadResult read = ReadWhole(path, progress);
-    m_fileName = path;
-    m_saved = FingerprintOf(m_menu.Text());
+    m_fileName = std::move(file);
+    m_saved = FingerprintNow();
     return read;
 }
 
 void MenuEditor::Save(const std::string& path)
 {
     const Command command(*m_history);
+    std::string file = Absolute(path);
     m_menu.Write(path);
     const std::string text = m_menu.Text();
-    m_fileName = path;
-    m_saved = FingerprintOf(text);
+    m_fileName = std::move(file);
+    m_saved = FingerprintNow();
     // A kept menu is safe once the same bytes are saved; one that holds another menu is still
     // the only copy of that one.
     m_kept.RemoveSame(text);

@@ -5,6 +5,7 @@
 #include "KeptMenus.h"
 #include "LinkPaths.h"
 #include "Menu.h"
+#include "MenuFind.h"
 #include "MenuHistory.h"
 #include "Settings.h"
 #include "SitePages.h"
@@ -75,7 +76,7 @@ struct EditorView {
 //
 // The editor is the one holder of the site folder, as the file system's bytes; the settings
 // read and write it through SiteDirectory.
-class MenuEditor : public SiteDirectory {
+class MenuEditor : public SiteDirectory, private MenuListener {
 public:
     explicit MenuEditor(KeptMenus kept = KeptMenus {});
     ~MenuEditor() override;
@@ -92,7 +93,8 @@ public:
     std::string Directory() const override { return m_site; }
     void SetDirectory(const std::string& value) override;
 
-    // The file the menu was last opened from or saved to (bytes), empty for a new menu.
+    // The file the menu was last opened from or saved to (bytes, from the root), empty for a
+    // new menu.
     const std::string& FileName() const { return m_fileName; }
     // Whether the menu differs from what was last opened or saved (a new menu: from empty).
     bool Modified() const;
@@ -121,6 +123,11 @@ public:
     std::string PickerStartName() const;
     // The link field's text as the file system sees it.
     std::string LinkFieldText() const;
+    // The rows whose caption as shown or link holds text (UTF-8), letter case aside.
+    std::vector<int> Find(std::string_view utf8) const
+    {
+        return FindItems(m_menu.Tables(), m_menu.Count(), m_menu.Format().encoding, utf8);
+    }
 
     // The menu commands. Open and Restore read the whole file before the menu changes: a read
     // that fails or is cancelled throws and leaves everything as it was.
@@ -152,12 +159,20 @@ public:
     void KeepIfModified();
 
 private:
+    // What a save would write, told apart cheaply enough to ask after every key: a hash of each
+    // item's texts, kept up to date as the menu changes, so that only a changed item is hashed
+    // again (hashing the whole menu's text took a second with a 50 MB caption), and what is
+    // written around the items.
     struct Fingerprint {
-        std::size_t size = 0;
-        std::size_t hash = 0;
+        std::vector<std::size_t> items;
+        int selectedNo = 0;
+        ScriptFormat format;
         bool operator==(const Fingerprint&) const = default;
     };
-    static Fingerprint FingerprintOf(const std::string& text);
+    Fingerprint FingerprintNow() const;
+    std::size_t ItemHash(int row) const;
+    void MenuChanging(const MenuChange&) override { }
+    void MenuChanged(const MenuChange& change) override;
 
     bool HasRow(int row) const { return row >= 0 && row < m_menu.Count(); }
     // The fields show the item at row, and the note what its link names.
@@ -181,6 +196,8 @@ private:
     MenuEncoding m_fieldsEncoding = MenuEncoding::Windows1251;
     std::string m_site;
     std::string m_fileName;
+    // The hashes of the items as they are now, by row.
+    std::vector<std::size_t> m_itemHashes;
     // The menu as last opened or saved; nothing for a restored menu, which is never saved.
     std::optional<Fingerprint> m_saved;
 };

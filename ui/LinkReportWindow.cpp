@@ -3,6 +3,10 @@
 #include "AnsiText.h"
 #include "LinkReport.h"
 
+#include <algorithm>
+#include <exception>
+#include <utility>
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,10 +61,14 @@ void LinkReportList::mousePressEvent(QMouseEvent* event)
         emit Chosen(ChosenNumber());
 }
 
-TfrmLinkReport::TfrmLinkReport(QWidget* parent)
+TfrmLinkReport::TfrmLinkReport(
+    zorvik::Menu& menu, std::function<std::string()> siteFolder, QWidget* parent)
     : QWidget(parent, Qt::Window)
+    , m_menu(menu)
+    , m_siteFolder(std::move(siteFolder))
 {
     lvwMissing = new LinkReportList(this);
+    lvwMissing->setAccessibleName(QStringLiteral("Элементы со ссылками на несуществующие файлы"));
     lblSummary = new QLabel(this);
     lblSummary->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
@@ -69,27 +77,79 @@ TfrmLinkReport::TfrmLinkReport(QWidget* parent)
     layout->addWidget(lblSummary);
     resize(520, 260);
     connect(lvwMissing, &LinkReportList::Chosen, this, &TfrmLinkReport::ItemChosen);
+    m_menu.AddListener(*this);
+}
+
+TfrmLinkReport::~TfrmLinkReport()
+{
+    m_menu.RemoveListener(*this);
 }
 
 void TfrmLinkReport::ShowReport(const zorvik::LinkReport& report, zorvik::MenuEncoding encoding)
 {
+    Fill(report, encoding);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmLinkReport::MenuChanged(const zorvik::MenuChange& change)
+{
+    if (change.kind == zorvik::MenuChange::Kind::Mark || !isVisible() || m_refreshDue)
+        return;
+    // One check for all the changes of one command, once it is over and the menu whole.
+    m_refreshDue = true;
+    QMetaObject::invokeMethod(this, &TfrmLinkReport::Refresh, Qt::QueuedConnection);
+}
+
+void TfrmLinkReport::Refresh()
+{
+    m_refreshDue = false;
+    if (!isVisible())
+        return;
+    zorvik::LinkReport report;
+    try {
+        report = zorvik::CheckAllLinks(
+            m_menu.Tables(), m_menu.Count(), m_siteFolder(), m_menu.Format().encoding);
+    } catch (const std::exception&) {
+        return;
+    }
+    Fill(report, m_menu.Format().encoding);
+}
+
+void TfrmLinkReport::Fill(const zorvik::LinkReport& report, zorvik::MenuEncoding encoding)
+{
     const std::vector<zorvik::MissingLink>& missing = report.missing;
     setWindowTitle(QStringLiteral("Ссылки на несуществующие файлы: %1").arg(missing.size()));
     lblSummary->setText(QString::fromStdString(zorvik::LinkReportSummary(report)));
+    if (missing == m_shown && lvwMissing->topLevelItemCount() == int(missing.size()))
+        return;
+    m_shown = missing;
+    const int chosen = lvwMissing->ChosenNumber();
+    const QList<QTreeWidgetItem*> selected = lvwMissing->selectedItems();
+    const int chosenRow
+        = selected.isEmpty() ? -1 : lvwMissing->indexOfTopLevelItem(selected.constFirst());
     lvwMissing->clear();
     QList<QTreeWidgetItem*> rows;
     rows.reserve(qsizetype(missing.size()));
+    QTreeWidgetItem* keep = nullptr;
     for (const zorvik::MissingLink& item : missing) {
         auto* row = new QTreeWidgetItem({ QString::number(item.number),
             ShownCaption(item.caption, encoding), FromMenuText(item.link, encoding) });
         row->setData(NumberColumn, Qt::UserRole, item.number);
         row->setTextAlignment(NumberColumn, Qt::AlignRight | Qt::AlignVCenter);
+        if (item.number == chosen)
+            keep = row;
         rows.append(row);
     }
     lvwMissing->addTopLevelItems(rows);
-    show();
-    raise();
-    activateWindow();
+    // The item mended leaves; the row after it, where it stood, is the next to see to.
+    if (!keep && chosenRow >= 0 && !rows.isEmpty())
+        keep = rows[std::min<qsizetype>(chosenRow, rows.size() - 1)];
+    if (keep) {
+        lvwMissing->setCurrentItem(keep);
+        lvwMissing->scrollToItem(keep);
+    }
 }
 
 } // namespace zorvik::ui

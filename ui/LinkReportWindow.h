@@ -1,17 +1,17 @@
 #pragma once
 
+#include "LinkReport.h"
+#include "Menu.h"
 #include "TextEncoding.h"
 
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 class QLabel;
-
-namespace zorvik {
-struct LinkReport;
-}
 
 namespace zorvik::ui {
 
@@ -37,16 +37,24 @@ protected:
 
 // A small window, never modal, listing the items whose link names no file, with their
 // count in the title and the report's summary below. Choosing a row asks the main window to
-// make that item current. The report is a snapshot: it is brought up to date by checking
-// again.
-class TfrmLinkReport : public QWidget {
+// make that item current. While it is shown it follows the menu it reports on: a change of
+// the menu checks its links again once the command that made it is over, so that a link
+// mended in the main window leaves the list at once, and the row chosen stays chosen.
+class TfrmLinkReport : public QWidget, private zorvik::MenuListener {
     Q_OBJECT
 public:
-    explicit TfrmLinkReport(QWidget* parent = nullptr);
+    // Reports on menu, whose links lie below the folder siteFolder names (bytes). menu must
+    // outlive the window.
+    TfrmLinkReport(
+        zorvik::Menu& menu, std::function<std::string()> siteFolder, QWidget* parent = nullptr);
+    ~TfrmLinkReport() override;
 
     // Fills the list, the title and the summary from report and shows the window in front.
     // The report's texts are in encoding, the menu's.
     void ShowReport(const zorvik::LinkReport& report, zorvik::MenuEncoding encoding);
+    // Checks the menu's links again while the window is shown. A site folder that cannot be
+    // searched leaves the report as it was: the next check by the user tells why.
+    void Refresh();
 
     LinkReportList* lvwMissing;
     QLabel* lblSummary;
@@ -54,6 +62,17 @@ public:
 signals:
     // Item number, from 1.
     void ItemChosen(int number);
+
+private:
+    void MenuChanging(const zorvik::MenuChange&) override { }
+    void MenuChanged(const zorvik::MenuChange& change) override;
+    // Fills the list, keeping the chosen item chosen, or the row where it stood.
+    void Fill(const zorvik::LinkReport& report, zorvik::MenuEncoding encoding);
+
+    zorvik::Menu& m_menu;
+    std::function<std::string()> m_siteFolder;
+    std::vector<zorvik::MissingLink> m_shown;
+    bool m_refreshDue = false;
 };
 
 } // namespace zorvik::ui

@@ -166,7 +166,12 @@ void ListBox::Backspace()
 void ListBox::SelectByTyped()
 {
     for (int row = 0; row < count(); ++row) {
-        if (ItemText(row).startsWith(m_typed, Qt::CaseInsensitive)) {
+        // An indented caption begins with blank room, which nobody types.
+        const QString text = ItemText(row);
+        qsizetype start = 0;
+        while (start < text.size() && (text[start] == u' ' || text[start] == QChar(0xA0)))
+            ++start;
+        if (QStringView(text).mid(start).startsWith(m_typed, Qt::CaseInsensitive)) {
             SetItemIndex(row);
             emit Click();
             return;

@@ -29,8 +29,8 @@ private:
 // apart from changes made by code:
 // Click is emitted when the user picks a row with the mouse or the keyboard, never when
 // the program makes a row current. Typing letters picks the first row that begins with
-// what was typed so far (letter case ignored); a pause of TypingPause or more starts the
-// typed text anew.
+// what was typed so far (letter case ignored, the blank room of an indent passed over); a
+// pause of TypingPause or more starts the typed text anew.
 // The keys of the actions added to the list (addAction) run them while the list has the
 // focus; the menu key and Shift+F10 ask for its context menu (customContextMenuRequested, at
 // the current row).
@@ -48,6 +48,8 @@ public:
     int ItemIndex() const;
     // Selects row (or nothing for -1) without emitting Click.
     void SetItemIndex(int row);
+    // Leaves height pixels below the rows free for a control over the list; 0 gives them back.
+    void KeepRoomBelow(int height) { setViewportMargins(0, 0, 0, height); }
 
     // Milliseconds from any fixed start; tests give their own clock to step over pauses.
     using Clock = std::function<qint64()>;

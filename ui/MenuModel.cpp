@@ -1,6 +1,7 @@
 #include "MenuModel.h"
 
 #include "AnsiText.h"
+#include "MenuFind.h"
 
 namespace zorvik::ui {
 
@@ -25,13 +26,34 @@ int MenuModel::rowCount(const QModelIndex& parent) const
 
 QVariant MenuModel::data(const QModelIndex& index, int role) const
 {
+    if (!index.isValid() || !hasIndex(index.row(), index.column(), index.parent()))
+        return {};
+    const std::string& caption = m_menu.Tables().Captions[std::size_t(index.row())];
+    const zorvik::MenuEncoding encoding = m_menu.Format().encoding;
+    // A screen reader would read the indent out as blank characters, and never the depth it
+    // shows.
+    if (role == Qt::AccessibleTextRole)
+        return AccessibleCaption(caption, encoding);
     // The sample's edit field and its completion read the edit role; both show what the rows
     // show.
-    if (!index.isValid() || !hasIndex(index.row(), index.column(), index.parent())
-        || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    return ShownCaption(
-        m_menu.Tables().Captions[std::size_t(index.row())], m_menu.Format().encoding);
+    return ShownCaption(caption, encoding);
+}
+
+QString MenuModel::AccessibleCaption(std::string_view caption, zorvik::MenuEncoding encoding)
+{
+    // Cut as the rows are cut: a caption of megabytes is not read out whole either.
+    const std::size_t head = ShownCaptionLimit * 12;
+    QString text
+        = QString::fromStdString(zorvik::CaptionWithoutIndent(caption.substr(0, head), encoding));
+    if (caption.size() > head || std::size_t(text.size()) > ShownCaptionLimit) {
+        text.truncate(qsizetype(ShownCaptionLimit));
+        text += QChar(0x2026);
+    }
+    return QStringLiteral("%1, уровень %2")
+        .arg(text)
+        .arg(zorvik::CaptionDepth(caption, encoding) + 1);
 }
 
 Qt::ItemFlags MenuModel::flags(const QModelIndex& index) const

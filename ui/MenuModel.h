@@ -4,6 +4,8 @@
 
 #include <QAbstractListModel>
 
+#include <string_view>
+
 namespace zorvik::ui {
 
 // The menu's captions as rows, one per item, for the item list and the sample drop-down
@@ -30,6 +32,10 @@ public:
     // leaves). True when the menu made the move while it was asked for.
     bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
         const QModelIndex& destinationParent, int destinationChild) override;
+
+    // What a screen reader says for a row: the caption without the blank room of its indent,
+    // and its level, 1 for an item without indent ("Новости, уровень 2").
+    static QString AccessibleCaption(std::string_view caption, zorvik::MenuEncoding encoding);
 
 signals:
     // The item at position from should stand at position to.

@@ -2,6 +2,8 @@
 
 #include "ListBox.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QListView>
@@ -9,9 +11,67 @@
 
 namespace zorvik::ui {
 
+namespace {
+
+// Qt's own interface for a combo box names it, on this platform, after the text it shows: a
+// screen reader announced the sample as whatever caption it held. This one names it by its
+// accessible name and gives the text as its value.
+class SampleBoxAccessible : public QAccessibleWidget {
+public:
+    explicit SampleBoxAccessible(SampleBox* box)
+        : QAccessibleWidget(box, QAccessible::ComboBox)
+    {
+    }
+
+    SampleBox* Box() const { return static_cast<SampleBox*>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return Box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.expandable = true;
+        state.expanded = Box()->view()->isVisible();
+        state.collapsed = !state.expanded;
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList { showMenuAction() } + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == showMenuAction())
+            Box()->showPopup();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface* SampleBoxInterface(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(SampleBox::staticMetaObject.className()))
+        return nullptr;
+    return new SampleBoxAccessible(static_cast<SampleBox*>(object));
+}
+
+} // namespace
+
 SampleBox::SampleBox(int rowHeight, QWidget* parent)
     : QComboBox(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&SampleBoxInterface);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setItemDelegate(new FixedRowHeight(rowHeight, this));

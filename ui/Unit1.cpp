@@ -14,6 +14,7 @@
 #include "MenuEditor.h"
 #include "MenuHistory.h"
 #include "MenuModel.h"
+#include "NoteLabel.h"
 #include "OuterSize.h"
 #include "PathText.h"
 #include "SampleBox.h"
@@ -30,6 +31,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,7 +40,6 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 
-#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -48,20 +49,6 @@ namespace zorvik::ui {
 using namespace unit1;
 
 namespace {
-
-constexpr QPoint WindowPos(316, 218);
-constexpr QSize WindowSize(565, 471);
-
-// How FromArrayToLists lays out the window around a widened item list.
-constexpr int CharWidth = 6;
-constexpr int GapAfterList = 10;
-constexpr int SampleGroupExtra = 195;
-constexpr int SampleExtra = 179;
-constexpr int WindowExtra = 220;
-// A caption of some thousand characters would widen the window past what window systems
-// take (X11 coordinates are 16-bit) and past what the raster engine can paint: a caption
-// of a megabyte made it crash. The widening stops at the widest window they all draw.
-constexpr int MaxListWidth = 32767 - WindowExtra;
 
 const QString OpenTitle = QStringLiteral("Выбор файла сохранения меню (выпадающего списка)");
 const QString PickerTitle = QStringLiteral("Выбор файла для гиперссылки");
@@ -92,7 +79,7 @@ TForm1::TForm1(zorvik::MenuEditor& editor, QWidget* parent)
     , m_model(new MenuModel(editor.Items(), this))
     , m_outerSize(new OuterSize(this))
 {
-    setWindowTitle(QStringLiteral("Зорвик v") + QLatin1String(zorvik::Version));
+    UpdateTitle();
     setAcceptDrops(true);
     // The save dialog offers the same file types as the open dialog; its title and name
     // are left to the dialog.
@@ -104,10 +91,8 @@ TForm1::TForm1(zorvik::MenuEditor& editor, QWidget* parent)
     CreateMenu();
     Site = new SiteCommands(*this);
     ConnectEvents();
-    UpdateCanvasSize();
-
-    move(WindowPos);
-    m_outerSize->Resize(WindowSize.width(), WindowSize.height());
+    CreateFind();
+    CreateLayout();
 
     m_editor.History().Changed = [this] {
         UpdateUndoActions();
@@ -131,22 +116,6 @@ zorvik::MenuHistory& TForm1::History()
 }
 
 // --- Window events, frame and client area ----------------------------------------------
-
-void TForm1::UpdateCanvasSize()
-{
-    const QRect used = Canvas->childrenRect();
-    Canvas->resize(used.right() + 1, used.bottom() + 1);
-}
-
-int TForm1::OuterWidth() const
-{
-    return m_outerSize->Width();
-}
-
-void TForm1::SetOuterWidth(int width)
-{
-    m_outerSize->SetWidth(width);
-}
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
@@ -202,13 +171,25 @@ void TForm1::Show(const zorvik::EditorView& view)
             ? Label5->fontMetrics().elidedText(note, Qt::ElideRight, Label5->width())
             : note);
     Label5->setToolTip(view.note.refusal ? note : QString());
-    QPalette palette = Label5->palette();
-    palette.setColor(QPalette::WindowText, QColor(view.note.red, view.note.green, view.note.blue));
-    Label5->setPalette(palette);
+    Label5->SetMeantColour(QColor(view.note.red, view.note.green, view.note.blue));
     const int sample = view.sampleRow < m_editor.Items().Count() ? view.sampleRow : -1;
     const QString sampleText = sample >= 0 ? lbxList->ItemText(sample) : QString();
     if (cbxList->currentText() != sampleText)
         cbxList->SetText(sampleText);
+    UpdateTitle();
+}
+
+void TForm1::UpdateTitle()
+{
+    const QString program = QStringLiteral("Зорвик v") + QLatin1String(zorvik::Version);
+    const std::string& file = m_editor.FileName();
+    if (file.empty()) {
+        setWindowTitle(program);
+        return;
+    }
+    setWindowTitle(QFileInfo(PathToText(file)).fileName()
+        + (m_editor.Modified() ? QStringLiteral("*") : QString()) + QStringLiteral(" — ")
+        + program);
 }
 
 void TForm1::ShowCaptionInField(const std::string& caption)
@@ -233,6 +214,9 @@ void TForm1::SetSiteFolder(const std::string& folder)
 {
     m_editor.SetDirectory(folder);
     ShowSiteFolder();
+    // Other files are there to be found.
+    if (frmLinkReport)
+        frmLinkReport->Refresh();
 }
 
 void TForm1::ShowSiteFolder()
@@ -259,24 +243,6 @@ void TForm1::UpdateRestoreAction()
     mnuRestore->setEnabled(kept > 0);
     if (kept == 0)
         lblKept->hide();
-}
-
-void TForm1::FromArrayToLists()
-{
-    const zorvik::Menu& menu = m_editor.Items();
-    for (int p = 0; p < menu.Count(); ++p) {
-        const int w = int(std::min<qint64>(
-            qint64(CharWidth) * qint64(lbxList->ItemText(p).size()), MaxListWidth));
-        if (w > lbxList->width()) {
-            lbxList->resize(w, lbxList->height());
-            GroupBox2->move(lbxList->width() + lbxList->x() + GapAfterList, GroupBox2->y());
-            GroupBox1->resize(lbxList->width() + SampleGroupExtra, GroupBox1->height());
-            cbxList->resize(lbxList->width() + SampleExtra, cbxList->height());
-            SetOuterWidth(lbxList->width() + WindowExtra);
-        }
-    }
-    Show(m_editor.ShowWholeMenu());
-    UpdateCanvasSize();
 }
 
 // --- Event handlers --------------------------------------------------------------------
@@ -495,10 +461,16 @@ template <class Read> bool TForm1::ReadScript(const QString& fileName, Read&& re
 
 void TForm1::mnuSaveClick()
 {
+    // The menu's own file, so that saving it back takes one key; a new one starts where menus
+    // are opened from, not in the site folder, and under no other menu's name.
+    const std::string& own = m_editor.FileName();
+    SaveDialog1.FileName = own.empty() ? QString() : PathToText(own);
+    SaveDialog1.InitialDir = own.empty() ? lblCurDirPrg->text() : QString();
     if (!SaveDialog1.Execute())
         return;
     m_editor.Save(TextToPath(SaveDialog1.FileName));
     UpdateRestoreAction();
+    UpdateTitle();
 }
 
 void TForm1::mnuWindows1251Click()
@@ -559,7 +531,8 @@ void TForm1::mniCheckLinksClick()
         return;
     }
     if (!frmLinkReport) {
-        frmLinkReport = new TfrmLinkReport(this);
+        frmLinkReport = new TfrmLinkReport(
+            m_editor.Items(), [this] { return m_editor.Directory(); }, this);
         // Choosing a reported item is a click on its row. The report may be older than
         // the list: an item number past its end is no longer there to choose.
         connect(frmLinkReport, &TfrmLinkReport::ItemChosen, this, [this](int number) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileDialogs.h"
+#include "NoteLabel.h"
 #include "ReadProgress.h"
 #include "TextEncoding.h"
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zorvik {
 class MenuEditor;
@@ -28,6 +30,10 @@ class QScrollArea;
 namespace zorvik::ui {
 
 class DirectoryListBox;
+class FindBar;
+class FoundRowsDelegate;
+class GrowingLayout;
+class ItemNumberDialog;
 class KeptMenuChooser;
 class ListBox;
 class MenuModel;
@@ -72,7 +78,7 @@ public:
     QLabel* Label4;
     QLineEdit* ediLink;
     SpeedButton* sbnSelect;
-    QLabel* Label5;
+    NoteLabel* Label5;
     SpeedButton* sbnAddUp;
     SpeedButton* sbnUp;
     SpeedButton* sbnFrw;
@@ -107,6 +113,14 @@ public:
     QAction* mniDown;
     QAction* mniBkw;
     QAction* mniFrw;
+    // Finding: the find line over the item list, stepping through the rows found, and going to
+    // an item by its number, which GoToDialog asks for (tests answer it).
+    QAction* mniFind;
+    QAction* mniFindNext;
+    QAction* mniFindPrevious;
+    QAction* mniGoTo;
+    FindBar* pnlFind;
+    ItemNumberDialog* GoToDialog;
     QMenu* PopupMenu1;
     QMenu* mnuService;
     QAction* mniCheckLinks;
@@ -158,6 +172,12 @@ public:
     void mniUndoClick();
     void mniRedoClick();
     void mnuRestoreClick();
+    void mniFindClick();
+    void mniFindNextClick();
+    void mniFindPreviousClick();
+    void mniGoToClick();
+    void ediFindChange();
+    void CloseFind();
 
     zorvik::MenuEditor& Editor() { return m_editor; }
     // Every change of the menu, to undo and redo.
@@ -193,12 +213,20 @@ private:
     void CreateMenu();
     void CreateEditMenu();
     void ConnectEvents();
+    void CreateLayout();
+    void CreateFind();
+    void PlaceFindBar();
+    void FindNext(bool forwards);
+    // The rows holding the text looked for, marked while the find line is open, and the count.
+    void UpdateFound();
     void UpdateCanvasSize();
 
     // Reads a file into the menu through read, with progress and Cancel; false when the user
     // cancelled. What the read passed over is told.
     template <class Read> bool ReadScript(const QString& fileName, Read&& read);
     void UpdateUndoActions();
+    // The menu's file, marked while the menu has changes not saved, then the program.
+    void UpdateTitle();
     void UpdateRestoreAction();
     void UpdateEncodingActions();
     void ChangeEncoding(zorvik::MenuEncoding encoding);
@@ -212,6 +240,9 @@ private:
     zorvik::MenuEditor& m_editor;
     MenuModel* m_model;
     OuterSize* m_outerSize;
+    GrowingLayout* m_layout = nullptr;
+    FoundRowsDelegate* m_foundRows = nullptr;
+    std::vector<int> m_found;
     // The fill of the fields that they show.
     std::size_t m_fieldsShown = 0;
 };

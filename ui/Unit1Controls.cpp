@@ -2,9 +2,11 @@
 // their events reach the handlers.
 #include "DirectoryListBox.h"
 #include "ErrorDisplay.h"
+#include "FindBar.h"
 #include "KeptMenuChooser.h"
 #include "ListBox.h"
 #include "MenuModel.h"
+#include "NoteLabel.h"
 #include "SampleBox.h"
 #include "SpeedButton.h"
 #include "Unit1.h"
@@ -101,7 +103,9 @@ void TForm1::CreateControls()
     sbnSelect = MakeButton(
         SpeedButton::Glyph::None, QStringLiteral("Выбрать файл"), { 235, 202, 21, 21 }, GroupBox2);
     sbnSelect->setText(QStringLiteral("..."));
-    Label5 = MakeLabel(QString(), { 8, 229, 249, 13 }, GroupBox2);
+    Label5 = new NoteLabel(GroupBox2);
+    Label5->setGeometry(8, 229, 249, 13);
+    Label5->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     QFont bold = Label5->font();
     bold.setBold(true);
     Label5->setFont(bold);
@@ -270,6 +274,17 @@ void TForm1::ConnectEvents()
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == lbxList) {
+        if (event->type() == QEvent::Resize && pnlFind->isVisible())
+            PlaceFindBar();
+        // Escape closes the find line from the list too, where its steps leave the focus.
+        if (event->type() == QEvent::KeyPress && pnlFind->isVisible()
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            CloseFind();
+            return true;
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());

@@ -191,7 +191,7 @@ TEST_F(LinkReportTest, ExternalAndEmptyLinksAreToldApartAndAreNoMissingFiles)
         form->lbxList->SetItemIndex(p);
         form->lbxListClick();
         EXPECT_EQ(form->Label5->text(), label5[p].text) << p;
-        EXPECT_EQ(form->Label5->palette().color(QPalette::WindowText), label5[p].colour) << p;
+        EXPECT_EQ(form->Label5->MeantColour(), label5[p].colour) << p;
     }
 
     // The report lists the missing file alone; its summary counts the others apart.

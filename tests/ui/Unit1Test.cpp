@@ -470,7 +470,8 @@ TEST_F(Unit1Test, ClickingARowFillsTheFieldsAndChecksTheLink)
     EXPECT_TRUE(form->CheckBox1->isChecked());
     EXPECT_EQ(Tables().SelectedNo, 2);
     EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл не найден!"));
-    EXPECT_EQ(form->Label5->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // Red as meant; shown as dark a red as the window's ground needs to read.
+    EXPECT_EQ(form->Label5->MeantColour(), QColor(255, 0, 0));
 }
 
 TEST_F(Unit1Test, OnlyWhatTheUserTypesReachesTheMenu)
@@ -848,11 +849,17 @@ TEST_F(Unit1Test, TheEditMenuHoldsTheItemCommandsWithTheirKeys)
                 items.emplace_back(action->text(), action->shortcut());
         return items;
     };
-    // Undo and redo head the menu; the context menu holds the item commands alone.
+    // Undo and redo head the menu and finding ends it; the context menu holds the item commands
+    // alone.
     auto edit = expected;
     edit.insert(edit.begin(),
         { { QStringLiteral("Отменить"), QKeySequence(Qt::CTRL | Qt::Key_Z) },
             { QStringLiteral("Повторить"), QKeySequence(Qt::CTRL | Qt::Key_Y) } });
+    edit.insert(edit.end(),
+        { { QStringLiteral("Найти..."), QKeySequence(Qt::CTRL | Qt::Key_F) },
+            { QStringLiteral("Найти далее"), QKeySequence(Qt::Key_F3) },
+            { QStringLiteral("Найти назад"), QKeySequence(Qt::SHIFT | Qt::Key_F3) },
+            { QStringLiteral("Перейти к пункту..."), QKeySequence(Qt::CTRL | Qt::Key_G) } });
     EXPECT_EQ(commands(form->mnuEdit), edit);
     EXPECT_EQ(commands(form->PopupMenu1), expected);
 
@@ -1749,6 +1756,29 @@ TEST_F(Unit1Test, TheRealDialogOpensAsSetUpAndAcceptsANewName)
         EXPECT_EQ(selected, QStringList { c.fileName });
         EXPECT_EQ(form->OpenDialog1.FileName, c.fileName);
     }
+}
+
+// The save dialog starts with the menu's own file, wherever the site folder, which is the
+// process's current folder, went since: Ctrl+S and Enter save it back, and nowhere else.
+TEST_F(Unit1Test, CtrlSAndEnterSaveTheMenuBackToItsOwnFile)
+{
+    ASSERT_TRUE(QDir(startDir).mkdir(QStringLiteral("site")));
+    const QString path = startDir + QStringLiteral("/menu.js");
+    ASSERT_NO_FATAL_FAILURE(WriteFile(path, ItemLine(true, "a.htm", "A")));
+    ASSERT_TRUE(form->OpenScriptPath("menu.js"));
+    form->SetSiteFolder(TextToPath(startDir + QStringLiteral("/site")));
+    ClickRow(0);
+    form->ediCaption->setFocus();
+    Retype(form->ediCaption, QStringLiteral("B"));
+
+    WhenDialogUp(form.get(), [](QFileDialog& dialog) {
+        QWidget* focused = dialog.focusWidget();
+        QTest::keyClick(focused ? focused : &dialog, Qt::Key_Return);
+    });
+    QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadFile(path), ItemLine(true, "a.htm", "B"));
+    EXPECT_FALSE(QFile::exists(startDir + QStringLiteral("/site/menu.js")));
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(Unit1Test, ADroppedFileIsOpened)
