@@ -24,6 +24,8 @@ std::string IoError::MessageFor(int code)
         return "Too many open files";
     case 5:
         return "File access denied";
+    case FileBusy:
+        return "Файл занят другой программой";
     case 100:
         return "Read beyond end of file";
     case 101:
