@@ -161,7 +161,7 @@ for way in unnamed named inplace; do
 done
 
 # Two saves at once, of one file or of two in one folder, RACES rounds (default 500) per way:
-# every file one menu whole, no save failed.
+# every file one menu whole, no save failed, and every read made beside them one menu whole.
 races=${RACES:-500}
 for way in unnamed named inplace; do
     save_check bench_racesave "$races" $way
@@ -169,6 +169,10 @@ for way in unnamed named inplace; do
         "of $races rounds" "|ok" "0"
     row "     children with a failed save" "$(figure bench_racesave 'children with a failed save')" \
         "" "|ok" "0"
+    row "     reads beside them, of neither menu" \
+        "$(figure bench_racesave 'reads of neither menu')" \
+        "of $(sed -n 's/^reads of neither menu: [0-9]* of \([0-9]*\)/\1/p' "$work/bench_racesave.txt") reads" \
+        "|ok" "0"
 done
 
 if [ $gui = 1 ]; then
