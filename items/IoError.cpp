@@ -69,6 +69,8 @@ IoError IoError::FromErrno(int err, std::string path)
     case EROFS:
     case ETXTBSY:
     case EBUSY:
+    // What opening a socket gives: no file to read or write, as a device or a pipe.
+    case ENXIO:
         code = 5;
         break;
     case ENOSPC:

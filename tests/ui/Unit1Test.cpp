@@ -52,12 +52,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 using namespace zorvik::ui;
@@ -1595,6 +1600,62 @@ TEST_F(Unit1Test, SettingsErrorsAreShownAndTheWindowGoesOn)
     EXPECT_FALSE(form->isVisible());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Error);
+}
+
+// Another program keeps a lock on Options.ini, as `flock Options.ini sleep 20` run by another
+// user does: the close waits no longer than a save does, asks nothing, leaves the file as it
+// was and says on standard error that the settings were not saved.
+TEST_F(Unit1Test, ALockKeptOnTheSettingsDoesNotHoldUpTheClose)
+{
+    const std::string ini = TextToPath(startDir) + "/Options.ini";
+    const std::string before = "LocalHomeDir=" + TextToPath(startDir) + "\r\n";
+    std::ofstream(ini, std::ios::binary) << before;
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ::chmod(TextToPath(startDir).c_str(), 0755);
+    int locked[2], release[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::close(release[1]);
+        char byte = 0;
+        if ((root && (::setgid(65534) != 0 || ::setuid(65534) != 0)))
+            ::_exit(1);
+        const int fd = ::open(ini.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(locked[1], &byte, 1) != 1)
+            ::_exit(1);
+        ::_exit(::read(release[0], &byte, 1) >= 0 ? 0 : 1);
+    }
+    ::close(locked[1]);
+    ::close(release[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1) << "the other program took no lock";
+    ::close(locked[0]);
+
+    // Standard error goes to a file while the window closes.
+    const std::string said = TextToPath(startDir) + "/said";
+    std::fflush(stderr);
+    const int savedError = ::dup(2);
+    const int sink = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(sink, 2);
+    const bool closed = form->close();
+    std::fflush(stderr);
+    ::dup2(savedError, 2);
+    ::close(savedError);
+    ::close(sink);
+    ::close(release[1]);
+    int status = -1;
+    EXPECT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(status, 0);
+
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(ReadFile(startDir + QStringLiteral("/Options.ini")), before);
+    std::ifstream in(said, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "Файл занят другой программой: " + ini + "\n");
 }
 
 TEST_F(Unit1Test, SettingsThatEndEarlyAreToldOnce)
