@@ -63,6 +63,7 @@
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace zorvik::ui;
@@ -1602,6 +1603,77 @@ TEST_F(Unit1Test, SettingsErrorsAreShownAndTheWindowGoesOn)
     EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Error);
 }
 
+// Another program, run by another user where the tests run as root, that holds an exclusive
+// lock on a file until it is told to let go, as `flock FILE sleep 30` does.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& file)
+    {
+        const bool root = ::geteuid() == 0;
+        // The test's own folder, private until now, lets the other user reach the file.
+        if (root)
+            ::chmod(file.substr(0, file.rfind('/')).c_str(), 0755);
+        int locked[2];
+        if (::pipe(locked) != 0 || ::pipe(m_release) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(m_release[1]);
+            char byte = 0;
+            if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(1);
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(locked[1], &byte, 1) != 1)
+                ::_exit(1);
+            ::_exit(::read(m_release[0], &byte, 1) >= 0 ? 0 : 1);
+        }
+        ::close(locked[1]);
+        ::close(m_release[0]);
+        char byte = 0;
+        m_holds = m_pid > 0 && ::read(locked[0], &byte, 1) == 1;
+        ::close(locked[0]);
+    }
+    ~LockHolder() { LetGo(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool Holds() const { return m_holds; }
+    // Ends the other program; true when it held the lock to the end.
+    bool LetGo()
+    {
+        if (m_pid <= 0)
+            return false;
+        ::close(m_release[1]);
+        int status = -1;
+        const bool ended = ::waitpid(std::exchange(m_pid, -1), &status, 0) > 0;
+        return ended && status == 0;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_release[2] = { -1, -1 };
+    bool m_holds = false;
+};
+
+// Another program keeps a lock on the menu file: the save gives up after about a second with
+// a message naming the file, which stays as it was.
+TEST_F(Unit1Test, ALockKeptOnTheFileFailsTheSaveAsBusy)
+{
+    const QString path = startDir + QStringLiteral("/menu.js");
+    const std::string before = "document.writeln('<option value=\"a.htm\">A</option>');\r\n";
+    std::ofstream(TextToPath(path), std::ios::binary) << before;
+    LockHolder holder(TextToPath(path));
+    ASSERT_TRUE(holder.Holds()) << "the other program took no lock";
+    LoadNumbered(3);
+    form->SaveDialog1.AnswerNext(path);
+    form->mnuSave->trigger();
+    EXPECT_TRUE(holder.LetGo());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Файл занят другой программой."));
+    EXPECT_EQ(messages[0].informativeText, path);
+    EXPECT_EQ(ReadFile(path), before);
+}
+
 // Another program keeps a lock on Options.ini, as `flock Options.ini sleep 20` run by another
 // user does: the close waits no longer than a save does, asks nothing, leaves the file as it
 // was and says on standard error that the settings were not saved.
@@ -1610,29 +1682,8 @@ TEST_F(Unit1Test, ALockKeptOnTheSettingsDoesNotHoldUpTheClose)
     const std::string ini = TextToPath(startDir) + "/Options.ini";
     const std::string before = "LocalHomeDir=" + TextToPath(startDir) + "\r\n";
     std::ofstream(ini, std::ios::binary) << before;
-    const bool root = ::geteuid() == 0;
-    if (root)
-        ::chmod(TextToPath(startDir).c_str(), 0755);
-    int locked[2], release[2];
-    ASSERT_EQ(::pipe(locked), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        ::close(release[1]);
-        char byte = 0;
-        if ((root && (::setgid(65534) != 0 || ::setuid(65534) != 0)))
-            ::_exit(1);
-        const int fd = ::open(ini.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(locked[1], &byte, 1) != 1)
-            ::_exit(1);
-        ::_exit(::read(release[0], &byte, 1) >= 0 ? 0 : 1);
-    }
-    ::close(locked[1]);
-    ::close(release[0]);
-    char byte = 0;
-    ASSERT_EQ(::read(locked[0], &byte, 1), 1) << "the other program took no lock";
-    ::close(locked[0]);
+    LockHolder holder(ini);
+    ASSERT_TRUE(holder.Holds()) << "the other program took no lock";
 
     // Standard error goes to a file while the window closes.
     const std::string said = TextToPath(startDir) + "/said";
@@ -1645,10 +1696,7 @@ TEST_F(Unit1Test, ALockKeptOnTheSettingsDoesNotHoldUpTheClose)
     ::dup2(savedError, 2);
     ::close(savedError);
     ::close(sink);
-    ::close(release[1]);
-    int status = -1;
-    EXPECT_EQ(::waitpid(holder, &status, 0), holder);
-    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(holder.LetGo());
 
     EXPECT_TRUE(closed);
     EXPECT_TRUE(messages.empty());
