@@ -429,7 +429,10 @@ TEST_P(PlantedLink, FollowedOnlyAsTheKernelWould)
         else
             SafeSave(Path(shared, name), saved);
     });
-    EXPECT_EQ(code, c.followed ? 0 : 5);
+    // The settings leave another user's Options.ini in a folder others may write alone
+    // before any save is tried.
+    const bool leftAlone = c.settings && (c.folderMode & S_IWOTH) != 0 && c.linkOwner != 0;
+    EXPECT_EQ(code, c.followed || leftAlone ? 0 : 5);
     EXPECT_EQ(ReadBytes(secret), c.followed ? saved : "root only");
     EXPECT_TRUE(fs::is_symlink(planted));
     EXPECT_EQ(ListFolder(shared), listing) << "nothing added, nothing removed";
