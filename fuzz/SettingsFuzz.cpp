@@ -72,10 +72,14 @@ std::vector<std::string> ExpectedValues(std::string_view bytes)
     bool atStart = true;
     bool skipping = false;
     const auto endLine = [&] {
+        // A line marked as UTF-8 holds the folder's bytes as they are.
+        const bool marked = line.compare(0, 3, "\xEF\xBB\xBF") == 0;
+        if (marked)
+            line.erase(0, 3);
         if (line.size() >= 12 && line.compare(0, 12, "LocalHomeDir") == 0) {
             const auto equals = line.find('=');
-            values.push_back(
-                Cp1251ToUtf8(equals == std::string::npos ? line : line.substr(equals + 1)));
+            const std::string value = equals == std::string::npos ? line : line.substr(equals + 1);
+            values.push_back(marked ? value : Cp1251ToUtf8(value));
         }
         line.clear();
         atStart = true;
