@@ -41,14 +41,15 @@ private:
     std::string m_directory;
 };
 
-// The program folder, with some folders to move between (names with '=', '*', '?' and
-// Cyrillic letters among them) and a file that stands for its folder.
+// The program folder, with some folders to move between (names with '=', '*', '?',
+// Cyrillic letters, a character Windows-1251 has not and a byte that is no UTF-8 among them)
+// and a file that stands for its folder.
 const std::string& Tree()
 {
     static const std::string root = [] {
         const std::string top = fuzzfiles::WorkDir() + "/tree";
         for (const char* dir : { "", "/a", "/b", "/b/sub", "/x=y", "/what?", "/a*b",
-                 "/\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0" })
+                 "/\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0", "/\xE2\x98\x95", "/start\xFF" })
             if (::mkdir((top + dir).c_str(), 0700) != 0)
                 Fail("cannot make the scratch tree");
         fuzzfiles::WriteBytes(top + "/a/page.htm", "");
