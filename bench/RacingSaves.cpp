@@ -1,12 +1,14 @@
 // Saves at once. In each round two child processes save, ten times each, two menus of
 // different sizes (a full menu and a shorter one) into FOLDER/menu.js, or each into a file of
 // its own in one folder, so that each clears the other's orphans while it saves. After each
-// round the file must be one menu whole, and no save may have failed. Prints the figures;
-// exits non-zero when a round broke either rule.
+// round the file must be one menu whole, and no save may have failed. Meanwhile this process
+// reads the file over and over as the program reads it, and each read must give one menu
+// whole too. Prints the figures; exits non-zero when a round broke any of these rules.
 //
 //   bench_racesave FOLDER [ROUNDS [WAY]]     default 500 rounds, WAY as benchfiles::SaveRun's
 #include "BenchFiles.h"
 #include "DropdownScript.h"
+#include "LineReader.h"
 #include "SafeSave.h"
 
 #include <chrono>
@@ -16,6 +18,21 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+// The file as the program reads it: its lines, each given back its CR LF.
+std::string AsRead(const std::string& path)
+{
+    std::string bytes;
+    zorvik::LineReader reader(path);
+    std::string_view line;
+    while (reader.ReadLine(line))
+        bytes.append(line).append("\r\n");
+    return bytes;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,7 +46,7 @@ int main(int argc, char** argv)
     const std::string& target = run.Target;
     const std::string neighbour = (run.Folder / "site" / "other-menu.js").string();
 
-    int neither = 0, failed = 0;
+    int neither = 0, failed = 0, reads = 0, mixed = 0;
     const auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < run.Count; ++round) {
         const bool sameFile = round % 2 == 0;
@@ -52,10 +69,23 @@ int main(int argc, char** argv)
                 _exit(code);
             }
         }
-        for (const pid_t pid : pids) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        for (int running = 2; running > 0;) {
+            for (pid_t& pid : pids) {
+                int status = 0;
+                if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+                    failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+                    pid = 0;
+                    --running;
+                }
+            }
+            try {
+                const std::string bytes = AsRead(target);
+                ++reads;
+                mixed += bytes != menus[0] && bytes != menus[1];
+            } catch (...) {
+                ++reads;
+                ++mixed;
+            }
         }
         const std::string bytes = benchfiles::ReadAll(target);
         neither += bytes != menus[0] && bytes != menus[1];
@@ -67,5 +97,6 @@ int main(int argc, char** argv)
     std::printf("%d rounds (%s) of 2 x 10 saves in %.1f s\n", run.Count, run.Way.c_str(), seconds);
     std::printf("files of neither menu: %d\n", neither);
     std::printf("children with a failed save: %d\n", failed);
-    return neither == 0 && failed == 0 ? 0 : 1;
+    std::printf("reads of neither menu: %d of %d\n", mixed, reads);
+    return neither == 0 && failed == 0 && mixed == 0 ? 0 : 1;
 }

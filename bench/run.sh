@@ -161,7 +161,7 @@ for way in unnamed named inplace; do
 done
 
 # Two saves at once, of one file or of two in one folder, RACES rounds (default 500) per way:
-# every file one menu whole, no save failed.
+# every file one menu whole, no save failed, and every read made beside them one menu whole.
 races=${RACES:-500}
 for way in unnamed named inplace; do
     save_check bench_racesave "$races" $way
@@ -169,6 +169,10 @@ for way in unnamed named inplace; do
         "of $races rounds" "|ok" "0"
     row "     children with a failed save" "$(figure bench_racesave 'children with a failed save')" \
         "" "|ok" "0"
+    row "     reads beside them, of neither menu" \
+        "$(figure bench_racesave 'reads of neither menu')" \
+        "of $(sed -n 's/^reads of neither menu: [0-9]* of \([0-9]*\)/\1/p' "$work/bench_racesave.txt") reads" \
+        "|ok" "0"
 done
 
 if [ $gui = 1 ]; then
@@ -429,8 +433,9 @@ for file in caption line256 no-line-end no-item; do
     rm -f "$hostile/$file.js"
 done
 
-# Options.ini: a 256 MiB value, and 500,000 lines naming 5,000 folders in turn.
-mkdir -p "$hostile/folder" "$hostile/one" "$hostile/long" "$hostile/lines"
+# Options.ini: a 256 MiB value, 500,000 lines naming 5,000 folders in turn, and 500,000 lines
+# spelling them 100 ways each ("/./" repeated, a trailing "/").
+mkdir -p "$hostile/folder" "$hostile/one" "$hostile/long" "$hostile/lines" "$hostile/spellings"
 (cd "$hostile/folder" && seq -f 'sub%04g' 1 5000 | xargs mkdir)
 printf 'LocalHomeDir=%s\r\n' "$hostile/folder" >"$hostile/one/Options.ini"
 {
@@ -440,11 +445,13 @@ printf 'LocalHomeDir=%s\r\n' "$hostile/folder" >"$hostile/one/Options.ini"
 } >"$hostile/long/Options.ini"
 awk -v dir="$hostile/folder" 'BEGIN { for (i = 0; i < 500000; i++) printf "LocalHomeDir=%s/sub%04d\r\n", dir, i % 5000 + 1 }' \
     >"$hostile/lines/Options.ini"
-for dir in one long lines; do
+awk -v dir="$hostile/folder" 'BEGIN { for (i = 0; i < 500000; i++) { k = int(i / 5000); s = ""; for (j = 0; j < k; j++) s = s "/."; printf "LocalHomeDir=%s%s/sub%04d%s\r\n", dir, s, i % 5000 + 1, (k % 2 ? "/" : "") } }' \
+    >"$hostile/spellings/Options.ini"
+for dir in one long lines spellings; do
     "$bin/bench_settings" "$hostile/$dir" >"$hostile/said"
     said=$(cat "$hostile/said")
     case $dir in
-    one | lines) want="told 1, code 0" ;;
+    one | lines | spellings) want="told 1, code 0" ;;
     long) want="told 0, code 3" ;;
     esac
     if [ "$said" != "$want" ]; then
@@ -453,10 +460,11 @@ for dir in one long lines; do
     fi
 done
 one=$(time_of "'$bin/bench_settings' '$hostile/one'")
-for dir in long lines; do
+for dir in long lines spellings; do
     case $dir in
     long) name="a 256 MiB value" ;;
     lines) name="500,000 lines, 5,000 folders" ;;
+    spellings) name="500,000 distinct spellings" ;;
     esac
     t=$(time_of "'$bin/bench_settings' '$hostile/$dir'")
     row "   settings: $name" "$(ms "$t")" "one line: $(ms "$one")" "$(within "$t" "$one" 1000)" "<= 1 s"

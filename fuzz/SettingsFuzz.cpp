@@ -41,14 +41,15 @@ private:
     std::string m_directory;
 };
 
-// The program folder, with some folders to move between (names with '=', '*', '?' and
-// Cyrillic letters among them) and a file that stands for its folder.
+// The program folder, with some folders to move between (names with '=', '*', '?',
+// Cyrillic letters, a character Windows-1251 has not and a byte that is no UTF-8 among them)
+// and a file that stands for its folder.
 const std::string& Tree()
 {
     static const std::string root = [] {
         const std::string top = fuzzfiles::WorkDir() + "/tree";
         for (const char* dir : { "", "/a", "/b", "/b/sub", "/x=y", "/what?", "/a*b",
-                 "/\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0" })
+                 "/\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0", "/\xE2\x98\x95", "/start\xFF" })
             if (::mkdir((top + dir).c_str(), 0700) != 0)
                 Fail("cannot make the scratch tree");
         fuzzfiles::WriteBytes(top + "/a/page.htm", "");
@@ -72,10 +73,14 @@ std::vector<std::string> ExpectedValues(std::string_view bytes)
     bool atStart = true;
     bool skipping = false;
     const auto endLine = [&] {
+        // A line marked as UTF-8 holds the folder's bytes as they are.
+        const bool marked = line.compare(0, 3, "\xEF\xBB\xBF") == 0;
+        if (marked)
+            line.erase(0, 3);
         if (line.size() >= 12 && line.compare(0, 12, "LocalHomeDir") == 0) {
             const auto equals = line.find('=');
-            values.push_back(
-                Cp1251ToUtf8(equals == std::string::npos ? line : line.substr(equals + 1)));
+            const std::string value = equals == std::string::npos ? line : line.substr(equals + 1);
+            values.push_back(marked ? value : Cp1251ToUtf8(value));
         }
         line.clear();
         atStart = true;

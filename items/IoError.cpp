@@ -24,6 +24,8 @@ std::string IoError::MessageFor(int code)
         return "Too many open files";
     case 5:
         return "File access denied";
+    case FileBusy:
+        return "Файл занят другой программой";
     case 100:
         return "Read beyond end of file";
     case 101:
@@ -67,6 +69,8 @@ IoError IoError::FromErrno(int err, std::string path)
     case EROFS:
     case ETXTBSY:
     case EBUSY:
+    // What opening a socket gives: no file to read or write, as a device or a pipe.
+    case ENXIO:
         code = 5;
         break;
     case ENOSPC:

@@ -6,12 +6,12 @@
 
 namespace zorvik {
 
-// The one error of file input and output: a code and its message. Seven codes have a message
+// The one error of file input and output: a code and its message. Eight codes have a message
 // of their own: 2 "File not found", 3 "Invalid filename", 4 "Too many open files",
-// 5 "File access denied", 100 "Read beyond end of file", 101 "Disk full" and
-// 106 "Invalid numeric input". Any other code is told by its number alone, "I/O error N"
-// (a system error without a code of its own: "I/O error 1005"). The message never holds the
-// path: it is kept apart so that the window can name the file beside the message.
+// 5 "File access denied", 33 "Файл занят другой программой" (FileBusy), 100 "Read beyond end
+// of file", 101 "Disk full" and 106 "Invalid numeric input". Any other code is told by its number
+// alone, "I/O error N" (a system error without a code of its own: "I/O error 1005"). The message
+// never holds the path: it is kept apart so that the window can name the file beside the message.
 class IoError : public std::exception {
 public:
     IoError(int code, std::string path = {});
@@ -20,6 +20,8 @@ public:
     // without a code of its own becomes UnnamedErrnoBase + errno ("I/O error 1005").
     static IoError FromErrno(int err, std::string path = {});
     static constexpr int UnnamedErrnoBase = 1000;
+    // Someone else held a lock on the file, or its folder, for longer than a save waits.
+    static constexpr int FileBusy = 33;
 
     int code() const noexcept { return m_code; }
     const std::string& path() const noexcept { return m_path; }

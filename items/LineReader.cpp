@@ -68,14 +68,12 @@ LineReader::LineReader(const std::string& path)
     const int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EACCES;
     if (err != 0)
         throw IoError::FromErrno(err, path);
-    // A save killed while it wrote this file in place left it torn, with the old bytes whole
-    // in its kept copy: those are what the file holds until the next save puts them back.
+    // A save of ours writing this file in place, or killed while it did, leaves the old bytes
+    // whole in its kept copy: those are what the file holds until a save is done with it.
     if (const std::string folder = RealFolderOf(path); !folder.empty()) {
-        struct stat copied { };
-        if (FileHandle copy = OpenKeptCopy(folder, st); copy && ::fstat(copy.get(), &copied) == 0) {
-            m_file = std::move(copy);
-            st = copied;
-        }
+        m_file = OpenSavedBytes(folder, std::move(m_file));
+        if (::fstat(m_file.get(), &st) != 0)
+            throw IoError::FromErrno(errno, path);
     }
     m_size = static_cast<std::uint64_t>(st.st_size);
 }

@@ -6,17 +6,24 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <optional>
+#include <pthread.h>
 #include <pwd.h>
 #include <random>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -39,6 +46,13 @@ bool g_namedTemporariesOnly = false;
 constexpr int MaxAttempts = 1000;
 // The name of the kept copy: the prefix, then the file's device and inode numbers.
 constexpr std::string_view KeptCopyPrefix = ".zorvik-old-";
+// How long a save, or a read, waits for locks held by others before it gives up: long
+// enough for any save of ours to end, short enough that a lock someone keeps never freezes
+// the window.
+constexpr std::chrono::milliseconds LockWait { 1000 };
+
+using Clock = std::chrono::steady_clock;
+using Deadline = Clock::time_point;
 
 bool IsTempName(std::string_view name)
 {
@@ -102,24 +116,100 @@ int WriteAll(int fd, std::string_view data, off_t offset)
     return 0;
 }
 
-// Takes lock on fd, waiting for it; false where the file system has no locks.
-bool Lock(int fd, int lock)
+// Wakes a thread waiting for a lock when its time is up; the handler does nothing, the wait
+// ends with EINTR. A real-time signal, which neither the C library nor Qt uses.
+int WakeSignal()
 {
-    while (::flock(fd, lock) != 0)
+    return SIGRTMIN + 5;
+}
+
+extern "C" void IgnoreWake(int) { }
+
+// Takes lock on fd, waiting for it until deadline. Returns 0, EWOULDBLOCK when someone else
+// still holds it then, or the error (ENOLCK or EOPNOTSUPP where the file system has no locks).
+// The wait blocks in the kernel, so it ends as soon as the holder lets go, however briefly, and
+// a timer aimed at this thread alone cuts it off at the deadline.
+int LockUntil(int fd, int lock, Deadline deadline)
+{
+    for (;;) {
+        if (::flock(fd, lock | LOCK_NB) == 0)
+            return 0;
         if (errno != EINTR)
-            return false;
-    return true;
+            break;
+    }
+    if (errno != EWOULDBLOCK)
+        return errno;
+    static const bool handled = [] {
+        struct sigaction action { };
+        action.sa_handler = IgnoreWake;
+        sigemptyset(&action.sa_mask);
+        // No SA_RESTART: the wait must end.
+        action.sa_flags = 0;
+        return ::sigaction(WakeSignal(), &action, nullptr) == 0;
+    }();
+    sigevent event {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = WakeSignal();
+    event._sigev_un._tid = ::gettid();
+    timer_t timer {};
+    if (!handled || ::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
+        // Without a timer, a look every few milliseconds.
+        while (Clock::now() < deadline) {
+            ::usleep(5000);
+            if (::flock(fd, lock | LOCK_NB) == 0)
+                return 0;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return errno;
+        }
+        return EWOULDBLOCK;
+    }
+    sigset_t wake, before;
+    sigemptyset(&wake);
+    sigaddset(&wake, WakeSignal());
+    ::pthread_sigmask(SIG_UNBLOCK, &wake, &before);
+    int result = EWOULDBLOCK;
+    for (;;) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            break;
+        itimerspec when {};
+        when.it_value.tv_sec = static_cast<time_t>(left.count() / 1000000000);
+        when.it_value.tv_nsec = static_cast<long>(left.count() % 1000000000);
+        ::timer_settime(timer, 0, &when, nullptr);
+        if (::flock(fd, lock) == 0) {
+            result = 0;
+            break;
+        }
+        if (errno != EINTR) {
+            result = errno;
+            break;
+        }
+    }
+    ::timer_delete(timer);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return result;
+}
+
+// Whether a lock could not be had: held by someone else past the deadline, or any other
+// failure but a file system without locks, where saves are not kept apart.
+bool LockFailed(int err)
+{
+    return err != 0 && err != ENOLCK && err != EOPNOTSUPP;
 }
 
 // Makes a new temporary file of ours in folder, locked, its name in name. Returns 0 or the
 // error. The file is created and locked under a shared lock on the folder, which the clean-up
 // takes exclusively: the clean-up never meets a file that a live save has made but not yet
 // locked.
-int CreateNamedTemp(const std::string& folder, mode_t mode, FileHandle& temp, TempName& name)
+int CreateNamedTemp(
+    const std::string& folder, mode_t mode, FileHandle& temp, TempName& name, Deadline deadline)
 {
     const FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir)
-        Lock(dir.get(), LOCK_SH);
+    if (dir) {
+        if (const int err = LockUntil(dir.get(), LOCK_SH, deadline); LockFailed(err))
+            return err;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = NewTempName(folder);
         temp = FileHandle(
@@ -130,7 +220,8 @@ int CreateNamedTemp(const std::string& folder, mode_t mode, FileHandle& temp, Te
             return errno;
         }
         name.Set(std::move(candidate));
-        return Lock(temp.get(), LOCK_EX) ? 0 : errno;
+        // Nobody else has the new file yet: the lock is there at once.
+        return ::flock(temp.get(), LOCK_EX) == 0 ? 0 : errno;
     }
     return EEXIST;
 }
@@ -156,6 +247,94 @@ int ReadAll(int fd, std::string& bytes)
     }
     bytes.resize(got);
     return 0;
+}
+
+// A kept copy holds the old bytes, then the new ones the save was writing, then this trailer:
+// the mark, both sizes, and the file's device and inode numbers, each in sixteen hexadecimal
+// digits. With the new bytes a read can tell a file the save left torn from one changed since.
+constexpr std::string_view CopyMark = "zorvik-kept-copy";
+constexpr std::size_t TrailerSize = 1 + CopyMark.size() + 4 * 17 + 1;
+
+std::string CopyTrailer(const struct stat& file, std::uint64_t oldSize, std::uint64_t newSize)
+{
+    char text[TrailerSize + 1];
+    std::snprintf(text, sizeof text, "\n%.*s %016jx %016jx %016jx %016jx\n",
+        static_cast<int>(CopyMark.size()), CopyMark.data(), static_cast<std::uintmax_t>(oldSize),
+        static_cast<std::uintmax_t>(newSize), static_cast<std::uintmax_t>(file.st_dev),
+        static_cast<std::uintmax_t>(file.st_ino));
+    return text;
+}
+
+// Reads exactly size bytes at offset; false on any failure or a short file.
+bool ReadExactly(int fd, char* to, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, to, size, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        to += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+// Whether the file is as the save that kept copy left it, or may yet leave it while it runs:
+// its size the old one, the new one or the larger of them (room reserved), every byte the
+// old or the new one at its place, or zero past the old end. A file whole in its new bytes
+// needs no copy, and is not. oldSize and newSize come from the copy's trailer.
+bool TornBySave(int file, int copy, std::uint64_t oldSize, std::uint64_t newSize)
+{
+    struct stat info { };
+    if (::fstat(file, &info) != 0)
+        return false;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size != oldSize && size != newSize && size != std::max(oldSize, newSize))
+        return false;
+    constexpr std::size_t Block = 64 * 1024;
+    const auto buffers = std::make_unique_for_overwrite<char[]>(3 * Block);
+    char* const now = buffers.get();
+    char* const before = now + Block;
+    char* const after = before + Block;
+    bool wholeNew = size == newSize;
+    for (std::uint64_t at = 0; at < size; at += Block) {
+        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(Block, size - at));
+        const auto oldLength = static_cast<std::size_t>(
+            at < oldSize ? std::min<std::uint64_t>(length, oldSize - at) : 0);
+        const auto newLength = static_cast<std::size_t>(
+            at < newSize ? std::min<std::uint64_t>(length, newSize - at) : 0);
+        if (!ReadExactly(file, now, length, static_cast<off_t>(at))
+            || !ReadExactly(copy, before, oldLength, static_cast<off_t>(at))
+            || !ReadExactly(copy, after, newLength, static_cast<off_t>(oldSize + at)))
+            return false;
+        for (std::size_t i = 0; i < length; ++i) {
+            const bool isNew = i < newLength && now[i] == after[i];
+            wholeNew = wholeNew && isNew;
+            if (!isNew && now[i] != (i < oldLength ? before[i] : '\0'))
+                return false;
+        }
+    }
+    return !wholeNew;
+}
+
+// The first size bytes of copy in a file of their own in memory, read from its start to its
+// end as the file they stand for would be.
+FileHandle OldBytesOf(int copy, std::uint64_t size)
+{
+    FileHandle bytes(::memfd_create("zorvik-kept-copy", MFD_CLOEXEC));
+    if (!bytes)
+        return {};
+    constexpr std::size_t Block = 256 * 1024;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(Block);
+    for (std::uint64_t at = 0; at < size; at += Block) {
+        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(Block, size - at));
+        if (!ReadExactly(copy, buffer.get(), length, static_cast<off_t>(at))
+            || WriteAll(bytes.get(), { buffer.get(), length }, static_cast<off_t>(at)) != 0)
+            return {};
+    }
+    return bytes;
 }
 
 // The user's own folder for the kept copies of files whose folder takes no new file, under
@@ -219,14 +398,15 @@ std::string FallbackCopyPath(
 // before another save can look (CreateNamedTemp), so a file that can be locked is orphaned.
 // Only the caller's own files are touched; every failure just leaves the file, and where the
 // folder cannot be locked nothing is removed.
-void RemoveStaleTemporaries(const std::string& folder)
+void RemoveStaleTemporaries(const std::string& folder, Deadline deadline)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
     const int dirFd = ::dirfd(dir);
-    // Held until the folder is closed.
-    if (Lock(dirFd, LOCK_EX)) {
+    // Held until the folder is closed. Someone else holding the folder's lock for long only
+    // puts the cleaning off to a later save.
+    if (LockUntil(dirFd, LOCK_EX, deadline) == 0) {
         while (const dirent* entry = ::readdir(dir)) {
             if (!IsTempName(entry->d_name)
                 || (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN))
@@ -335,7 +515,7 @@ public:
             m_folder = FolderOf(m_target);
             // Before this save names a file of its own: a save killed while it had one leaves
             // at most that one, since what the killed saves before it left is gone by then.
-            RemoveStaleTemporaries(m_folder);
+            RemoveStaleTemporaries(m_folder, m_deadline);
             if (!OpenOld())
                 continue;
             RestoreKeptCopy();
@@ -347,10 +527,10 @@ public:
                 continue;
             if (way == Way::InPlace)
                 WriteInPlace();
-            // A copy left by another user's save, which could not be trusted, is stale now
+            // A copy that could not be trusted, or whose file has changed since, is stale now
             // that the file is whole again.
-            if (m_untrustedCopy)
-                ::unlink(KeptCopyPath(m_folder, m_oldInfo).c_str());
+            if (!m_strayCopy.empty())
+                ::unlink(m_strayCopy.c_str());
             return;
         }
     }
@@ -360,6 +540,8 @@ private:
 
     [[noreturn]] void Fail(int err) const
     {
+        if (err == EWOULDBLOCK)
+            throw IoError(IoError::FileBusy, m_path);
         // The target decides between a missing file and a missing folder; the message names
         // the file the user chose.
         throw IoError(IoError::FromErrno(err, m_target.empty() ? m_path : m_target).code(), m_path);
@@ -444,8 +626,8 @@ private:
         if (!m_old)
             Fail(errno);
         // Without locks on this file system, saves are not kept apart.
-        if (!Lock(m_old.get(), LOCK_EX) && errno != ENOLCK && errno != EOPNOTSUPP)
-            Fail(errno);
+        if (const int err = LockUntil(m_old.get(), LOCK_EX, m_deadline); LockFailed(err))
+            Fail(err);
         struct stat named { };
         if (::fstat(m_old.get(), &m_oldInfo) != 0)
             Fail(errno);
@@ -456,16 +638,23 @@ private:
     }
 
     // A save killed while it wrote the file in place left it torn, with its old bytes in the
-    // kept copy beside it: they go back before anything else happens to the file.
+    // kept copy beside it: they go back before anything else happens to the file, unless the
+    // file has changed since, when the copy is stale and only goes.
     void RestoreKeptCopy()
     {
-        m_untrustedCopy = false;
+        m_strayCopy.clear();
         if (!m_old)
             return;
         std::string copyPath;
-        const FileHandle copy = OpenKeptCopy(m_folder, m_oldInfo, &copyPath);
+        const FileHandle copy = OpenKeptCopy(m_folder, m_old.get(), &copyPath);
         if (!copy) {
-            m_untrustedCopy = errno != ENOENT;
+            // One of another user's, not to be trusted, may yet be what their reads need while
+            // the file is torn; one that is not the file's any more is no use to anyone, and
+            // goes before this save can leave a copy of its own.
+            if (errno == ESTALE)
+                ::unlink(copyPath.c_str());
+            else if (errno != ENOENT)
+                m_strayCopy = copyPath;
             return;
         }
         std::string old;
@@ -499,7 +688,7 @@ private:
             return RefusedNewFile(errno);
         }
         // Marks the file as being written, for RemoveStaleTemporaries, before it has a name.
-        if (!Lock(temp.get(), LOCK_EX))
+        if (::flock(temp.get(), LOCK_EX) != 0)
             Fail(errno);
         if (const Way way = WriteNewFile(temp); way != Way::Done)
             return way;
@@ -537,7 +726,7 @@ private:
     {
         FileHandle temp;
         TempName name;
-        if (const int err = CreateNamedTemp(m_folder, NewFileMode(), temp, name))
+        if (const int err = CreateNamedTemp(m_folder, NewFileMode(), temp, name, m_deadline))
             return RefusedNewFile(err);
         if (const Way way = WriteNewFile(temp); way != Way::Done)
             return way;
@@ -689,8 +878,10 @@ private:
     // fallback folder (a shared file in a folder the user may not add to).
     KeptCopy KeepCopy(std::string_view old) const
     {
+        const std::string trailer = CopyTrailer(m_oldInfo, old.size(), m_content.size());
+        const std::initializer_list<std::string_view> bytes { old, m_content, trailer };
         std::string beside = KeptCopyPath(m_folder, m_oldInfo);
-        const int err = WriteCopy(m_folder, beside, old);
+        const int err = WriteCopy(m_folder, beside, bytes, m_deadline);
         if (err == 0)
             return KeptCopy(std::move(beside));
         if (err != EACCES && err != EPERM)
@@ -701,23 +892,28 @@ private:
         std::string path = FallbackCopyPath(fallback, m_folder, m_oldInfo);
         if (path.empty())
             return {};
-        RemoveStaleTemporaries(fallback);
-        if (WriteCopy(fallback, path, old) != 0)
+        RemoveStaleTemporaries(fallback, m_deadline);
+        if (WriteCopy(fallback, path, bytes, m_deadline) != 0)
             return {};
         return KeptCopy(std::move(path));
     }
 
-    // Writes old into folder under a temporary name and gives it path only once it is
+    // Writes bytes into folder under a temporary name and gives it path only once it is
     // complete and on disk, so that a copy under that name is always whole. Returns 0 or the
     // error.
-    static int WriteCopy(const std::string& folder, const std::string& path, std::string_view old)
+    static int WriteCopy(const std::string& folder, const std::string& path,
+        std::initializer_list<std::string_view> bytes, Deadline deadline)
     {
         FileHandle temp;
         TempName name;
-        if (const int err = CreateNamedTemp(folder, 0600, temp, name))
+        if (const int err = CreateNamedTemp(folder, 0600, temp, name, deadline))
             return err;
-        if (const int err = WriteAll(temp.get(), old, 0))
-            return err;
+        off_t at = 0;
+        for (const std::string_view piece : bytes) {
+            if (const int err = WriteAll(temp.get(), piece, at))
+                return err;
+            at += static_cast<off_t>(piece.size());
+        }
         if (::fsync(temp.get()) != 0 || ::rename(name.get().c_str(), path.c_str()) != 0)
             return errno;
         name.Release();
@@ -731,9 +927,11 @@ private:
     std::string m_folder;
     FileHandle m_old;
     bool m_oldReadable = false;
-    // A file stands where the old file's kept copy would, but not one to take.
-    bool m_untrustedCopy = false;
+    // A file stands here where the old file's kept copy would, but not one to take.
+    std::string m_strayCopy;
     struct stat m_oldInfo { };
+    // Every wait for a lock of this save ends by then.
+    Deadline m_deadline = Clock::now() + LockWait;
 };
 
 } // namespace
@@ -751,13 +949,16 @@ std::string KeptCopyFallbackPath(const std::string& folder, const struct stat& f
     return FallbackCopyPath(FallbackFolder(false), folder, file);
 }
 
-FileHandle OpenKeptCopy(const std::string& folder, const struct stat& file, std::string* path)
+FileHandle OpenKeptCopy(const std::string& folder, int file, std::string* path)
 {
-    std::string at = KeptCopyPath(folder, file);
+    struct stat fileInfo { };
+    if (::fstat(file, &fileInfo) != 0)
+        return {};
+    std::string at = KeptCopyPath(folder, fileInfo);
     constexpr int Flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     FileHandle copy(::open(at.c_str(), Flags));
     if (!copy && errno == ENOENT) {
-        at = KeptCopyFallbackPath(folder, file);
+        at = KeptCopyFallbackPath(folder, fileInfo);
         if (at.empty()) {
             errno = ENOENT;
             return {};
@@ -766,17 +967,67 @@ FileHandle OpenKeptCopy(const std::string& folder, const struct stat& file, std:
     }
     if (!copy)
         return {};
+    if (path)
+        *path = at;
     struct stat info { };
     // Trusted when made by the user, by root, or by the file's owner: a copy planted by
     // anyone else would put bytes of theirs into the file.
     if (::fstat(copy.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1
-        || (info.st_uid != ::geteuid() && info.st_uid != 0 && info.st_uid != file.st_uid)) {
+        || (info.st_uid != ::geteuid() && info.st_uid != 0 && info.st_uid != fileInfo.st_uid)) {
         errno = EACCES;
         return {};
     }
-    if (path)
-        *path = std::move(at);
-    return copy;
+    // Taken only for the file, and the state of it, that the save which made it left: not
+    // after the file was written since, nor for a new file that got the old one's numbers.
+    errno = ESTALE;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    char trailer[TrailerSize];
+    if (size < TrailerSize
+        || !ReadExactly(copy.get(), trailer, TrailerSize, static_cast<off_t>(size - TrailerSize)))
+        return {};
+    std::uintmax_t oldSize = 0, newSize = 0, device = 0, inode = 0;
+    const std::string expectedStart = "\n" + std::string(CopyMark) + " ";
+    if (std::string_view(trailer, expectedStart.size()) != expectedStart
+        || std::sscanf(trailer + expectedStart.size(), "%16jx %16jx %16jx %16jx", &oldSize,
+               &newSize, &device, &inode)
+            != 4
+        || CopyTrailer(fileInfo, oldSize, newSize) != std::string_view(trailer, TrailerSize)
+        || oldSize > size || newSize > size || oldSize + newSize + TrailerSize != size
+        || !TornBySave(file, copy.get(), oldSize, newSize)) {
+        errno = ESTALE;
+        return {};
+    }
+    FileHandle bytes = OldBytesOf(copy.get(), oldSize);
+    if (!bytes)
+        errno = ESTALE;
+    return bytes;
+}
+
+std::string KeptCopyBytes(const struct stat& file, std::string_view old, std::string_view incoming)
+{
+    return std::string(old) + std::string(incoming)
+        + CopyTrailer(file, old.size(), incoming.size());
+}
+
+FileHandle OpenSavedBytes(const std::string& folder, FileHandle file)
+{
+    const Deadline deadline = Clock::now() + LockWait;
+    int err = 0;
+    do
+        err = ::flock(file.get(), LOCK_SH | LOCK_NB) == 0 ? 0 : errno;
+    while (err == EINTR);
+    if (err == EWOULDBLOCK) {
+        // A save writing the file in place holds its lock, and its copy holds the old bytes
+        // whole meanwhile.
+        if (FileHandle copy = OpenKeptCopy(folder, file.get()))
+            return copy;
+        err = LockUntil(file.get(), LOCK_SH, deadline);
+    }
+    // Under the lock no save of ours is writing: a copy there now is a killed save's. Past
+    // the wait (a lock someone keeps), the copy of a save still writing is taken as well.
+    if (FileHandle copy = OpenKeptCopy(folder, file.get()))
+        return copy;
+    return file;
 }
 
 void UseNamedTemporariesOnly(bool on)

@@ -47,10 +47,22 @@ std::string KeptCopyPath(const std::string& folder, const struct stat& file);
 // Empty when there is no such folder the user alone may write.
 std::string KeptCopyFallbackPath(const std::string& folder, const struct stat& file);
 
-// The kept copy of file opened for reading, beside it or at the fallback path, when there is
-// one that may be trusted (made by the user, by root or by the file's owner); its path in path
-// when asked. An empty handle otherwise, errno ENOENT when there is none at all.
-FileHandle OpenKeptCopy(
-    const std::string& folder, const struct stat& file, std::string* path = nullptr);
+// The old bytes kept by a save that wrote the open file in place, as a handle that reads
+// exactly them from its start, when the copy beside it (or at the fallback path) may be trusted
+// (made by the user, by root or by the file's owner) and the file is still as that save left
+// it, or may yet leave it: torn between the old and the new bytes. The copy's path in path
+// whenever there is one. An empty handle otherwise, errno telling why: ENOENT no copy, EACCES
+// one not to trust, ESTALE one that is not the file's any more (the file changed since, or
+// is whole in its new bytes).
+FileHandle OpenKeptCopy(const std::string& folder, int file, std::string* path = nullptr);
+
+// For tests: what a save writing old's place with incoming keeps for the file described.
+std::string KeptCopyBytes(const struct stat& file, std::string_view old, std::string_view incoming);
+
+// What a read of the open file, which stands in folder, reads instead: never half a save of
+// ours. Waits, about a second at most, for a save writing the file to finish, holding a
+// shared lock on it from then on (released with the handle); the old bytes from a save's
+// kept copy while it writes in place, or where it was killed doing so.
+FileHandle OpenSavedBytes(const std::string& folder, FileHandle file);
 
 } // namespace zorvik

@@ -3,8 +3,10 @@
 #include "IoError.h"
 #include "LineReader.h"
 #include "SafeSave.h"
+#include "TextEncoding.h"
 #include "Win1251.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 namespace zorvik {
 
@@ -20,6 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view SettingsKey = "LocalHomeDir";
+// A line that begins with it holds its value in UTF-8 (or as the folder's bytes, where they
+// are none), for a folder name Windows-1251 cannot hold.
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // Absolute paths are compared as text, so every one of them goes through this first:
 // "." and ".." resolved lexically, no trailing separator except on the root.
@@ -34,7 +40,7 @@ std::string NormalForm(const fs::path& path)
 // The value of a line too long for the reader to hold, when the line counts: held only as
 // far as a path can be long, a longer one being "Invalid filename" as EnterDirectory says,
 // named by its start. False for a line that does not count.
-bool TakeLongValue(LineReader& reader, std::string& value)
+bool TakeLongValue(LineReader& reader, std::string& value, bool& utf8)
 {
     // The line's start (its value when it has no "=") and the value after the first "=",
     // each up to the longest path, and their full sizes.
@@ -46,7 +52,12 @@ bool TakeLongValue(LineReader& reader, std::string& value)
         text.append(piece.substr(0, PATH_MAX - std::min<std::size_t>(text.size(), PATH_MAX)));
     };
     std::string_view piece;
+    bool first = true;
     while (reader.NextPiece(piece)) {
+        if (std::exchange(first, false) && piece.starts_with(ByteOrderMark)) {
+            utf8 = true;
+            piece.remove_prefix(ByteOrderMark.size());
+        }
         keep(start, piece);
         startSize += piece.size();
         if (start.size() >= SettingsKey.size() && !start.starts_with(SettingsKey)) {
@@ -70,14 +81,36 @@ bool TakeLongValue(LineReader& reader, std::string& value)
         valueSize = startSize;
     }
     if (valueSize >= PATH_MAX)
-        throw IoError(3, Cp1251ToUtf8(value));
+        throw IoError(3, utf8 ? value : Cp1251ToUtf8(value));
     return true;
 }
 
+// Appends path to out with "." and ".." taken lexically and no empty parts, as NormalForm
+// gives it once out begins absolute: two spellings of one folder ("/a/./b", "/a//b/",
+// "/a/c/../b") come out the same.
+void AppendLexicalForm(std::string& out, std::string_view path)
+{
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view part = path.substr(at, end - at);
+        if (part == "..") {
+            const std::size_t slash = out.rfind('/');
+            out.resize(slash == std::string::npos ? 0 : slash);
+        } else if (!part.empty() && part != ".") {
+            out += '/';
+            out += part;
+        }
+        at = end + 1;
+    }
+}
+
 // Takes the settings' values one after another, each as EnterDirectory takes it from where
-// the one before left, but asks the system about a value only the first time it is met from
-// the same place: a file may name a few thousand folders hundreds of thousands of times.
-// The process ends in the folder EnterDirectory would have left it in.
+// the one before left, but asks the system about a folder only the first time it is met from
+// the same place, however it is spelled: a file may name a few thousand folders hundreds of
+// thousands of times. The process ends in the folder EnterDirectory would have left it in.
 class FolderWalk {
 public:
     explicit FolderWalk(const std::string& start)
@@ -86,14 +119,32 @@ public:
     {
     }
 
-    // value as the file holds it (Windows-1251).
-    void Enter(std::string_view value)
+    // value as the file holds it: Windows-1251, or, where utf8 says so, the folder's bytes.
+    void Enter(std::string_view value, bool utf8)
     {
-        // A relative value (or none) means what it means from the folder entered last.
-        std::string key(value);
-        if (!value.starts_with('/'))
-            key.append(1, '\0').append(m_entered);
-        if (const auto known = m_targets.find(key); known != m_targets.end()) {
+        // No value changes nothing.
+        if (value.empty())
+            return;
+        // Plain ASCII, as most values are, reads the same either way.
+        if (utf8 || std::all_of(value.begin(), value.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x80;
+            }))
+            m_path.assign(value);
+        else
+            m_path = Cp1251ToUtf8(value);
+        const std::string& path = m_path;
+        // A relative value means what it means from the folder entered last. One the system
+        // would refuse is never remembered.
+        std::string& key = m_key;
+        key.clear();
+        if (path.size() < PATH_MAX && path.find('\0') == std::string::npos) {
+            if (!path.starts_with('/'))
+                AppendLexicalForm(key, StartOfRelative());
+            AppendLexicalForm(key, path);
+            if (key.empty())
+                key = "/";
+        }
+        if (const auto known = m_targets.find(key); !key.empty() && known != m_targets.end()) {
             if (known->second != m_reachedNormal) {
                 m_reached = m_reachedNormal = m_entered = known->second;
                 m_behind = true;
@@ -105,13 +156,13 @@ public:
             throw IoError::FromErrno(errno, m_entered);
         m_behind = false;
         const std::string before = m_reached;
-        m_reached = EnterDirectory(m_reached, Cp1251ToUtf8(value));
+        m_reached = EnterDirectory(m_reached, path);
         if (m_reached != before) {
             m_entered = m_reached;
             m_reachedNormal = NormalForm(m_reached);
         }
-        if (m_targets.size() < MaxRemembered)
-            m_targets.emplace(std::move(key), m_reachedNormal);
+        if (!key.empty() && m_targets.size() < MaxRemembered)
+            m_targets.emplace(key, m_reachedNormal);
     }
 
     void Finish()
@@ -126,12 +177,27 @@ public:
 private:
     static constexpr std::size_t MaxRemembered = 1 << 16;
 
+    // Where a relative value starts from: the folder entered last, or before any the
+    // process's current one.
+    const std::string& StartOfRelative()
+    {
+        if (!m_entered.empty())
+            return m_entered;
+        if (m_current.empty())
+            m_current = CurrentDirectory();
+        return m_current;
+    }
+
     std::string m_reached, m_reachedNormal;
     // The folder the last move entered; empty before any.
     std::string m_entered;
+    // The process's current directory before any move, once asked.
+    std::string m_current;
+    // The value as a path, and where it leads in lexical form: kept for their room.
+    std::string m_path, m_key;
     // The process is not in m_entered yet.
     bool m_behind = false;
-    // Where each value led: the value, and for a relative one the folder it was met in.
+    // Where each folder led, by its absolute path in lexical form.
     std::unordered_map<std::string, std::string> m_targets;
 };
 
@@ -197,8 +263,29 @@ std::string LoadSettings(SiteDirectory& site)
     return programDir;
 }
 
+std::string ForeignSettingsNote(const std::string& programDir)
+{
+    const std::string path = SettingsPath(programDir);
+    struct stat folder {
+    }, link {}, file {};
+    if (::stat(programDir.c_str(), &folder) != 0 || (folder.st_mode & S_IWOTH) == 0
+        || ::lstat(path.c_str(), &link) != 0)
+        return {};
+    const auto ours = [](uid_t owner) { return owner == ::geteuid() || owner == 0; };
+    // A link of ours may lead to another user's file: that is our own choice.
+    if (ours(link.st_uid)
+        && (S_ISLNK(link.st_mode) || ::stat(path.c_str(), &file) != 0 || ours(file.st_uid)))
+        return {};
+    return path
+        + ": файл принадлежит другому пользователю, а в этот каталог пишут и другие; "
+          "настройки из него не читаются и в него не сохраняются.";
+}
+
 std::string LoadSettings(const std::string& programDir, SiteDirectory& site)
 {
+    // Anyone could have put it there to choose our site folder.
+    if (!ForeignSettingsNote(programDir).empty())
+        return {};
     const std::string path = SettingsPath(programDir);
     // No settings file (a folder of that name included) means a first run: nothing to do.
     struct stat info { };
@@ -228,17 +315,22 @@ std::string LoadSettings(const std::string& programDir, SiteDirectory& site)
             if (found == LineReader::Found::End)
                 break;
             std::string_view value;
+            bool utf8 = false;
             if (found == LineReader::Found::Long) {
-                if (!TakeLongValue(reader, held))
+                if (!TakeLongValue(reader, held, utf8))
                     continue;
                 value = held;
             } else {
+                if (line.starts_with(ByteOrderMark)) {
+                    utf8 = true;
+                    line.remove_prefix(ByteOrderMark.size());
+                }
                 if (!line.starts_with(SettingsKey))
                     continue;
                 const auto equals = line.find('=');
                 value = equals == std::string_view::npos ? line : line.substr(equals + 1);
             }
-            walk.Enter(value);
+            walk.Enter(value, utf8);
             reached = walk.Reached();
         }
         walk.Finish();
@@ -259,8 +351,18 @@ std::string LoadSettings(const std::string& programDir, SiteDirectory& site)
 
 void SaveSettings(const std::string& programDir, const SiteDirectory& site)
 {
-    const std::string content
-        = std::string(SettingsKey) + "=" + Utf8ToCp1251(site.Directory()) + "\r\n";
+    // Another user's file stays theirs, and what it says.
+    if (!ForeignSettingsNote(programDir).empty())
+        return;
+    const std::string folder = site.Directory();
+    // In Windows-1251 as ever where it holds the name; otherwise the line is marked and holds
+    // the name's own bytes, UTF-8 or not, so that any folder comes back as it was.
+    bool inCodePage = IsValidUtf8(folder);
+    for (std::size_t at = 0; inCodePage && at < folder.size();)
+        inCodePage = InCp1251(DecodeUtf8(folder, at));
+    const std::string content = inCodePage
+        ? std::string(SettingsKey) + "=" + Utf8ToCp1251(folder) + "\r\n"
+        : std::string(ByteOrderMark) + std::string(SettingsKey) + "=" + folder + "\r\n";
     // Written at every close without the user's asking: a link someone else put in its place
     // must not lead it into a file of their choosing.
     SafeSave(SettingsPath(programDir), content, LinksFollowed::OwnOnly);

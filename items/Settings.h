@@ -31,7 +31,14 @@ std::string EnterDirectory(const std::string& current, const std::string& value)
 // ProgramDir + "Options.ini", with a separator between unless ProgramDir ends with one.
 std::string SettingsPath(const std::string& programDir, char sep = NativeSeparator);
 
-// The value is Windows-1251 in the file and UTF-8 towards site.
+// When programDir's Options.ini belongs to another user (neither the user nor root, the file or
+// a link in its place) and others may write programDir, as in a shared temporary folder: what
+// the user is to hear, that the settings are neither read from it nor saved into it. Then
+// LoadSettings and SaveSettings leave it alone. "" otherwise.
+std::string ForeignSettingsNote(const std::string& programDir);
+
+// The value is Windows-1251 in the file and UTF-8 towards site; a line that begins with a
+// UTF-8 byte-order mark holds the folder's bytes as they are.
 // Records and returns the program directory (the current directory), then applies every
 // "LocalHomeDir" line of its Options.ini, in file order, as EnterDirectory does, each from
 // where the one before left; site is told only the folder they end in, once. A missing
@@ -47,7 +54,9 @@ std::string LoadSettings(SiteDirectory& site);
 std::string LoadSettings(const std::string& programDir, SiteDirectory& site);
 
 // Writes "LocalHomeDir=" + the site directory into programDir's Options.ini (SafeSave, through
-// none but the user's own symbolic links).
+// none but the user's own symbolic links): in Windows-1251 where it holds the name, else
+// after a UTF-8 byte-order mark as the name's bytes. A lock someone else keeps on the file
+// fails it as IoError::FileBusy after about a second.
 void SaveSettings(const std::string& programDir, const SiteDirectory& site);
 
 } // namespace zorvik

@@ -4,6 +4,7 @@
 #include "DirectoryListBox.h"
 #include "DropdownScript.h"
 #include "ErrorDisplay.h"
+#include "IoError.h"
 #include "ItemTables.h"
 #include "KeptMenuChooser.h"
 #include "LinkPaths.h"
@@ -41,6 +42,7 @@
 #include <QSignalBlocker>
 
 #include <cstdint>
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 
@@ -255,6 +257,8 @@ void TForm1::FormCreate()
     lblCurDirPrg->setText(PathToText(programDir));
     // The folder control starts where the program was started, until the settings say more.
     m_editor.SetDirectory(programDir);
+    if (const std::string foreign = zorvik::ForeignSettingsNote(programDir); !foreign.empty())
+        std::fprintf(stderr, "%s\n", foreign.c_str());
     const std::string note = [&] {
         // The folder control shows where the settings led, even when they failed halfway.
         struct Shown {
@@ -276,7 +280,15 @@ void TForm1::FormCreate()
 
 void TForm1::FormClose()
 {
-    zorvik::SaveSettings(TextToPath(lblCurDirPrg->text()), m_editor);
+    try {
+        zorvik::SaveSettings(TextToPath(lblCurDirPrg->text()), m_editor);
+    } catch (const zorvik::IoError& error) {
+        // A lock someone keeps on the settings holds up the close no longer than the save
+        // waits, and asks nothing: the settings are just not saved.
+        if (error.code() != zorvik::IoError::FileBusy)
+            throw;
+        std::fprintf(stderr, "%s: %s\n", error.what(), error.path().c_str());
+    }
 }
 
 void TForm1::lbxListClick()

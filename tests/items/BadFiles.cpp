@@ -4,7 +4,10 @@
 #include "TestFiles.h"
 
 #include <random>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace badfiles {
 
@@ -138,6 +141,21 @@ const std::vector<BadFile>& Cases()
                 [](const std::filesystem::path& dir) {
                     const std::string path = (dir / "menu.js").string();
                     ::mkfifo(path.c_str(), 0600);
+                    return path;
+                },
+            .error = 5,
+            .message = "File access denied" });
+        // Opening one fails in a way of its own; it is no file all the same.
+        c.push_back({ .name = "Socket",
+            .make =
+                [](const std::filesystem::path& dir) {
+                    const std::string path = (dir / "menu.js").string();
+                    sockaddr_un address {};
+                    address.sun_family = AF_UNIX;
+                    path.copy(address.sun_path, sizeof address.sun_path - 1);
+                    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+                    ::close(fd);
                     return path;
                 },
             .error = 5,

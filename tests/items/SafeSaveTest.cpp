@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -51,6 +52,16 @@ const std::string NewBytes = [] {
             + ".htm\">new</option>');\r\n";
     return bytes;
 }();
+
+// The file as a save writing newBytes in place over oldBytes leaves it when killed after the
+// first written bytes: room reserved for the larger of the two, the rest still old (or zero).
+std::string TornBytes(const std::string& oldBytes, const std::string& newBytes, std::size_t written)
+{
+    std::string torn = oldBytes;
+    torn.resize(std::max(oldBytes.size(), newBytes.size()), '\0');
+    torn.replace(0, written, newBytes, 0, written);
+    return torn;
+}
 
 struct stat StatOf(const std::string& path)
 {
@@ -418,7 +429,10 @@ TEST_P(PlantedLink, FollowedOnlyAsTheKernelWould)
         else
             SafeSave(Path(shared, name), saved);
     });
-    EXPECT_EQ(code, c.followed ? 0 : 5);
+    // The settings leave another user's Options.ini in a folder others may write alone
+    // before any save is tried.
+    const bool leftAlone = c.settings && (c.folderMode & S_IWOTH) != 0 && c.linkOwner != 0;
+    EXPECT_EQ(code, c.followed || leftAlone ? 0 : 5);
     EXPECT_EQ(ReadBytes(secret), c.followed ? saved : "root only");
     EXPECT_TRUE(fs::is_symlink(planted));
     EXPECT_EQ(ListFolder(shared), listing) << "nothing added, nothing removed";
@@ -635,25 +649,72 @@ TEST_P(SaveWays, SavesAtOnceNeverInterleave)
     EXPECT_EQ(ListFolder(dir.path() / "site"), "menu.js other-menu.js");
 }
 
-// Another save holds the lock on the file: this one waits for it before it changes anything,
-// then saves.
-TEST_P(SaveWays, ASaveWaitsForTheLockOnItsFile)
+// Someone else holds the lock on the file, as `flock menu.js sleep 30` run by another user
+// does: the save gives up after a short wait as "Файл занят другой программой", the file
+// untouched and nothing of ours left beside it.
+TEST_P(SaveWays, ALockHeldByAnotherGivesUpAsBusy)
 {
-    if (!fs::exists("/proc/self/syscall"))
-        GTEST_SKIP() << "needs /proc/PID/syscall to see a save wait";
     const std::string target = MakeTarget();
-    const FileHandle held(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ::chmod(dir.path().c_str(), 0755);
+        ::chmod((dir.path() / "site").c_str(), 0755);
+    }
+    int locked[2], release[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = StartChild({ .asNobody = root }, [&] {
+        ::close(release[1]);
+        const FileHandle file(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!file || ::flock(file.get(), LOCK_EX) != 0)
+            return 1;
+        char byte = 0;
+        if (::write(locked[1], &byte, 1) != 1)
+            return 1;
+        // Held until the test lets go.
+        return ::read(release[0], &byte, 1) >= 0 ? 0 : 1;
+    });
+    ASSERT_GE(holder, 0);
+    ::close(locked[1]);
+    ::close(release[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1) << "the other program took no lock";
+    const int code = ErrorCodeOf([&] { SafeSave(target, Menu(1)); });
+    ::close(release[1]);
+    EXPECT_EQ(ExitCodeOf(WaitFor(holder)), 0);
+    ::close(locked[0]);
+    EXPECT_EQ(code, IoError::FileBusy);
+    EXPECT_EQ(ReadBytes(target), Menu(0));
+    EXPECT_EQ(ListFolder(dir.path() / "site"), "menu.js");
+}
+
+// A child saves the two menus in turn while this process reads the file over and over: each
+// read gets one menu whole, whichever way the save goes, in place too.
+TEST_P(SaveWays, AReadDuringSavesGetsOneMenuWhole)
+{
+    const std::string target = MakeTarget();
+    SafeSave(target, SmallMenu(0));
     const pid_t pid = StartChild({}, [&] {
-        SafeSave(target, Menu(1));
+        for (int i = 1; i <= 60; ++i)
+            SafeSave(target, SmallMenu(i % 2));
         return 0;
     });
     ASSERT_GE(pid, 0);
-    EXPECT_TRUE(WaitsInFlock(pid)) << "saved without waiting for the lock";
-    EXPECT_EQ(ReadBytes(target), Menu(0));
-    ::flock(held.get(), LOCK_UN);
-    EXPECT_EQ(ExitCodeOf(WaitFor(pid)), 0);
-    EXPECT_EQ(ReadBytes(target), Menu(1));
+    int reads = 0, mixed = 0;
+    for (;;) {
+        siginfo_t ended {};
+        const bool done
+            = ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0
+            && ended.si_pid == pid;
+        const std::string bytes = AsRead(target);
+        ++reads;
+        if (bytes != SmallMenu(0) && bytes != SmallMenu(1))
+            ++mixed;
+        if (done)
+            break;
+    }
+    EXPECT_EQ(ExitCodeOf(WaitFor(pid)), 0) << "a save failed";
+    EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
 }
 
 INSTANTIATE_TEST_SUITE_P(SafeSave, SaveWays, testing::ValuesIn(SaveWayCases),
@@ -666,9 +727,9 @@ TEST(SafeSave, ATornFileIsReadFromItsCopyAndPutBackFirst)
 {
     TempDir dir;
     const std::string target = dir.file("menu.js");
-    WriteBytes(target, NewBytes.substr(0, 500) + OldBytes);
+    WriteBytes(target, TornBytes(OldBytes, NewBytes, 500));
     const std::string copy = KeptCopyPath(dir.path().string(), StatOf(target));
-    WriteBytes(copy, OldBytes);
+    WriteBytes(copy, KeptCopyBytes(StatOf(target), OldBytes, NewBytes));
     EXPECT_EQ(AsRead(target), OldBytes);
 
     const int code = testfiles::RunWithFileSizeLimit(
@@ -715,14 +776,15 @@ TEST(SafeSave, ATornFileIsReadFromItsCopyInTheUsersFolder)
         ::chmod(kept.c_str(), 0700);
         fs::create_directory(dir.path() / "site");
         const std::string target = dir.file("site/menu.js");
-        const std::string torn = NewBytes.substr(0, 500) + OldBytes;
+        const std::string torn = TornBytes(OldBytes, NewBytes, 500);
         WriteBytes(target, torn);
         const std::string copy = KeptCopyFallbackPath(dir.file("site"), StatOf(target));
         ASSERT_TRUE(copy.starts_with(kept.string() + "/")) << copy;
-        WriteBytes(copy, OldBytes);
+        WriteBytes(copy, KeptCopyBytes(StatOf(target), OldBytes, NewBytes));
         ::chmod(kept.c_str(), keptMode);
         const bool trusted = keptMode == 0700;
-        EXPECT_EQ(AsRead(target), trusted ? OldBytes : torn) << std::oct << keptMode;
+        // The torn file's last line, zero bytes to the end, is read as a line.
+        EXPECT_TRUE(AsRead(target) == (trusted ? OldBytes : torn + "\r\n")) << std::oct << keptMode;
 
         const int code = testfiles::RunWithFileSizeLimit(
             200, [&] { return ErrorCodeOf([&] { SafeSave(target, NewBytes); }); });
@@ -779,8 +841,10 @@ TEST(SafeSave, ATornFileIsSurveyedFromItsCopy)
     const std::string copyBytes
         = "\xEF\xBB\xBF"
           "document.writeln('<option value=\"a.htm\">\xD0\xB0</option>');\r\n";
-    WriteBytes(target, "// \xE0\r\nvar x;\r\n" + OldBytes);
-    WriteBytes(KeptCopyPath(dir.path().string(), StatOf(target)), copyBytes);
+    const std::string newBytes = "// \xE0\r\nvar x;\r\n" + OldBytes;
+    WriteBytes(target, TornBytes(copyBytes, newBytes, 12));
+    WriteBytes(KeptCopyPath(dir.path().string(), StatOf(target)),
+        KeptCopyBytes(StatOf(target), copyBytes, newBytes));
     ItemTables tables;
     const ScriptReadResult read = ReadDropdownScript(target, tables);
     EXPECT_EQ(read.count, 1);
@@ -803,18 +867,74 @@ TEST(SafeSave, AKeptCopyOfAnotherUserIsNotTaken)
     for (const auto& c : cases) {
         TempDir dir;
         const std::string target = dir.file("menu.js");
-        const std::string torn = NewBytes.substr(0, 500) + OldBytes;
+        const std::string torn = TornBytes(OldBytes, NewBytes, 500);
         WriteBytes(target, torn);
         ASSERT_EQ(::chown(target.c_str(), c.fileOwner, c.fileOwner), 0);
         const std::string copy = KeptCopyPath(dir.path().string(), StatOf(target));
-        WriteBytes(copy, OldBytes);
+        WriteBytes(copy, KeptCopyBytes(StatOf(target), OldBytes, NewBytes));
         ASSERT_EQ(::chown(copy.c_str(), c.copyOwner, c.copyOwner), 0);
-        EXPECT_EQ(AsRead(target), c.taken ? OldBytes : torn) << c.fileOwner << " " << c.copyOwner;
+        EXPECT_TRUE(AsRead(target) == (c.taken ? OldBytes : torn + "\r\n"))
+            << c.fileOwner << " " << c.copyOwner;
         // Once the file is whole again, a copy not taken is stale.
         SafeSave(target, NewBytes);
         EXPECT_EQ(ReadBytes(target), NewBytes);
         EXPECT_EQ(ListFolder(dir.path()), "menu.js");
     }
+}
+
+// A kept copy stands for the file only as long as the file is what the save that made it left:
+// torn between the copy's old and new bytes. Changed since by anyone else (edited in place
+// after the kill, or removed and made anew under the same inode number), or whole in the new
+// bytes, the file is read as it is, and the next save writes over it without putting the old
+// bytes back, the copy gone.
+TEST(SafeSave, AKeptCopyIsTakenOnlyForTheFileTheSaveLeft)
+{
+    const std::string edited = "document.writeln('<option value=\"e.htm\">edited</option>');\r\n";
+    // A save of a shorter menu over a longer one, and of a longer over a shorter.
+    const std::string& big = NewBytes;
+    std::string small;
+    for (int i = 0; i < 20; ++i)
+        small += OldBytes;
+    std::string changed = TornBytes(big, small, 600);
+    changed[3000] = '#';
+    const struct {
+        const char* name;
+        std::string file; // what stands at the file's place when it is read
+        bool removedFirst; // a new file, under the old one's inode number when it gets it
+        std::string copyOld, copyNew; // what the copy says the save was writing
+        bool taken;
+    } cases[] = {
+        { "killed before it wrote", big, false, big, small, true },
+        { "killed half-way", TornBytes(big, small, 600), false, big, small, true },
+        { "killed half-way, room reserved", TornBytes(OldBytes, NewBytes, 700), false, OldBytes,
+            NewBytes, true },
+        { "killed before the copy went", small, false, big, small, false },
+        { "edited in place since", edited, false, big, small, false },
+        { "one byte changed since", changed, false, big, small, false },
+        { "made anew since", edited, true, big, small, false },
+        { "a copy of an earlier save", small, false, edited, OldBytes, false },
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string target = dir.file("menu.js");
+        if (c.removedFirst) {
+            WriteBytes(target, OldBytes);
+            ::unlink(target.c_str());
+        }
+        WriteBytes(target, c.file);
+        WriteBytes(KeptCopyPath(dir.path().string(), StatOf(target)),
+            KeptCopyBytes(StatOf(target), c.copyOld, c.copyNew));
+        EXPECT_TRUE(AsRead(target) == (c.taken ? c.copyOld : c.file)) << c.name;
+        SafeSave(target, edited + edited);
+        EXPECT_TRUE(ReadBytes(target) == edited + edited) << c.name;
+        EXPECT_EQ(ListFolder(dir.path()), "menu.js") << c.name;
+    }
+    // A copy as older versions made them, the old bytes alone, says nothing of the file.
+    TempDir dir;
+    const std::string target = dir.file("menu.js");
+    WriteBytes(target, TornBytes(OldBytes, NewBytes, 700));
+    WriteBytes(KeptCopyPath(dir.path().string(), StatOf(target)), OldBytes);
+    EXPECT_TRUE(AsRead(target) == TornBytes(OldBytes, NewBytes, 700) + "\r\n");
 }
 
 class SafeSaveTest : public testing::Test {

@@ -7,6 +7,8 @@
 #include <climits>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace zorvik;
@@ -100,6 +102,11 @@ TEST_F(Settings, CountedLinesMoveTheSiteDirectoryInOrder)
         { "Windows-1251 value", "LocalHomeDir=\xEF\xE0\xEF\xEA\xE0\r\n", "папка" },
         { "end-of-text byte", "LocalHomeDir=a\r\n\x1ALocalHomeDir=@/b\r\n", "a" },
         { "the root", "LocalHomeDir=/\r\n", "/" },
+        { "spellings of folders met before",
+            "LocalHomeDir=@/b/sub\r\nLocalHomeDir=@/a\r\nLocalHomeDir=@//b/./sub/\r\n"
+            "LocalHomeDir=@/a/../a\r\nLocalHomeDir=./../b/sub/.\r\n",
+            "b/sub" },
+        { "a marked line in UTF-8", "\xEF\xBB\xBFLocalHomeDir=@/папка\r\n", "папка" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,6 +307,70 @@ TEST_F(Settings, SaveWritesOneLineIntoTheProgramFolder)
     FakeSite next(root);
     LoadSettings(next);
     EXPECT_EQ(next.Directory(), At("папка"));
+}
+
+// Any folder comes back from Options.ini as the bytes it is; a name Windows-1251 holds is
+// written in it as before, any other on a line of its own bytes marked as UTF-8.
+TEST_F(Settings, FolderNamesSurviveTheRoundTripAsBytes)
+{
+    const struct {
+        const char* name;
+        std::string folder; // below the program folder
+        std::string line; // what Options.ini holds after "@/", "@" the program folder
+    } cases[] = {
+        { "Windows-1251", "папка", "LocalHomeDir=@/\xEF\xE0\xEF\xEA\xE0\r\n" },
+        { "beyond Windows-1251", "сайт☕", "\xEF\xBB\xBFLocalHomeDir=@/сайт☕\r\n" },
+        { "no UTF-8", "start\xFF", "\xEF\xBB\xBFLocalHomeDir=@/start\xFF\r\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::current_path(root);
+        fs::create_directories(At(c.folder));
+        FakeSite site(root);
+        site.SetDirectory(At(c.folder));
+        SaveSettings(root, site);
+        std::string line = c.line;
+        line.replace(line.find('@'), 1, root);
+        EXPECT_EQ(ReadBytes(Ini()), line);
+
+        fs::current_path(root);
+        FakeSite next(root);
+        LoadSettings(next);
+        EXPECT_EQ(next.Directory(), At(c.folder));
+        EXPECT_EQ(CurrentDirectory(), At(c.folder));
+    }
+}
+
+// In a folder that others may write, an Options.ini of another user may have been put there
+// to choose the site folder: it is neither read nor written, and stays theirs.
+TEST_F(Settings, AnotherUsersFileInASharedFolderIsLeftAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files to another user";
+    constexpr uid_t Nobody = 65534;
+    const std::string planted = "LocalHomeDir=" + At("a") + "\r\n";
+    for (const mode_t folderMode : { 01777, 0755 }) {
+        SCOPED_TRACE(folderMode);
+        fs::current_path(root);
+        ::chmod(root.c_str(), folderMode);
+        WriteBytes(Ini(), planted);
+        ASSERT_EQ(::chown(Ini().c_str(), Nobody, Nobody), 0);
+        const bool shared = folderMode == 01777;
+        EXPECT_EQ(ForeignSettingsNote(root).empty(), !shared);
+        FakeSite site(root);
+        LoadSettings(root, site);
+        EXPECT_EQ(site.Directory(), shared ? root : At("a"));
+        FakeSite other(At("b"));
+        SaveSettings(root, other);
+        EXPECT_EQ(ReadBytes(Ini()), shared ? planted : "LocalHomeDir=" + At("b") + "\r\n");
+        struct stat info { };
+        ASSERT_EQ(::stat(Ini().c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, Nobody);
+        // The user's own file there is theirs to use.
+        ASSERT_EQ(::chown(Ini().c_str(), 0, 0), 0);
+        EXPECT_TRUE(ForeignSettingsNote(root).empty());
+    }
+    ::chmod(root.c_str(), 0700);
 }
 
 TEST_F(Settings, FailedSaveThrowsAndLeavesThingsAsTheyWere)

@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "DirectoryListBox.h"
 #include "ErrorDisplay.h"
 #include "ItemTables.h"
 #include "ListBox.h"
@@ -19,8 +20,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -236,11 +240,20 @@ TEST(StartWindowBytesTest, AStartFolderThatIsNoUtf8WorksAsAnyOther)
         EXPECT_EQ(form.lbxList->count(), 1);
         form.close();
     }
+    // The settings keep the folder's bytes, and the next start goes back to it.
+    std::ifstream ini(start + "/Options.ini", std::ios::binary);
+    const std::string saved(
+        (std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, "\xEF\xBB\xBFLocalHomeDir=" + start + "\r\n");
+    {
+        zorvik::MenuEditor editor;
+        TForm1 form(editor);
+        EXPECT_EQ(form.dlbLocalHomeDir->Directory(), start);
+        form.close();
+    }
     ErrorDisplay::SetSink({});
     QDir::setCurrent(oldDir);
     EXPECT_TRUE(messages.empty()) << messages[0].text.toStdString();
-    struct stat info { };
-    EXPECT_EQ(::stat((start + "/Options.ini").c_str(), &info), 0) << "settings not saved";
 }
 
 // The executable itself, where no window system can be reached.
@@ -344,6 +357,16 @@ TEST(ExecutableTest, CheckAndListAnswerWithoutADisplay)
         "\x95 \xE2\x98\x95</option>');\r\n"));
     const QString site = dir + QStringLiteral("/site");
     const QString gone = dir + QStringLiteral("/gone.js");
+    // A socket in the menu's place is no file, as the window says too.
+    const QString socket = dir + QStringLiteral("/socket.js");
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        TextToPath(socket).copy(address.sun_path, sizeof address.sun_path - 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
 
     const struct {
         QStringList arguments;
@@ -360,6 +383,7 @@ TEST(ExecutableTest, CheckAndListAnswerWithoutADisplay)
         { { u"--list"_s, dir + u"/broken.js"_s }, 0,
             u"1\t-\tindex.htm#top\tГлавная\n2\t*\told.htm\tСтарое\n"_s, u""_s },
         { { u"--list"_s, gone }, 2, u""_s, gone + u": File not found.\n"_s },
+        { { u"--list"_s, socket }, 2, u""_s, socket + u": File access denied.\n"_s },
         { { u"--list"_s, dir + u"/utf8.js"_s }, 0, u"1\t-\t目录/\t目录 ☕\n"_s,
             u"Пропущено строк, которые не являются элементами меню: 1. При сохранении файла их не "
             u"будет.\n"_s },

@@ -52,12 +52,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace zorvik::ui;
@@ -1616,6 +1622,109 @@ TEST_F(Unit1Test, SettingsErrorsAreShownAndTheWindowGoesOn)
     EXPECT_FALSE(form->isVisible());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Error);
+}
+
+// Another program, run by another user where the tests run as root, that holds an exclusive
+// lock on a file until it is told to let go, as `flock FILE sleep 30` does.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& file)
+    {
+        const bool root = ::geteuid() == 0;
+        // The test's own folder, private until now, lets the other user reach the file.
+        if (root)
+            ::chmod(file.substr(0, file.rfind('/')).c_str(), 0755);
+        int locked[2];
+        if (::pipe(locked) != 0 || ::pipe(m_release) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(m_release[1]);
+            char byte = 0;
+            if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(1);
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(locked[1], &byte, 1) != 1)
+                ::_exit(1);
+            ::_exit(::read(m_release[0], &byte, 1) >= 0 ? 0 : 1);
+        }
+        ::close(locked[1]);
+        ::close(m_release[0]);
+        char byte = 0;
+        m_holds = m_pid > 0 && ::read(locked[0], &byte, 1) == 1;
+        ::close(locked[0]);
+    }
+    ~LockHolder() { LetGo(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool Holds() const { return m_holds; }
+    // Ends the other program; true when it held the lock to the end.
+    bool LetGo()
+    {
+        if (m_pid <= 0)
+            return false;
+        ::close(m_release[1]);
+        int status = -1;
+        const bool ended = ::waitpid(std::exchange(m_pid, -1), &status, 0) > 0;
+        return ended && status == 0;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_release[2] = { -1, -1 };
+    bool m_holds = false;
+};
+
+// Another program keeps a lock on the menu file: the save gives up after about a second with
+// a message naming the file, which stays as it was.
+TEST_F(Unit1Test, ALockKeptOnTheFileFailsTheSaveAsBusy)
+{
+    const QString path = startDir + QStringLiteral("/menu.js");
+    const std::string before = "document.writeln('<option value=\"a.htm\">A</option>');\r\n";
+    std::ofstream(TextToPath(path), std::ios::binary) << before;
+    LockHolder holder(TextToPath(path));
+    ASSERT_TRUE(holder.Holds()) << "the other program took no lock";
+    LoadNumbered(3);
+    form->SaveDialog1.AnswerNext(path);
+    form->mnuSave->trigger();
+    EXPECT_TRUE(holder.LetGo());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Файл занят другой программой."));
+    EXPECT_EQ(messages[0].informativeText, path);
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+// Another program keeps a lock on Options.ini, as `flock Options.ini sleep 20` run by another
+// user does: the close waits no longer than a save does, asks nothing, leaves the file as it
+// was and says on standard error that the settings were not saved.
+TEST_F(Unit1Test, ALockKeptOnTheSettingsDoesNotHoldUpTheClose)
+{
+    const std::string ini = TextToPath(startDir) + "/Options.ini";
+    const std::string before = "LocalHomeDir=" + TextToPath(startDir) + "\r\n";
+    std::ofstream(ini, std::ios::binary) << before;
+    LockHolder holder(ini);
+    ASSERT_TRUE(holder.Holds()) << "the other program took no lock";
+
+    // Standard error goes to a file while the window closes.
+    const std::string said = TextToPath(startDir) + "/said";
+    std::fflush(stderr);
+    const int savedError = ::dup(2);
+    const int sink = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(sink, 2);
+    const bool closed = form->close();
+    std::fflush(stderr);
+    ::dup2(savedError, 2);
+    ::close(savedError);
+    ::close(sink);
+    EXPECT_TRUE(holder.LetGo());
+
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(ReadFile(startDir + QStringLiteral("/Options.ini")), before);
+    std::ifstream in(said, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "Файл занят другой программой: " + ini + "\n");
 }
 
 TEST_F(Unit1Test, SettingsThatEndEarlyAreToldOnce)
