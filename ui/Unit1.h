@@ -106,6 +106,15 @@ public:
     QAction* mniDown;
     QAction* mniBkw;
     QAction* mniFrw;
+    // The commands on sections, with Shift added to the keys of the item commands, and the
+    // clipboard's, in Правка and the context menu alike.
+    QAction* mniSectionUp;
+    QAction* mniSectionDown;
+    QAction* mniSectionBkw;
+    QAction* mniSectionFrw;
+    QAction* mniCut;
+    QAction* mniCopy;
+    QAction* mniPaste;
     QMenu* PopupMenu1;
     QMenu* mnuService;
     QAction* mniCheckLinks;
@@ -137,6 +146,9 @@ public:
     void lbxListContextPopup(const QPoint& at);
     // A row dragged from position from and dropped so that it stands at position to.
     void lbxListDragDrop(int from, int to);
+    // The chosen rows, or with section the current row's section, dropped before the row
+    // before.
+    void lbxListRowsDropped(int before, bool section);
     void sbnUpClick();
     void sbnDownClick();
     void sbnAddUpClick();
@@ -155,6 +167,13 @@ public:
     void mniUndoClick();
     void mniRedoClick();
     void mnuRestoreClick();
+    void mniSectionUpClick();
+    void mniSectionDownClick();
+    void mniSectionBkwClick();
+    void mniSectionFrwClick();
+    void mniCutClick();
+    void mniCopyClick();
+    void mniPasteClick();
 
     zorvik::MenuEditor& Editor() { return m_editor; }
     // Every change of the menu, to undo and redo.
@@ -189,7 +208,10 @@ private:
     void CreateControls();
     void CreateMenu();
     void CreateEditMenu();
+    // The section and clipboard commands, after the item commands.
+    void CreateBlockCommands();
     void ConnectEvents();
+    void ConnectBlockCommands();
     void UpdateCanvasSize();
 
     // Reads a file into the menu through read, with progress and Cancel; false when the user
