@@ -186,6 +186,14 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event)
     ClickIfChanged(before);
 }
 
+int ListBox::DropBefore(const QPoint& at) const
+{
+    const QModelIndex index = indexAt(at);
+    if (!index.isValid())
+        return count();
+    return at.y() < visualRect(index).center().y() ? index.row() : index.row() + 1;
+}
+
 void ListBox::dropEvent(QDropEvent* event)
 {
     const bool section = event->modifiers() & Qt::ShiftModifier;
@@ -193,11 +201,7 @@ void ListBox::dropEvent(QDropEvent* event)
         QListView::dropEvent(event);
         return;
     }
-    const QPoint at = event->position().toPoint();
-    const QModelIndex index = indexAt(at);
-    int before = count();
-    if (index.isValid())
-        before = at.y() < visualRect(index).center().y() ? index.row() : index.row() + 1;
+    const int before = DropBefore(event->position().toPoint());
     // The editor moves the rows itself: a copy, to the view, so that it takes none of them
     // out of the model once the drag is over.
     event->setDropAction(Qt::CopyAction);

@@ -52,6 +52,9 @@ public:
     void SetItemIndex(int row);
     // The chosen rows, ascending.
     std::vector<int> SelectedRows() const;
+    // Where rows dropped at a point of the viewport go: before the row under its upper half,
+    // after the row under its lower half, at the end below the rows.
+    int DropBefore(const QPoint& at) const;
     // Chooses rows with current the current row, without emitting Click; chosen as they are
     // already, nothing moves.
     void SetSelection(int current, const std::vector<int>& rows);

@@ -226,6 +226,15 @@ TEST_F(BlockWindowTest, SectionKeysAndAShiftDropMoveTheWholeSection)
     w.Key(Qt::ALT | Qt::SHIFT | Qt::Key_Left);
     EXPECT_EQ(w.Rows(), menu);
 
+    // Where a drop goes: before the row under the point's upper half, after it under the
+    // lower half, at the end below the rows.
+    ListBox* list = w.form.lbxList;
+    const QRect row3 = list->visualRect(list->model()->index(3, 0));
+    const QRect last = list->visualRect(list->model()->index(6, 0));
+    EXPECT_EQ(list->DropBefore(row3.topLeft() + QPoint(2, 1)), 3);
+    EXPECT_EQ(list->DropBefore(row3.bottomLeft() + QPoint(2, -1)), 4);
+    EXPECT_EQ(list->DropBefore(last.bottomLeft() + QPoint(2, last.height())), 7);
+
     // Dropped with Shift at the end: B's section goes below C.
     w.ClickRow(3);
     w.form.lbxListRowsDropped(7, true);
