@@ -60,6 +60,8 @@ const EditorView& MenuEditor::DeleteRows(int current, std::vector<int> rows)
         return Delete(current);
     const Command command(*m_history);
     rows = Chosen(current, std::move(rows));
+    if (rows.empty())
+        return m_view;
     // From the last, so that each row still names the item it named.
     for (auto row = rows.rbegin(); row != rows.rend(); ++row)
         DeleteOne(*row);
@@ -72,6 +74,8 @@ const EditorView& MenuEditor::MoveRowsUp(int current, std::vector<int> rows)
         return MoveUp(current);
     const Command command(*m_history);
     rows = Chosen(current, std::move(rows));
+    if (rows.empty())
+        return m_view;
     // Each run of adjacent rows lets the item above it through, in one move: the same places
     // and the same mark as moving its items up one at a time from the first. Only a run at
     // the top has no item above it.
@@ -102,6 +106,8 @@ const EditorView& MenuEditor::MoveRowsDown(int current, std::vector<int> rows)
         return MoveDown(current);
     const Command command(*m_history);
     rows = Chosen(current, std::move(rows));
+    if (rows.empty())
+        return m_view;
     std::vector<int> moved;
     int newCurrent = current;
     for (std::size_t j = rows.size(); j > 0;) {
@@ -157,6 +163,8 @@ const EditorView& MenuEditor::IndentRows(int current, std::vector<int> rows)
         return Indent(current);
     const Command command(*m_history);
     rows = Chosen(current, std::move(rows));
+    if (rows.empty())
+        return m_view;
     IndentEach(rows, true);
     return m_view;
 }
@@ -167,6 +175,8 @@ const EditorView& MenuEditor::OutdentRows(int current, std::vector<int> rows)
         return Outdent(current);
     const Command command(*m_history);
     rows = Chosen(current, std::move(rows));
+    if (rows.empty())
+        return m_view;
     IndentEach(rows, false);
     return m_view;
 }
@@ -234,8 +244,9 @@ const EditorView& MenuEditor::DragRows(int current, std::vector<int> rows, int b
     }
     const Command command(*m_history);
     rows = Chosen(current, std::move(rows));
-    if (!rows.empty())
-        DropRows(current, rows, before);
+    if (rows.empty())
+        return m_view;
+    DropRows(current, rows, before);
     return m_view;
 }
 
