@@ -189,8 +189,7 @@ bool CommandLine::NamesMenuCommand(const QStringList& arguments)
 void CommandLine::Process(const QStringList& arguments)
 {
     if (!Parse(arguments)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
-            qPrintable(m_error));
+        std::fputs(TerminalMessage(QCoreApplication::applicationName(), m_error).c_str(), stderr);
         // A site's build tells a broken link by status 1; a mistyped command must not pass
         // for one.
         std::exit(NamesMenuCommand(arguments) ? CannotRead : EXIT_FAILURE);
@@ -247,14 +246,15 @@ bool CommandLine::ReadParsed()
     return true;
 }
 
-CommandResult CommandLine::RunMenuCommand() const
+CommandResult CommandLine::RunMenuCommand(const OutputSink& out) const
 {
     const auto bytes = [](const QString& name) { return ui::TextToPath(name); };
     switch (m_command) {
     case MenuCommand::Check:
-        return CheckCommand(bytes(m_check), m_site.isEmpty() ? std::string(".") : bytes(m_site));
+        return CheckCommand(
+            bytes(m_check), m_site.isEmpty() ? std::string(".") : bytes(m_site), out);
     case MenuCommand::List:
-        return ListCommand(bytes(m_list));
+        return ListCommand(bytes(m_list), out);
     case MenuCommand::None:
         break;
     }
@@ -263,12 +263,20 @@ CommandResult CommandLine::RunMenuCommand() const
 
 int CommandLine::RunWithoutWindow()
 {
-    // Help and version have been answered by Process, which ended the program.
-    const CommandResult result = RunMenuCommand();
+    // Help and version have been answered by Process, which ended the program. The rows go
+    // out as they are made: a long field is never held whole again for printing.
+    const CommandResult result = RunMenuCommand(
+        [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); });
     std::fwrite(result.out.data(), 1, result.out.size(), stdout);
     std::fflush(stdout);
     std::fwrite(result.err.data(), 1, result.err.size(), stderr);
     return result.status;
+}
+
+std::string TerminalMessage(const QString& program, const QString& message)
+{
+    return ForTerminal(ui::TextToPath(program)) + ": " + ForTerminal(ui::TextToPath(message))
+        + "\n";
 }
 
 void StartWindow(ui::TForm1& form, const CommandLine& commandLine)

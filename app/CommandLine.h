@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 namespace zorvik::ui {
 class TForm1;
 }
@@ -64,8 +66,8 @@ public:
     // prints what RunMenuCommand gives and returns its exit code.
     int RunWithoutWindow();
     // What --check or --list prints and its status; an empty result with status 0 when
-    // neither was given.
-    CommandResult RunMenuCommand() const;
+    // neither was given. The rows go to out as they are made, when it is given.
+    CommandResult RunMenuCommand(const OutputSink& out = {}) const;
 
     // The menu named on the command line, as an absolute path (its bytes carried as
     // PathText.h carries them): the window moves to the site's folder before it opens the
@@ -84,6 +86,10 @@ private:
     QString m_fileName;
     QString m_error;
 };
+
+// "program: message" and a line end, as the terminal should be given them (ForTerminal): an
+// argument quoted in a message is the user's bytes, and may hold anything.
+std::string TerminalMessage(const QString& program, const QString& message);
 
 // Shows the window and then opens the menu named on the command line, as the open command
 // would: a file that cannot be read gives its message, and the window stays.

@@ -27,8 +27,9 @@ int main(int argc, char* argv[])
     const QStringList rawArguments = zorvik::CommandLine::ArgumentsOf(argc, argv);
     if (const QString mistake = zorvik::CommandLine::UnknownOptionMessage(rawArguments);
         !mistake.isEmpty()) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(rawArguments.value(0)).fileName()),
-            qPrintable(mistake));
+        std::fputs(
+            zorvik::TerminalMessage(QFileInfo(rawArguments.value(0)).fileName(), mistake).c_str(),
+            stderr);
         return zorvik::CannotRead;
     }
     // Help and version must answer where there is no display, so they get no window system.

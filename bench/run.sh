@@ -46,7 +46,7 @@ gui=0
 grep -q '^ZORVIK_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && gui=1
 targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_killsave bench_racesave
     bench_settings)
-[ $gui = 1 ] && targets+=(bench_lists bench_undo bench_block bench_startup bench_caption)
+[ $gui = 1 ] && targets+=(bench_lists bench_undo bench_block bench_startup bench_caption zorvik)
 quiet cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 bin=$build/bench
 # The reader again, as ./build.sh run builds it (RelWithDebInfo): its scans must not depend on
@@ -379,6 +379,22 @@ for file in caption line256 no-line-end no-item; do
     line256)
         row "$number read: $name" "$(ms "$t")" "1000 items: $(ms "$items_read")" "$(awk -v a="$t" -v b="$items_read" 'BEGIN { printf "%.1f|", a / b }')" ""
         row "   its peak memory" "$(mib "$m")" "1000 items: $(mib "$base_rss")" "$(within "$m" "$base_rss" $((256 * 1024 + 32768)))" "<= +32 MiB"
+        # The commands for a shell print the caption as they read it: at most 1.2 times the
+        # line plus what the program takes anyway, measured as its peak listing 1000 items.
+        if [ $gui = 1 ]; then
+            list_rss=$(peak_of "$build/app/zorvik" --list "$work/items.js")
+            limit=$(awk -v b="$list_rss" 'BEGIN { printf "%d", 1.2 * 256 * 1024 + b }')
+            for command in list check; do
+                case $command in
+                list) m2=$(peak_of "$build/app/zorvik" --list "$hostile/$file.js") ;;
+                check)
+                    mkdir -p "$hostile/site" && touch "$hostile/site/big.htm"
+                    m2=$(peak_of "$build/app/zorvik" --check "$hostile/$file.js" --site "$hostile/site")
+                    ;;
+                esac
+                row "   zorvik --$command: its peak memory" "$(mib "$m2")" "1.2 x line + --list of 1000: $(mib "$limit")" "$(within "$m2" "$limit" "$limit")" "<= 1.0"
+            done
+        fi
         "$bin/bench_readcount" --progress "$hostile/$file.js" >"$hostile/gap"
         gap=$(sed -n 2p "$hostile/gap")
         row "   longest wait between progress calls" "$(ms "$gap")" "" "|$(awk -v g="$gap" 'BEGIN { print (g <= 500 ? "ok" : "MISSED") }')" "<= 0.5 s"

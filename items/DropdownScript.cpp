@@ -14,6 +14,7 @@ namespace zorvik {
 namespace {
 
 constexpr std::string_view LineStart = "document.writeln('<option ";
+static_assert(LineStart.find(ItemStart) != std::string_view::npos);
 constexpr std::string_view SelectedPiece = "selected ";
 constexpr std::string_view ValuePiece = "value=\"";
 constexpr std::string_view LineEnd = "</option>');";
@@ -214,6 +215,40 @@ private:
     std::size_t m_tailAt = 0;
 };
 
+// How many times pattern stands in a line that comes in pieces. The pattern must not overlap
+// itself ("<option" cannot), so that a place is counted once.
+class Places {
+public:
+    explicit Places(std::string_view pattern)
+        : m_pattern(pattern)
+    {
+    }
+
+    void Look(std::string_view piece)
+    {
+        const std::size_t keep = m_pattern.size() - 1;
+        // Across the joint with the pieces before: only places that begin before it, as the
+        // piece itself counts the others.
+        if (!m_tail.empty()) {
+            const std::string joint = m_tail + std::string(piece.substr(0, keep));
+            for (std::size_t k = joint.find(m_pattern); k < m_tail.size();
+                 k = joint.find(m_pattern, k + 1))
+                ++count;
+        }
+        for (std::size_t k = piece.find(m_pattern); k != std::string_view::npos;
+             k = piece.find(m_pattern, k + m_pattern.size()))
+            ++count;
+        m_tail.append(piece.substr(piece.size() - std::min(piece.size(), keep)));
+        m_tail.erase(0, m_tail.size() - std::min(m_tail.size(), keep));
+    }
+
+    std::uint64_t count = 0;
+
+private:
+    std::string_view m_pattern;
+    std::string m_tail;
+};
+
 // A stretch of a line: from its first byte up to, not including, end.
 struct Stretch {
     std::size_t begin = 0, end = 0;
@@ -224,6 +259,8 @@ struct Stretch {
 struct ItemLine {
     bool item = false;
     bool selected = false;
+    // Items that stand in the line after its first: the reader takes one item per line.
+    std::uint64_t further = 0;
     std::optional<Stretch> link;
     std::optional<Stretch> caption;
 };
@@ -243,6 +280,7 @@ public:
             m_quote.Look(piece, m_size, *m_value.found + ValuePiece.size(), last);
         m_gt.Look(piece, m_size, 0, last);
         m_close.Look(piece, m_size, 0, last);
+        m_starts.Look(piece);
         m_size += piece.size();
     }
 
@@ -251,6 +289,7 @@ public:
         ItemLine line;
         line.item = m_option.found.has_value();
         line.selected = m_selected.found.has_value();
+        line.further = m_starts.count > 1 ? m_starts.count - 1 : 0;
         // A link without its closing quote runs to the end of the line.
         if (m_value.found)
             line.link
@@ -266,12 +305,13 @@ public:
 
 private:
     std::size_t m_size = 0;
-    FirstPlace m_option { "option" };
+    FirstPlace m_option { ItemWord };
     FirstPlace m_selected { "selected" };
     FirstPlace m_value { ValuePiece };
     FirstPlace m_quote { "\"" };
     FirstPlace m_gt { ">" };
     FirstPlace m_close { "</" };
+    Places m_starts { ItemStart };
 };
 
 // The texts of an item line, taken from its pieces (given in order, each with its offset in
@@ -334,8 +374,8 @@ public:
 
     void Line(std::string_view line)
     {
-        // Most lines are no item: "option" is looked for alone first.
-        if (line.find("option") == std::string_view::npos)
+        // Most lines are no item: the word is looked for alone first.
+        if (line.find(ItemWord) == std::string_view::npos)
             return;
         LineLayout layout;
         layout.Look(line, true);
@@ -382,6 +422,7 @@ private:
             LeftOut();
             return 0;
         }
+        m_result.furtherItems += item.further;
         const int n = ++m_result.count;
         if (item.selected)
             m_tables.SelectedNo = n;
@@ -468,16 +509,18 @@ ScriptReadResult ReadDropdownScript(
     auto fresh = std::make_unique_for_overwrite<ItemTables>();
     ScriptParser parser(*fresh);
     LineReader reader(path);
-    const auto tell = [&](std::uint64_t done, std::uint64_t size) {
-        if (!progress(done, size))
-            throw ReadCancelled();
-    };
-    // Two passes over the file, each told as half of the way.
+    // The survey learns the encoding and the lines that are no items from the bytes as the
+    // reader reads them: one pass over the file, and both judge the same bytes.
+    ScriptSurveyor surveyor;
+    reader.SetWatch([&surveyor](std::string_view bytes) { surveyor.Feed(bytes); });
     if (progress)
-        reader.SetProgress([&](std::uint64_t done, std::uint64_t size) { tell(done / 2, size); });
+        reader.SetProgress([&](std::uint64_t done, std::uint64_t size) {
+            if (!progress(done, size))
+                throw ReadCancelled();
+        });
     std::string_view line;
     for (bool more = true; more && !parser.Full();) {
-        switch (reader.NextLineWith("option", line)) {
+        switch (reader.NextLineWith(ItemWord, line)) {
         case LineReader::Found::End:
             more = false;
             break;
@@ -490,7 +533,7 @@ ScriptReadResult ReadDropdownScript(
         }
     }
     // Lines that no longer fit are only counted: none of them is held, however long.
-    while (reader.SkipLineWith("option"))
+    while (reader.SkipLineWith(ItemWord))
         parser.LeftOut();
     ScriptReadResult& result = parser.Result();
     if (const auto stopped = reader.EndedEarlyAt()) {
@@ -498,20 +541,24 @@ ScriptReadResult ReadDropdownScript(
         result.notRead = reader.FileSize() - *stopped;
         result.stoppedAtMark = reader.EndedAtMark();
     }
+    const ScriptSurvey survey = surveyor.Finish();
     // A file that grew while it was read, or ended early at byte 1A, still ends full.
     const std::uint64_t size = std::max(reader.FileSize(), reader.BytesRead());
-    SurveyProgress second;
-    if (progress)
-        second = [&](std::uint64_t done, std::uint64_t) {
-            tell(std::min(size, size / 2 + done / 2), size);
-        };
-    const ScriptSurvey survey = SurveyScriptFile(reader.File(), path, second);
-    if (progress)
-        tell(size, size);
+    if (progress && !progress(size, size))
+        throw ReadCancelled();
     // Moving strings cannot fail, so the list is replaced whole or not at all.
     static_assert(std::is_nothrow_move_assignable_v<ItemTables>);
     tables = std::move(*fresh);
     return WithSurvey(result, survey);
+}
+
+std::string FurtherItemsNote(const ScriptReadResult& read)
+{
+    if (read.furtherItems == 0)
+        return {};
+    return "В строках элементов нашлось ещё элементов: " + std::to_string(read.furtherItems)
+        + "; из каждой строки читается только первый (в файле, где строки кончаются одним "
+          "CR, все они стоят в одной строке). При сохранении файла их не будет.";
 }
 
 std::string StoppedEarlyNote(const ScriptReadResult& read)

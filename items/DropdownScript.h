@@ -11,6 +11,12 @@
 
 namespace zorvik {
 
+// What makes a line an item line for the reader: it holds this word.
+inline constexpr std::string_view ItemWord = "option";
+// Where an item begins in a line; the items of a line after its first are counted, not read.
+inline constexpr std::string_view ItemStart = "<option";
+static_assert(ItemStart.substr(1) == ItemWord);
+
 // How a menu's file is written: the tables hold its texts in this encoding already.
 struct ScriptFormat {
     MenuEncoding encoding = MenuEncoding::Windows1251;
@@ -26,6 +32,9 @@ struct ScriptReadResult {
     ScriptFormat format; // the file's, to be written again as it was
     // Lines that hold text but no item: none of them is kept by a save.
     std::uint64_t skippedLines = 0;
+    // Items that stood in an item line after its first, which the reader does not take, as in
+    // a file whose lines end in CR alone (a lone CR is dropped and the line goes on).
+    std::uint64_t furtherItems = 0;
     // A read that ended before the end of the file as it was opened (LineReader::EndedEarlyAt):
     // where, and how many bytes of the file from there were not read; notRead is 0 when the
     // whole file was read. stoppedAtMark: ended by a 1A at the start of a line, otherwise by
@@ -56,15 +65,19 @@ struct ReadCancelled : std::exception {
     const char* what() const noexcept override;
 };
 
-// Reads a script file, its items and then its survey (ScriptSurvey.h), and tells progress
-// through both. The tables are replaced only when the whole file was read: on IoError,
-// ReadCancelled or std::bad_alloc they are left exactly as they were.
+// Reads a script file, its items and its survey (ScriptSurvey.h) in one pass over its bytes,
+// telling progress as it goes. The tables are replaced only when the whole file was read: on
+// IoError, ReadCancelled or std::bad_alloc they are left exactly as they were.
 ScriptReadResult ReadDropdownScript(
     const std::string& path, ItemTables& tables, const ReadProgress& progress = {});
 
 // What the user is told of a read that ended before the file's end (UTF-8, Russian, one
 // sentence); empty when the whole file was read.
 std::string StoppedEarlyNote(const ScriptReadResult& read);
+
+// What the user is told of items that stood after the first of their lines (furtherItems):
+// how many, and that a save drops them. UTF-8, Russian; empty for none.
+std::string FurtherItemsNote(const ScriptReadResult& read);
 
 // The same reading over bytes already in memory; tables are reset first.
 ScriptReadResult ParseDropdownScript(std::string_view bytes, ItemTables& tables);

@@ -39,20 +39,30 @@ bool ItemTables::InsertItem(int n, int count, std::string caption, std::string l
     return true;
 }
 
-void ItemTables::RemoveItem(int n, int count) noexcept
+void ItemTables::RemoveItem(int n, int count)
+{
+    if (count > MaxItems || n < 1 || n > count)
+        return;
+    // Copied before anything moves: running out of memory leaves the tables as they were.
+    std::string caption = Captions[count - 1];
+    std::string link = Links[count];
+    RemoveItem(n, count, std::move(caption), std::move(link));
+}
+
+void ItemTables::RemoveItem(
+    int n, int count, std::string lastCaption, std::string lastLink) noexcept
 {
     if (count > MaxItems || n < 1 || n > count)
         return;
     // Moved, not copied: a caption can be megabytes long, and deleting the first item would
-    // copy every one after it.
+    // copy every one after it. Only the old last item is copied, by the caller, since its
+    // slots keep what they held.
     for (int p = n - 1; p <= count - 2; ++p) {
         Captions[p] = std::move(Captions[p + 1]);
         Links[p + 1] = std::move(Links[p + 2]);
     }
-    // What a move leaves behind is unspecified; nothing reads past the count, but it stays
-    // one known state.
-    Captions[count - 1].clear();
-    Links[count].clear();
+    Captions[count - 1] = std::move(lastCaption);
+    Links[count] = std::move(lastLink);
     if (SelectedNo > n)
         --SelectedNo;
     else if (SelectedNo == n && n == count)

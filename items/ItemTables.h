@@ -36,8 +36,12 @@ struct ItemTables {
     // The same, filled with the texts given. Allocates nothing, so it cannot fail halfway.
     bool InsertItem(int n, int count, std::string caption, std::string link) noexcept;
     // Closes the place of item number n (1 <= n <= count). The slots of the old last item
-    // are left empty.
-    void RemoveItem(int n, int count) noexcept;
+    // are left holding their old contents, as a read that fills fewer items finds them.
+    // Running out of memory throws and leaves the tables as they were.
+    void RemoveItem(int n, int count);
+    // The same, given copies of the last item's texts for its slots to keep. Allocates
+    // nothing, so it cannot fail halfway.
+    void RemoveItem(int n, int count, std::string lastCaption, std::string lastLink) noexcept;
     // Exchanges the items at list positions p and p + 1.
     void SwapItems(int p) noexcept;
 };

@@ -1,6 +1,7 @@
 #include "LineReader.h"
 
 #include "IoError.h"
+#include "LineRules.h"
 #include "SafeSave.h"
 
 #include <algorithm>
@@ -16,109 +17,8 @@ namespace zorvik {
 
 namespace {
 
-constexpr char EndOfText = '\x1A';
 constexpr std::size_t BlockSize = LineReader::LongLineSize;
 constexpr std::size_t MaxReadSize = 4 << 20;
-
-// The scans below go eight bytes at a time in plain integer arithmetic, which is fast at
-// every optimisation level; loops left to the compiler's vectoriser ran ten times slower in
-// the build with debug information than in the release build.
-using Word = std::uint64_t;
-constexpr Word Low7 = 0x7F7F7F7F7F7F7F7FULL;
-constexpr Word Ones = 0x0101010101010101ULL;
-
-Word Load(const char* at)
-{
-    Word word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-// The top bit of every byte of word that equals c, and no other bit.
-Word BytesEqual(Word word, char c)
-{
-    const Word x = word ^ (Ones * static_cast<unsigned char>(c));
-    return ~(((x & Low7) + Low7) | x | Low7);
-}
-
-// The index within a word of the first byte that mask (from BytesEqual) marks.
-std::size_t FirstMarked(Word mask)
-{
-    if constexpr (std::endian::native == std::endian::little)
-        return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
-    else
-        return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
-}
-
-// Finds the first byte at or after from that needs the careful rules below: a 1A, or a
-// CR that does not stand right before an LF (one at the end counts, as its LF may not
-// be read yet). Almost no file has one, so the reader looks once over a whole block
-// instead of once per line.
-std::size_t FindOddByte(const char* data, std::size_t from, std::size_t end)
-{
-    std::size_t i = from;
-    for (; i + sizeof(Word) < end; i += sizeof(Word)) {
-        const Word word = Load(data + i);
-        const Word odd = BytesEqual(word, EndOfText)
-            | (BytesEqual(word, '\r') & ~BytesEqual(Load(data + i + 1), '\n'));
-        if (odd)
-            return i + FirstMarked(odd);
-    }
-    for (; i < end; ++i)
-        if (data[i] == EndOfText || (data[i] == '\r' && (i + 1 == end || data[i + 1] != '\n')))
-            return i;
-    return end;
-}
-
-// Finds the first place in from..to where word may start, judged by its first two
-// bytes and its last; data must reach word.size() - 1 bytes beyond to.
-std::size_t FindWordStart(const char* data, std::size_t from, std::size_t to, std::string_view word)
-{
-    const char first = word.front(), second = word[1], last = word.back();
-    const std::size_t lastAt = word.size() - 1;
-    std::size_t i = from;
-    for (; i + sizeof(Word) <= to; i += sizeof(Word)) {
-        const Word hit = BytesEqual(Load(data + i), first) & BytesEqual(Load(data + i + 1), second)
-            & BytesEqual(Load(data + i + lastAt), last);
-        if (hit)
-            return i + FirstMarked(hit);
-    }
-    for (; i < to; ++i)
-        if (data[i] == first && data[i + 1] == second && data[i + lastAt] == last)
-            return i;
-    return to;
-}
-
-// Applies the line rules to one raw line (its LF already taken off).
-// Returns false when the line starts with the end-of-text byte: the input ends there.
-// plain tells that the line holds no byte that FindOddByte finds.
-bool CleanLine(
-    std::string_view raw, std::string_view& line, std::string& scratch, bool plain = false)
-{
-    if (plain) {
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
-        line = raw;
-        return true;
-    }
-    if (!raw.empty() && raw.front() == EndOfText)
-        return false;
-    if (const void* eot = std::memchr(raw.data(), EndOfText, raw.size()))
-        raw = raw.substr(0, static_cast<const char*>(eot) - raw.data());
-    // Trimmed in place, so that only a CR inside the line costs a copy.
-    while (!raw.empty() && raw.back() == '\r')
-        raw.remove_suffix(1);
-    if (!std::memchr(raw.data(), '\r', raw.size())) {
-        line = raw;
-        return true;
-    }
-    scratch.clear();
-    for (char c : raw)
-        if (c != '\r')
-            scratch.push_back(c);
-    line = scratch;
-    return true;
-}
 
 // The folder the file at path stands in, links resolved; empty when it cannot be told.
 std::string RealFolderOf(const std::string& path)
@@ -209,6 +109,12 @@ void LineReader::Fill()
     if (m_odd == oldEnd && !m_inLongLine)
         m_odd = FindOddByte(m_buffer.data(), oldEnd, m_end);
     m_read += static_cast<std::uint64_t>(got);
+    // A line read again after RestartLine is no news to whoever watches the bytes.
+    if (m_watch && m_base + m_end > m_furthest) {
+        const std::size_t from
+            = static_cast<std::size_t>(std::max(m_furthest, m_base + oldEnd) - m_base);
+        m_watch({ m_buffer.data() + from, m_end - from });
+    }
     m_furthest = std::max(m_furthest, m_base + m_end);
     if (m_progress && m_read - m_reported >= ProgressStep) {
         m_reported = m_read;
@@ -269,7 +175,7 @@ LineReader::Found LineReader::NextLineWith(std::string_view word, std::string_vi
             m_inLongLine = true;
             m_longStart = m_base + m_begin;
             m_longEnd.reset();
-            m_longCut = false;
+            m_pieces.Restart();
             m_odd = m_begin;
             return Found::Long;
         }
@@ -294,27 +200,12 @@ bool LineReader::NextPiece(std::string_view& piece)
         const char* from = m_buffer.data() + m_begin;
         const void* lf = std::memchr(from, '\n', m_end - m_begin);
         const std::size_t length = lf ? static_cast<const char*>(lf) - from : m_end - m_begin;
-        std::string_view bytes(from, length);
         m_begin += lf ? length + 1 : length;
         m_odd = m_begin;
-        const bool cut = m_longCut;
+        // Every CR goes, whether or not an LF follows it in the next piece.
+        const std::string_view bytes = m_pieces.Keep({ from, length }, m_scratch);
         if (lf)
             EndLongLine();
-        // After a 1A the rest of the line is skipped.
-        if (cut)
-            continue;
-        if (const void* eot = std::memchr(bytes.data(), EndOfText, bytes.size())) {
-            bytes = bytes.substr(0, static_cast<const char*>(eot) - bytes.data());
-            m_longCut = true;
-        }
-        // Every CR goes, whether or not an LF follows it in the next piece.
-        if (std::memchr(bytes.data(), '\r', bytes.size())) {
-            m_scratch.clear();
-            for (char c : bytes)
-                if (c != '\r')
-                    m_scratch.push_back(c);
-            bytes = m_scratch;
-        }
         if (!bytes.empty()) {
             piece = bytes;
             return true;
@@ -334,7 +225,7 @@ void LineReader::RestartLine()
 {
     Rewind(m_longStart);
     m_inLongLine = true;
-    m_longCut = false;
+    m_pieces.Restart();
 }
 
 void LineReader::SkipRestOfLine()

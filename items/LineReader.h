@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileHandle.h"
+#include "LineRules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +14,8 @@
 
 namespace zorvik {
 
-// Splits bytes into lines the way both of our text files are read:
-// a line ends at LF; CR before LF is not part of it and a CR elsewhere is dropped;
-// byte 1A at the start of a line ends the input, 1A inside a line ends that line and the
-// rest of it up to its LF is skipped; a last line without LF is still a line.
-// Works on one buffer; LineReader feeds it from a file in blocks.
+// Splits bytes into lines by the rules of LineRules.h. Works on one buffer; LineReader reads a
+// file in blocks by the same rules.
 class LineSplitter {
 public:
     // Takes the next line out of data[pos..]. Returns false at the end of the input.
@@ -44,6 +42,12 @@ public:
     static constexpr std::uint64_t ProgressStep = 1 << 20;
     void SetProgress(Progress progress) { m_progress = std::move(progress); }
     std::uint64_t BytesRead() const { return m_furthest; }
+
+    // Given every byte of the file as it is first read, once and in order, up to where the
+    // reading ended (a mark of 1A may be followed by a few bytes more): whatever else must be
+    // learnt of the file is learnt in the same pass, from the very bytes the lines came from.
+    using Watch = std::function<void(std::string_view bytes)>;
+    void SetWatch(Watch watch) { m_watch = std::move(watch); }
     std::uint64_t FileSize() const { return m_size; }
 
     // Lines up to this long are held whole; longer ones are read in pieces.
@@ -135,12 +139,13 @@ private:
     // File offset of m_buffer[0].
     std::uint64_t m_base = 0;
     // The long line being read in pieces: where it starts, where it ends once a pass has
-    // met its end, and whether a 1A has cut it in this pass.
+    // met its end, and the rules for its pieces in this pass.
     bool m_inLongLine = false;
     std::uint64_t m_longStart = 0;
     std::optional<std::uint64_t> m_longEnd;
-    bool m_longCut = false;
+    LinePieces m_pieces;
     Progress m_progress;
+    Watch m_watch;
     // Bytes read in all, a line read twice counted twice, and the furthest offset read.
     std::uint64_t m_read = 0;
     std::uint64_t m_reported = 0;

@@ -141,10 +141,30 @@ LinkStatus StatusOf(LinkState state)
     return { LinkState::Missing, "Файл не найден!", 255, 0, 0 };
 }
 
+SitePath JoinLinkPath(std::string_view siteDir, std::string_view link)
+{
+    SitePath joined { JoinSitePath(siteDir, link), 0 };
+    joined.linkStart = joined.path.size() - link.size();
+    return joined;
+}
+
+LinkStatus CheckLinkTarget(const SitePath& path)
+{
+    const std::string_view link = std::string_view(path.path).substr(path.linkStart);
+    // The system would take the name only up to a zero byte, written or escaped, and find
+    // some other file.
+    if (link.find('\0') != std::string_view::npos)
+        return StatusOf(LinkState::Missing);
+    const std::string part = LinkFilePart(link);
+    if (part.find('\0') != std::string::npos)
+        return StatusOf(LinkState::Missing);
+    return StatusOf(PagePresent(path.path.substr(0, path.linkStart) + part) ? LinkState::Present
+                                                                            : LinkState::Missing);
+}
+
 LinkStatus CheckLink(std::string_view siteDir, std::string_view link)
 {
-    // A zero byte anywhere, even at an end a browser would strip, names no file: the system
-    // would read the name only up to it.
+    // A zero byte anywhere, even at an end a browser would strip, names no file.
     if (link.find('\0') != std::string_view::npos)
         return StatusOf(LinkState::Missing);
     switch (KindOfLink(link)) {
@@ -155,12 +175,7 @@ LinkStatus CheckLink(std::string_view siteDir, std::string_view link)
     case LinkKind::Local:
         break;
     }
-    const std::string part = LinkFilePart(link);
-    // Nor does an escaped one.
-    if (part.find('\0') != std::string::npos)
-        return StatusOf(LinkState::Missing);
-    return StatusOf(
-        PagePresent(JoinSitePath(siteDir, part)) ? LinkState::Present : LinkState::Missing);
+    return CheckLinkTarget(JoinLinkPath(siteDir, link));
 }
 
 std::optional<std::string> RelativeLink(std::string_view dir, std::string_view chosen, char sep)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,11 +18,15 @@ inline constexpr char NativeSeparator = '/';
 // dir + link, with one separator between unless dir already ends with one (a root).
 std::string JoinSitePath(std::string_view dir, std::string_view link, char sep = NativeSeparator);
 
-// A link and the site folder it is relative to, both UTF-8: what a link check looks at.
-struct SiteLink {
-    std::string siteDir;
-    std::string link;
+// A link joined to the site folder (JoinSitePath), and where in the path the link begins: the
+// web's rules apply to the link alone, so that a folder named "my#site" or "100%25" is taken
+// as it is named.
+struct SitePath {
+    std::string path;
+    std::size_t linkStart = 0;
 };
+
+SitePath JoinLinkPath(std::string_view siteDir, std::string_view link);
 
 // What a link in a menu is to the browser that follows it.
 enum class LinkKind {
@@ -56,9 +61,15 @@ LinkStatus StatusOf(LinkState state);
 inline constexpr std::string_view IndexPages[]
     = { "index.html", "index.htm", "index.php", "default.htm" };
 
-// Checks a link (UTF-8) against the site folder as a web server serves it: a local link is
-// present when its file part names a regular file (or a symbolic link to one), or a folder
-// holding one of IndexPages; a name is taken literally, and no date is looked at.
+// Whether the file a local link names is there, as a web server serves it: the link's file
+// part (LinkFilePart) under the folder is present when it names a regular file (or a symbolic
+// link to one), or a folder holding one of IndexPages; a name is taken literally, and no date
+// is looked at. Gives Present or Missing only: telling external and empty links apart is the
+// caller's (KindOfLink).
+LinkStatus CheckLinkTarget(const SitePath& path);
+
+// Checks a link (UTF-8) against the site folder: external and empty links are told apart,
+// and every other one is looked for with CheckLinkTarget.
 LinkStatus CheckLink(std::string_view siteDir, std::string_view link);
 
 // The link for a file chosen on disk: the path below dir, with sep turned into '/'.

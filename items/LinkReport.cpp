@@ -25,8 +25,8 @@ void RequireSearchableFolder(const std::string& dir)
 
 } // namespace
 
-LinkReport CheckAllLinks(
-    const ItemTables& tables, int count, const std::string& siteDir, MenuEncoding encoding)
+LinkReport CheckAllLinks(const ItemTables& tables, int count, const std::string& siteDir,
+    MenuEncoding encoding, MissingTexts texts)
 {
     RequireSearchableFolder(siteDir);
     LinkReport report;
@@ -35,7 +35,10 @@ LinkReport CheckAllLinks(
         ++report.checked;
         switch (CheckLink(siteDir, MenuTextToUtf8(link, encoding)).state) {
         case LinkState::Missing:
-            report.missing.push_back({ n, tables.Captions[n - 1], link });
+            if (texts == MissingTexts::Copied)
+                report.missing.push_back({ n, tables.Captions[n - 1], link });
+            else
+                report.missing.push_back({ n, {}, {} });
             break;
         case LinkState::External:
             ++report.external;

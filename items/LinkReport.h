@@ -30,8 +30,11 @@ struct LinkReport {
 // very rules the window applies to one item (CheckLink); the tables' texts are in encoding.
 // A site folder that does not exist, is no folder or cannot be searched would make every
 // link look broken; it throws IoError instead, naming the folder.
+// With MissingTexts::Left the missing items carry their numbers only, for a caller that
+// shows the texts from the tables.
+enum class MissingTexts { Copied, Left };
 LinkReport CheckAllLinks(const ItemTables& tables, int count, const std::string& siteDir,
-    MenuEncoding encoding = MenuEncoding::Windows1251);
+    MenuEncoding encoding = MenuEncoding::Windows1251, MissingTexts texts = MissingTexts::Copied);
 
 // The report in one line: how many items were checked, how many files are missing, and,
 // where there are any, how many links are external or empty. UTF-8, without a line end.

@@ -1,5 +1,7 @@
 #include "Menu.h"
 
+#include "Win1251.h"
+
 #include <algorithm>
 #include <type_traits>
 #include <utility>
@@ -35,6 +37,10 @@ template <class Change> void Menu::Apply(const MenuChange& change, Change&& make
 
 bool Menu::Insert(int n)
 {
+    // The placeholders are Windows-1251 text: a UTF-8 menu gets them in UTF-8, or the new
+    // item would write bytes a browser shows as replacement marks.
+    if (m_format.encoding == MenuEncoding::Utf8)
+        return Insert(n, Cp1251ToUtf8(NewCaption), Cp1251ToUtf8(NewLink));
     return Insert(n, std::string(NewCaption), std::string(NewLink));
 }
 
@@ -53,8 +59,16 @@ void Menu::Remove(int n)
 {
     if (n < 1 || n > m_count)
         return;
+    // The copies the old last item's slots keep exist before anything changes.
+    Remove(n, m_tables->Captions[m_count - 1], m_tables->Links[m_count]);
+}
+
+void Menu::Remove(int n, std::string lastCaption, std::string lastLink)
+{
+    if (n < 1 || n > m_count)
+        return;
     Apply({ MenuChange::Kind::Removed, n - 1 }, [&]() noexcept {
-        m_tables->RemoveItem(n, m_count);
+        m_tables->RemoveItem(n, m_count, std::move(lastCaption), std::move(lastLink));
         --m_count;
     });
 }
@@ -111,11 +125,27 @@ void Menu::Clear()
 void Menu::Replace(ItemTables&& tables, int count, const ScriptFormat& format)
 {
     static_assert(std::is_nothrow_move_assignable_v<ItemTables>);
+    // A file read again as it stands, or a new menu made of a new one, changes nothing: no
+    // listener hears of it, so no undo step appears that takes back nothing.
+    if (Holds(tables, count, format))
+        return;
     Apply({ MenuChange::Kind::Reset }, [&]() noexcept {
         *m_tables = std::move(tables);
         m_count = std::clamp(count, 0, MaxItems);
         m_format = format;
     });
+}
+
+bool Menu::Holds(const ItemTables& tables, int count, const ScriptFormat& format) const
+{
+    if (count != m_count || !(format == m_format) || tables.SelectedNo != m_tables->SelectedNo)
+        return false;
+    for (int p = 0; p < count; ++p) {
+        if (tables.Captions[p] != m_tables->Captions[p]
+            || tables.Links[p + 1] != m_tables->Links[p + 1])
+            return false;
+    }
+    return true;
 }
 
 void Menu::Exchange(ItemTables& tables, int& count, ScriptFormat& format)

@@ -67,8 +67,10 @@ public:
     // out of range.
     bool Insert(int n);
     bool Insert(int n, std::string caption, std::string link);
-    // RemoveItem of item number n (1 <= n <= Count()).
+    // RemoveItem of item number n (1 <= n <= Count()): the old last item's slots keep what
+    // they hold, or take the texts given (undoing an insertion gives back what it wrote over).
     void Remove(int n);
+    void Remove(int n, std::string lastCaption, std::string lastLink);
     // SwapItems: the items at positions p and p + 1 exchange their places.
     void Swap(int p);
     // The item at position from goes to position to, exactly as swapping it with its
@@ -103,6 +105,8 @@ public:
     const ScriptFormat& Format() const { return m_format; }
 
 private:
+    // Whether the menu is count items of tables in format already.
+    bool Holds(const ItemTables& tables, int count, const ScriptFormat& format) const;
     // Tells every listener before the change, makes it, and tells them after. The change
     // itself must not throw: a view told that a change began must hear that it ended.
     template <class Change> void Apply(const MenuChange& change, Change&& make);

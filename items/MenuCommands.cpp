@@ -5,6 +5,7 @@
 #include "ItemTables.h"
 #include "LinkReport.h"
 #include "ScriptSurvey.h"
+#include "Win1251.h"
 
 #include <memory>
 #include <new>
@@ -36,21 +37,63 @@ std::string ReadNotes(const ScriptReadResult& read)
             + std::to_string(MaxItems) + ", не вошло " + std::to_string(read.leftOut) + ".\n";
     if (const std::string stopped = StoppedEarlyNote(read); !stopped.empty())
         notes += stopped + "\n";
+    if (const std::string further = FurtherItemsNote(read); !further.empty())
+        notes += further + "\n";
     return notes;
 }
 
-// One row of fields, each as the terminal should get it.
-std::string Line(std::initializer_list<std::string> fields)
-{
-    std::string line;
-    for (const std::string& field : fields) {
-        if (!line.empty())
-            line += '\t';
-        line += ForTerminal(field);
+// Hands the rows on to the sink, or gathers them.
+class Rows {
+public:
+    Rows(const OutputSink& sink, std::string& gathered)
+        : m_sink(sink)
+        , m_gathered(gathered)
+    {
     }
-    line += '\n';
-    return line;
-}
+
+    // One row of fields in the menu's encoding, each as the terminal should get it.
+    void Row(std::initializer_list<std::string_view> fields, MenuEncoding encoding)
+    {
+        bool first = true;
+        for (const std::string_view field : fields) {
+            if (!first)
+                Put("\t");
+            first = false;
+            Field(field, encoding);
+        }
+        Put("\n");
+    }
+
+private:
+    // Pieces of about this size; one is cut before a UTF-8 sequence rather than inside it.
+    static constexpr std::size_t PieceSize = 64 * 1024;
+
+    void Field(std::string_view text, MenuEncoding encoding)
+    {
+        while (!text.empty()) {
+            std::size_t size = std::min(text.size(), PieceSize);
+            // A continuation byte begins no character: back to the lead byte of its sequence,
+            // which is at most three bytes back in valid UTF-8.
+            for (int back = 0; back < 3 && size < text.size() && size > 1
+                 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80;
+                 ++back)
+                --size;
+            Put(ForTerminal(MenuTextToUtf8(text.substr(0, size), encoding)));
+            text.remove_prefix(size);
+        }
+    }
+
+    void Put(std::string_view bytes)
+    {
+        if (m_sink)
+            m_sink(bytes);
+        else
+            m_gathered.append(bytes);
+    }
+
+    const OutputSink& m_sink;
+    std::string& m_gathered;
+};
 
 } // namespace
 
@@ -76,35 +119,53 @@ std::string ForTerminal(std::string_view text)
             out += Hex[code & 15];
         }
     };
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            escape(byte);
-        } else if (byte == 0xC2 && i + 1 < text.size()
-            && static_cast<unsigned char>(text[i + 1]) >= 0x80
-            && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+        if (byte < 0x80) {
+            if (byte < 0x20 || byte == 0x7F)
+                escape(byte);
+            else
+                out += text[i];
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        const char32_t code = DecodeUtf8(text, i);
+        const std::string_view sequence = text.substr(start, i - start);
+        if (code == 0xFFFD && sequence != "\xEF\xBF\xBD") {
+            // No UTF-8: a terminal would take a lone byte 9B for CSI, and others for whatever
+            // its own encoding makes of them.
+            for (const char c : sequence)
+                escape(static_cast<unsigned char>(c));
+        } else if (code <= 0x9F) {
             // U+0080 to U+009F: the C1 controls, among them the terminal's CSI and OSC.
-            escape(static_cast<unsigned char>(text[++i]));
+            escape(static_cast<unsigned char>(code));
         } else {
-            out += text[i];
+            out += sequence;
         }
     }
     return out;
 }
 
-CommandResult CheckCommand(const std::string& menuPath, const std::string& siteDir)
+CommandResult CheckCommand(
+    const std::string& menuPath, const std::string& siteDir, const OutputSink& out)
 {
     try {
         // Some 70 KB: kept off the stack.
         auto tables = std::make_unique<ItemTables>();
         const ScriptReadResult read = ReadDropdownScript(menuPath, *tables);
         const MenuEncoding encoding = read.format.encoding;
-        const LinkReport report = CheckAllLinks(*tables, read.count, siteDir, encoding);
+        // The rows are printed from the tables: a copy of a long caption in the report would
+        // double the memory the command takes.
+        const LinkReport report
+            = CheckAllLinks(*tables, read.count, siteDir, encoding, MissingTexts::Left);
 
         CommandResult result;
+        Rows rows(out, result.out);
         for (const MissingLink& item : report.missing)
-            result.out += Line({ std::to_string(item.number), MenuTextToUtf8(item.link, encoding),
-                MenuTextToUtf8(item.caption, encoding) });
+            rows.Row({ std::to_string(item.number), tables->Links[std::size_t(item.number)],
+                         tables->Captions[std::size_t(item.number) - 1] },
+                encoding);
         result.err = ReadNotes(read) + LinkReportSummary(report) + "\n";
         // External and empty links are no files to miss: a site's build passes with them.
         result.status = report.missing.empty() ? AllTargetsPresent : SomeTargetsMissing;
@@ -114,17 +175,18 @@ CommandResult CheckCommand(const std::string& menuPath, const std::string& siteD
     }
 }
 
-CommandResult ListCommand(const std::string& menuPath)
+CommandResult ListCommand(const std::string& menuPath, const OutputSink& out)
 {
     try {
         auto tables = std::make_unique<ItemTables>();
         const ScriptReadResult read = ReadDropdownScript(menuPath, *tables);
         const MenuEncoding encoding = read.format.encoding;
         CommandResult result;
+        Rows rows(out, result.out);
         for (int n = 1; n <= read.count; ++n)
-            result.out += Line({ std::to_string(n), n == tables->SelectedNo ? "*" : "-",
-                MenuTextToUtf8(tables->Links[n], encoding),
-                MenuTextToUtf8(tables->Captions[n - 1], encoding) });
+            rows.Row({ std::to_string(n), n == tables->SelectedNo ? "*" : "-",
+                         tables->Links[std::size_t(n)], tables->Captions[std::size_t(n) - 1] },
+                encoding);
         result.err = ReadNotes(read);
         if (const std::string note = SkippedLinesNote(read.skippedLines); !note.empty())
             result.err += note + "\n";

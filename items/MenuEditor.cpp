@@ -42,6 +42,7 @@ MenuEditor::MenuEditor(KeptMenus kept)
         return MenuView { m_view.currentRow, {}, m_view.selectedRows };
     };
     m_history->RestoreView = [this](const MenuView& view) {
+        FieldsFollowEncoding();
         SetCurrent(HasRow(view.currentRow) ? view.currentRow : -1);
         if (view.selectedRows.size() > 1)
             m_view.selectedRows = Chosen(m_view.currentRow, view.selectedRows);
@@ -333,7 +334,10 @@ std::string MenuEditor::LinkFieldText() const
 const EditorView& MenuEditor::New()
 {
     const Command command(*m_history);
-    m_menu.Clear();
+    // A menu that is new already stays as it is: no step that takes back nothing.
+    if (m_menu.Count() > 0 || !(m_menu.Format() == ScriptFormat {}))
+        m_menu.Clear();
+    FieldsFollowEncoding();
     SetCurrent(-1);
     m_view.sampleRow = -1;
     m_fileName.clear();
@@ -344,6 +348,7 @@ const EditorView& MenuEditor::New()
 ScriptReadResult MenuEditor::ReadWhole(const std::string& path, const ReadProgress& progress)
 {
     ScriptReadResult read = m_menu.Read(path, progress);
+    FieldsFollowEncoding();
     // No row is current, and the fields show what they showed.
     SetCurrent(-1);
     ShowWholeMenu();
@@ -385,24 +390,11 @@ ScriptReadResult MenuEditor::Restore(const KeptMenu& kept, const ReadProgress& p
 std::optional<Unwritable> MenuEditor::ChangeEncoding(MenuEncoding encoding)
 {
     const Command command(*m_history);
-    const MenuEncoding from = m_menu.Format().encoding;
     if (std::optional<Unwritable> refused = m_menu.Convert(encoding))
         return refused;
-    ItemFields& fields = m_view.fields;
-    for (auto [text, refused, isCaption] :
-        { std::tuple(&fields.caption, &fields.refusedCaption, true),
-            std::tuple(&fields.link, &fields.refusedLink, false) }) {
-        if (*refused)
-            continue;
-        if (std::optional<std::string> converted = Reencoded(*text, from, encoding))
-            *text = std::move(*converted);
-        else
-            *refused = MenuTextToUtf8(*text, from);
-        (isCaption ? fields.captionRefusal : fields.linkRefusal).clear();
-    }
+    FieldsFollowEncoding();
     if (!HasRow(m_view.currentRow))
         SetCurrent(-1);
-    ++m_view.fieldsFilled;
     RetakeRefused(m_view.currentRow);
     return std::nullopt;
 }
@@ -462,8 +454,30 @@ void MenuEditor::FillFields(int row)
     fields.captionRefusal.clear();
     fields.linkRefusal.clear();
     fields.ticked = row + 1 == tables.SelectedNo;
+    m_fieldsEncoding = m_menu.Format().encoding;
     ++m_view.fieldsFilled;
     CheckLink();
+}
+
+void MenuEditor::FieldsFollowEncoding()
+{
+    const MenuEncoding to = m_menu.Format().encoding;
+    if (to == m_fieldsEncoding)
+        return;
+    ItemFields& fields = m_view.fields;
+    for (auto [text, refused, isCaption] :
+        { std::tuple(&fields.caption, &fields.refusedCaption, true),
+            std::tuple(&fields.link, &fields.refusedLink, false) }) {
+        if (*refused)
+            continue;
+        if (std::optional<std::string> converted = Reencoded(*text, m_fieldsEncoding, to))
+            *text = std::move(*converted);
+        else
+            *refused = MenuTextToUtf8(*text, m_fieldsEncoding);
+        (isCaption ? fields.captionRefusal : fields.linkRefusal).clear();
+    }
+    m_fieldsEncoding = to;
+    ++m_view.fieldsFilled;
 }
 
 void MenuEditor::CheckLink()

@@ -208,6 +208,10 @@ private:
     // The fields show the item at row, and the note what its link names.
     void FillFields(int row);
     void CheckLink();
+    // The fields' texts are bytes of the encoding they were filled in; when a whole menu of
+    // another encoding comes in (a file, a new menu, undo or redo of either, a switch), they
+    // follow it, and a text it cannot hold stays in its field as refused.
+    void FieldsFollowEncoding();
     void ShowPreselectedInSample();
     void Refuse(bool caption);
     // Takes the typed text of a field that the encoding could not hold, once it can.
@@ -219,6 +223,7 @@ private:
     std::unique_ptr<MenuHistory> m_history;
     KeptMenus m_kept;
     EditorView m_view;
+    MenuEncoding m_fieldsEncoding = MenuEncoding::Windows1251;
     std::string m_site;
     std::string m_fileName;
     // The menu as last opened or saved; nothing for a restored menu, which is never saved.

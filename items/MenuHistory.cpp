@@ -19,6 +19,11 @@ struct MenuHistory::Delta {
     // changed one.
     std::string caption;
     std::string link;
+    // What the slots past the last item held before an insertion wrote its item there, while
+    // it is done: taking the item out gives them back, so that undo leaves the tables exactly
+    // as they were (a removal leaves those slots as they are).
+    std::string spareCaption;
+    std::string spareLink;
     // The other whole menu of a Reset.
     std::unique_ptr<ItemTables> tables;
     int count = 0;
@@ -178,6 +183,8 @@ void MenuHistory::Record(Step& step, const MenuChange& change)
         delta.format = m_menu.Format();
         break;
     case Kind::Inserted:
+        KeepSpareSlots(delta);
+        break;
     case Kind::Moved:
     case Kind::Mark:
         break;
@@ -215,16 +222,34 @@ void MenuHistory::KeepItemTexts(Delta& delta) const
     delta.link = tables.Links[p + 1];
 }
 
-// The item at the delta's position leaves the menu, its texts kept in the delta.
+// The slots just past the last item, which an insertion is about to write.
+void MenuHistory::KeepSpareSlots(Delta& delta) const
+{
+    const ItemTables& tables = m_menu.Tables();
+    const int count = m_menu.Count();
+    if (count >= MaxItems)
+        return;
+    delta.spareCaption = tables.Captions[std::size_t(count)];
+    delta.spareLink = tables.Links[std::size_t(count) + 1];
+}
+
+// The item at the delta's position leaves the menu, its texts kept in the delta. An inserted
+// one gives the slots it took back what they held.
 void MenuHistory::TakeItem(Delta& delta)
 {
     KeepItemTexts(delta);
-    m_menu.Remove(delta.change.first + 1);
+    if (delta.change.kind == Kind::Inserted)
+        m_menu.Remove(delta.change.first + 1, std::exchange(delta.spareCaption, {}),
+            std::exchange(delta.spareLink, {}));
+    else
+        m_menu.Remove(delta.change.first + 1);
 }
 
 // The item the delta holds comes back at its position.
 void MenuHistory::PutItemBack(Delta& delta)
 {
+    if (delta.change.kind == Kind::Inserted)
+        KeepSpareSlots(delta);
     m_menu.Insert(
         delta.change.first + 1, std::exchange(delta.caption, {}), std::exchange(delta.link, {}));
 }
@@ -334,7 +359,8 @@ void MenuHistory::Recount(Step& step)
 {
     std::size_t bytes = sizeof(Step) + step.before.sample.size() + step.after.sample.size();
     for (const Delta& delta : step.deltas) {
-        bytes += sizeof(Delta) + delta.caption.size() + delta.link.size();
+        bytes += sizeof(Delta) + delta.caption.size() + delta.link.size()
+            + delta.spareCaption.size() + delta.spareLink.size();
         if (delta.tables)
             bytes += TextBytes(*delta.tables);
     }

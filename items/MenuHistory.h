@@ -116,6 +116,7 @@ private:
     Step& StepFor();
     void Record(Step& step, const MenuChange& change);
     void KeepItemTexts(Delta& delta) const;
+    void KeepSpareSlots(Delta& delta) const;
     void TakeItem(Delta& delta);
     void PutItemBack(Delta& delta);
     void UndoDelta(Delta& delta);

@@ -1,7 +1,9 @@
 #include "ScriptSurvey.h"
 
+#include "DropdownScript.h"
 #include "IoError.h"
 #include "LineReader.h"
+#include "LineRules.h"
 
 #include <algorithm>
 #include <bit>
@@ -19,9 +21,6 @@ namespace zorvik {
 
 namespace {
 
-constexpr char EndOfText = '\x1A';
-// What makes a line an item line for the reader (DropdownScript.cpp).
-constexpr std::string_view ItemWord = "option";
 constexpr std::string_view Blank = " \t\v\f";
 
 const char* Find(const char* from, const char* end, char byte)
@@ -78,31 +77,19 @@ void ScriptSurveyor::Process(std::string_view bytes)
 // next step begins.
 const char* ScriptSurveyor::LineStep(const char* p, const char* end)
 {
-    const char* const from = p;
-    if (m_cut) {
-        const char* lf = Find(p, end, '\n');
-        p = lf ? lf + 1 : end;
-        if (lf)
-            EndLine();
-    } else if (m_lineStart && *p == EndOfText) {
+    if (m_lineStart && *p == EndOfText) {
         m_ended = true;
         return p;
-    } else {
-        const char* lf = Find(p, end, '\n');
-        const char* pieceEnd = lf ? lf : end;
-        const char* eot = Find(p, pieceEnd, EndOfText);
-        LinePiece({ p, static_cast<std::size_t>((eot ? eot : pieceEnd) - p) });
-        m_lineStart = false;
-        if (eot) {
-            m_cut = true;
-            p = eot + 1;
-        } else if (lf) {
-            EndLine();
-            p = lf + 1;
-        } else {
-            p = end;
-        }
     }
+    const char* const from = p;
+    const char* lf = Find(p, end, '\n');
+    const char* pieceEnd = lf ? lf : end;
+    if (!m_pieces.Cut())
+        LinePiece(m_pieces.Keep({ p, static_cast<std::size_t>(pieceEnd - p) }, m_scratch));
+    m_lineStart = false;
+    if (lf)
+        EndLine();
+    p = lf ? lf + 1 : end;
     // Validity is a property of the file's bytes up to the input's end, line ends and cut
     // tails included.
     m_utf8.Feed({ from, static_cast<std::size_t>(p - from) });
@@ -117,17 +104,16 @@ struct ChunkBits {
     std::uint64_t text = 0; // neither blank nor a line-end byte
     std::uint64_t word = 0; // where the item word may begin: its first two bytes
     bool high = false; // a byte of 0x80 or above
-    std::uint64_t odd = 0; // what needs the full line rules: 1A, a CR not right before an LF
 };
 
+#if !defined(__SSE2__)
 bool IsBlank(unsigned char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The bits one byte at a time: the reference, and the way for chunks that hold a CR or 1A.
-// p[0..64] must be readable: byte 64 tells whether a CR at 63 stands before an LF and
-// whether an 'o' there begins the word.
+// The bits one byte at a time, where the processor has no SSE2. p[0..64] must be readable:
+// byte 64 tells whether an 'o' at 63 begins the word.
 ChunkBits ChunkBitsOneByOne(const char* p)
 {
     ChunkBits bits;
@@ -138,12 +124,10 @@ ChunkBits ChunkBitsOneByOne(const char* p)
         bits.text |= IsBlank(c) ? 0 : bit;
         bits.word |= (c == ItemWord[0] && p[k + 1] == ItemWord[1]) ? bit : 0;
         bits.high = bits.high || c >= 0x80;
-        const bool odd
-            = c == static_cast<unsigned char>(EndOfText) || (c == '\r' && p[k + 1] != '\n');
-        bits.odd |= odd ? bit : 0;
     }
     return bits;
 }
+#endif
 
 ChunkBits ChunkBitsAt(const char* p)
 {
@@ -156,7 +140,7 @@ ChunkBits ChunkBitsAt(const char* p)
     const auto load
         = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
     ChunkBits bits;
-    __m128i any = _mm_setzero_si128(), special = _mm_setzero_si128();
+    __m128i any = _mm_setzero_si128();
     for (int i = 0; i < 4; ++i) {
         const __m128i v = load(p + 16 * i);
         const __m128i after = load(p + 16 * i + 1);
@@ -172,16 +156,12 @@ ChunkBits ChunkBitsAt(const char* p)
         bits.text |= (~mask(blank) & 0xFFFF) << shift;
         bits.word |= mask(word) << shift;
         any = _mm_or_si128(any, v);
-        const __m128i lfAfter = _mm_cmpeq_epi8(after, _mm_set1_epi8('\n'));
-        const __m128i strayCr = _mm_andnot_si128(lfAfter, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-        special = _mm_or_si128(
-            special, _mm_or_si128(strayCr, _mm_cmpeq_epi8(v, _mm_set1_epi8(EndOfText))));
     }
     bits.high = mask(any) != 0;
-    if (mask(special) == 0)
-        return bits;
-#endif
+    return bits;
+#else
     return ChunkBitsOneByOne(p);
+#endif
 }
 
 } // namespace
@@ -229,18 +209,21 @@ const char* ScriptSurveyor::PlainLines(const char* p, const char* end)
     std::int64_t textLines = 0, itemLines = 0;
     bool text = false, item = false; // about the line under way
     const char* high = nullptr; // the first chunk with a byte of 0x80 or above
+    // Only the lines that end before the first byte that needs the full rules: its line takes
+    // them, in LineStep.
+    const char* const odd = p + FindOddByte(p, 0, static_cast<std::size_t>(end - p));
     // The item word's candidates are checked in full, which may look 4 bytes past byte 64.
     while (end - p > 64 + static_cast<std::ptrdiff_t>(ItemWord.size())) {
         ChunkBits bits = ChunkBitsAt(p);
+        const bool oddHere = odd - p < 64;
+        if (oddHere)
+            bits.lf &= (std::uint64_t { 1 } << (odd - p)) - 1;
         std::uint64_t items = 0;
         for (std::uint64_t word = bits.word; word; word &= word - 1) {
             const int k = std::countr_zero(word);
             if (std::string_view(p + k, ItemWord.size()) == ItemWord)
                 items |= std::uint64_t { 1 } << k;
         }
-        // Only the lines that end before the first odd byte: its line takes the full rules.
-        if (bits.odd)
-            bits.lf &= (bits.odd & (~bits.odd + 1)) - 1;
         textLines += LinesMarked(bits.text, bits.lf, !text);
         text = LastLineMarked(bits.text, bits.lf, text);
         // Most chunks hold no item and end no item line.
@@ -252,7 +235,7 @@ const char* ScriptSurveyor::PlainLines(const char* p, const char* end)
             next = p + (64 - std::countl_zero(bits.lf));
         if (bits.high && !high)
             high = p;
-        if (bits.odd)
+        if (oddHere)
             break;
         p += 64;
     }
@@ -268,19 +251,11 @@ const char* ScriptSurveyor::PlainLines(const char* p, const char* end)
     return next;
 }
 
+// A piece of the line under way as the rules leave it.
 void ScriptSurveyor::LinePiece(std::string_view piece)
 {
     if (m_text && m_item)
         return;
-    // Every CR is dropped from a line; one inside it joins what stands on either side.
-    while (!piece.empty() && piece.back() == '\r')
-        piece.remove_suffix(1);
-    if (std::memchr(piece.data(), '\r', piece.size())) {
-        m_scratch.clear();
-        std::copy_if(piece.begin(), piece.end(), std::back_inserter(m_scratch),
-            [](char c) { return c != '\r'; });
-        piece = m_scratch;
-    }
     if (!m_text && piece.find_first_not_of(Blank) != std::string_view::npos)
         m_text = true;
     if (m_item)
@@ -303,7 +278,8 @@ void ScriptSurveyor::EndLine()
     if (m_text && !m_item)
         ++m_survey.skippedLines;
     m_lineStart = true;
-    m_cut = m_text = m_item = false;
+    m_pieces.Restart();
+    m_text = m_item = false;
     m_tail.clear();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineRules.h"
 #include "TextEncoding.h"
 
 #include <cstdint>
@@ -42,7 +43,7 @@ private:
     bool m_started = false;
     bool m_ended = false;
     bool m_lineStart = true; // the next byte is a line's first
-    bool m_cut = false; // a 1A cut the line short: the rest of it up to its LF is not read
+    LinePieces m_pieces; // the line under way, which may come in pieces
     bool m_text = false;
     bool m_item = false;
     std::string m_tail; // the line's last few bytes, for a word split between pieces

@@ -487,6 +487,8 @@ template <class Read> bool TForm1::ReadScript(const QString& fileName, Read&& re
                 .arg(result.leftOut));
     if (result.notRead > 0)
         ErrorDisplay::ShowInformation(QString::fromStdString(zorvik::StoppedEarlyNote(result)));
+    if (result.furtherItems > 0)
+        ErrorDisplay::ShowInformation(QString::fromStdString(zorvik::FurtherItemsNote(result)));
     if (const std::string note = zorvik::SkippedLinesNote(result.skippedLines); !note.empty())
         ErrorDisplay::ShowInformation(QString::fromStdString(note));
     return true;

@@ -95,6 +95,7 @@ const std::vector<BadFile>& Cases()
             .make = Bytes("document.writeln('<option value=\"a.htm\">A</option>');\r"
                           "document.writeln('<option selected value=\"b.htm\">B</option>');\r"),
             .count = 1,
+            .furtherItems = 1,
             .selected = 1,
             .items = { { "A", "a.htm" } } });
         c.push_back({ .name = "NoFinalLineFeed",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,6 +25,8 @@ struct BadFile {
     const char* message = nullptr;
     int count = 0;
     int leftOut = 0;
+    // Items after the first of their line, which the read tells of and does not take.
+    std::uint64_t furtherItems = 0;
     int selected = 0;
     // The first items as they must come out of the read (Windows-1251 bytes).
     std::vector<Item> items = {};

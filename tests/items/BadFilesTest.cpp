@@ -69,6 +69,7 @@ TEST_P(BadFileRead, EndsInItsResultOrAnErrorThatKeepsTheList)
     const ScriptReadResult result = ReadDropdownScript(path, *tables);
     EXPECT_EQ(result.count, c.count);
     EXPECT_EQ(result.leftOut, c.leftOut);
+    EXPECT_EQ(result.furtherItems, c.furtherItems);
     EXPECT_EQ(result.notRead > 0, c.endsEarly);
     EXPECT_EQ(tables->SelectedNo, c.selected);
     for (std::size_t p = 0; p < c.items.size(); ++p) {

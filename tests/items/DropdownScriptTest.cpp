@@ -170,6 +170,40 @@ INSTANTIATE_TEST_SUITE_P(DropdownScript, ReaderRules,
             { { "A", "a" } } }),
     [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(ScriptFile, ItemsAfterTheFirstOfALineAreCounted)
+{
+    const std::string a = "document.writeln('<option value=\"a\">A</option>');";
+    const std::string b = "document.writeln('<option selected value=\"b\">B</option>');";
+    // A line of many items, longer than the reader holds at once, so that it comes in pieces.
+    std::string many;
+    for (int k = 0; k < 9000; ++k)
+        many += "<option>" + std::to_string(k) + "</option>\r";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int count;
+        std::uint64_t further;
+    } cases[] = {
+        { "LinesEndInCrLf", a + "\r\n" + b + "\r\n" + a + "\r\n", 3, 0 },
+        { "LinesEndInCrAlone", a + "\r" + b + "\r" + a + "\r", 1, 2 },
+        { "TwoItemsInOneLine", a + b + "\n" + a + "\n", 2, 1 },
+        { "CloseTagsAreNoItems", "<option></option></option>\n", 1, 0 },
+        { "ALongLineOfItems", many + "\n" + a + "\n", 2, 8999 },
+    };
+    for (const auto& c : cases) {
+        WriteBytes(path, c.bytes);
+        ItemTables fromFile, inMemory;
+        const ScriptReadResult read = ReadDropdownScript(path, fromFile);
+        EXPECT_EQ(read.count, c.count) << c.name;
+        EXPECT_EQ(read.furtherItems, c.further) << c.name;
+        EXPECT_EQ(ParseDropdownScript(c.bytes, inMemory).furtherItems, c.further) << c.name;
+        EXPECT_EQ(FurtherItemsNote(read).empty(), c.further == 0) << c.name;
+    }
+    ScriptReadResult two;
+    two.furtherItems = 2;
+    EXPECT_NE(FurtherItemsNote(two).find(": 2;"), std::string::npos);
+}
+
 TEST_F(ScriptFile, ReadStartsFromEmptyTables)
 {
     ItemTables t = Make({ { "old0", "l0" }, { "old1", "l1" }, { "old2", "l2" } }, 3);
@@ -312,8 +346,8 @@ TEST_F(ScriptFile, LongLinesReadAsTheSameBytesInMemory)
     // Lines longer than the reader holds come in pieces of a block each: every part the
     // reader looks for is put across the boundary between two pieces, split at every place,
     // in the link, in the caption and ahead of both.
-    const std::string_view parts[] = { "option", "op\rtion", "selected", "value=\"", "\"", ">",
-        "</", "&quot;", "&QuOt;", "&&quot;", "\\'", "\\\\", "\\x", "\r\r" };
+    const std::string_view parts[] = { "option", "<option", "op\rtion", "selected", "value=\"",
+        "\"", ">", "</", "&quot;", "&QuOt;", "&&quot;", "\\'", "\\\\", "\\x", "\r\r" };
     const std::size_t block = LineReader::LongLineSize;
     std::string bytes;
     for (const std::string_view part : parts)
@@ -334,6 +368,8 @@ TEST_F(ScriptFile, LongLinesReadAsTheSameBytesInMemory)
     const auto read = ReadDropdownScript(path, fromFile);
     const auto parsed = ParseDropdownScript(bytes, inMemory);
     EXPECT_EQ(read.count, parsed.count);
+    EXPECT_EQ(read.furtherItems, parsed.furtherItems);
+    EXPECT_GT(parsed.furtherItems, 0u);
     EXPECT_EQ(fromFile.SelectedNo, inMemory.SelectedNo);
     for (int p = 0; p < parsed.count; ++p) {
         EXPECT_EQ(fromFile.Captions[static_cast<std::size_t>(p)],

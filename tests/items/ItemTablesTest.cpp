@@ -110,9 +110,17 @@ TEST(ItemTables, InsertAndRemoveMoveTextsInsteadOfCopyingThem)
     EXPECT_EQ(t.Captions[0].data(), caption);
     EXPECT_EQ(t.Links[1].data(), link);
     EXPECT_EQ(Describe(t, 2), longText + ",C sel=0");
-    // The slots given up hold nothing, so no text is kept twice.
-    EXPECT_EQ(t.Captions[2], "");
-    EXPECT_EQ(t.Links[3], "");
+}
+
+TEST(ItemTables, RemoveLeavesTheOldLastSlotsAsTheyWere)
+{
+    // The old last item's slots, now beyond the count, keep caption and link.
+    const char* const expected[] = { "B,C,C sel=0", "A,C,C sel=0", "A,B,C sel=0" };
+    for (const int n : { 1, 2, 3 }) {
+        ItemTables t = Make({ "A", "B", "C" }, 0);
+        t.RemoveItem(n, 3);
+        EXPECT_EQ(Describe(t, 3), expected[n - 1]) << n;
+    }
 }
 
 TEST(ItemTables, FullTableRefusesInsertion)

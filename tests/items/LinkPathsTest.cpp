@@ -248,6 +248,34 @@ TEST_F(LinkCheck, LinksAreTestedAsAWebServerServesThem)
     EXPECT_EQ(Check("index.htm\0"s).state, LinkState::Missing);
 }
 
+TEST_F(LinkCheck, TargetCheckAppliesTheWebRulesToTheLinkAlone)
+{
+    // A site folder whose name holds what the rules would cut or decode in a link.
+    const std::string folder = site.path().string() + "/my#site?100%41*";
+    std::filesystem::create_directories(folder + "/news");
+    WriteBytes(folder + "/index.htm", "");
+    WriteBytes(folder + "/news/a b.htm", "");
+    const struct {
+        const char* link;
+        LinkState state;
+    } cases[] = {
+        { "index.htm", LinkState::Present },
+        { "index.htm?x=1#top", LinkState::Present },
+        { "news/a%20b.htm", LinkState::Present },
+        { "news/a%2520b.htm", LinkState::Missing },
+        { "", LinkState::Present }, // the folder, by its index page
+        { "news/", LinkState::Missing },
+        { "*.htm", LinkState::Missing },
+        { "index.htm%00", LinkState::Missing },
+    };
+    for (const auto& c : cases) {
+        const SitePath joined = JoinLinkPath(folder, c.link);
+        EXPECT_EQ(joined.path, JoinSitePath(folder, c.link));
+        EXPECT_EQ(CheckLinkTarget(joined).state, c.state) << c.link;
+    }
+    EXPECT_EQ(CheckLink(folder, "news/a%20b.htm#x").state, LinkState::Present);
+}
+
 TEST_F(LinkCheck, SymbolicLinksCountByWhatTheyPointTo)
 {
     namespace fs = std::filesystem;

@@ -123,6 +123,130 @@ TEST_F(MenuCommandsTest, ControlCharactersReachTheTerminalEscaped)
     EXPECT_EQ(ListCommand(named).err, site.file("menu\\x1b[2J\\r\\n.js") + ": File not found.\n");
 }
 
+TEST(ForTerminalTest, EscapesControlsAndWhatIsNoUtf8)
+{
+    const struct {
+        std::string_view text, shown;
+    } cases[] = {
+        { "menu.js", "menu.js" }, { "Меню ☕ 目录", "Меню ☕ 目录" },
+        { "C:\\dir\\x1b", "C:\\dir\\x1b" }, { "--\x1b[31mred", "--\\x1b[31mred" },
+        { "\t\r\n\x7f\x01", "\\t\\r\\n\\x7f\\x01" },
+        { "\xC2\x9B"
+          "2J \xC2\x85",
+            "\\x9b2J \\x85" }, // C1 controls as characters
+        { "\xC2\xA0", "\xC2\xA0" }, // the first character past them
+        { "\x9B"
+          "2J",
+            "\\x9b2J" }, // the 8-bit CSI, a byte of no character
+        { "menu\xFF.js", "menu\\xff.js" },
+        { "\xCF\xF0\xE8\x9B", "\\xcf\\xf0\\xe8\\x9b" }, // Windows-1251 bytes
+        { "\xD0", "\\xd0" }, // a sequence cut at the end
+        { "\xE2\x98x", "\\xe2\\x98x" }, // and before the next character
+        { "\xC0\xAF", "\\xc0\\xaf" }, // overlong
+        { "\xED\xA0\x80", "\\xed\\xa0\\x80" }, // a surrogate
+        { "\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80" }, // past U+10FFFF
+        { "\xEF\xBF\xBD", "\xEF\xBF\xBD" }, // U+FFFD itself
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ForTerminal(c.text), c.shown) << c.shown;
+}
+
+TEST_F(MenuCommandsTest, FileBytesAndNamesThatAreNoUtf8ReachTheTerminalEscaped)
+{
+    // A byte-order mark makes the menu UTF-8, but its texts are Windows-1251, byte 9B (the
+    // 8-bit CSI) among them.
+    const std::string menu = site.file("menu.js");
+    WriteBytes(menu,
+        "\xEF\xBB\xBF"
+        "document.writeln('<option value=\"\x9B"
+        "2J.htm\">\xCF\xF0\xE8\x9B</option>');\r\n");
+    const CommandResult list = ListCommand(menu);
+    EXPECT_EQ(list.out, "1\t-\t\\x9b2J.htm\t\\xcf\\xf0\\xe8\\x9b\n");
+    EXPECT_EQ(
+        CheckCommand(menu, site.path().string()).out, "1\t\\x9b2J.htm\t\\xcf\\xf0\\xe8\\x9b\n");
+    const std::string named = site.file("menu\xFE\x9B.js");
+    EXPECT_EQ(ListCommand(named).err, site.file("menu\\xfe\\x9b.js") + ": File not found.\n");
+    EXPECT_EQ(CheckCommand(menu, site.file("site\xFF")).err,
+        site.file("site\\xff") + ": File not found.\n");
+}
+
+TEST_F(MenuCommandsTest, ItemsAfterTheFirstOfALineAreToldOnStandardError)
+{
+    // Lines that end in CR alone: one line to the reader, which takes its first item.
+    const std::string menu = site.file("mac.js");
+    WriteBytes(menu,
+        "document.writeln('<option value=\"index.htm\">A</option>');\r"
+        "document.writeln('<option value=\"gone.htm\">B</option>');\r"
+        "document.writeln('<option value=\"news/a.htm\">C</option>');\r");
+    ScriptReadResult read;
+    read.furtherItems = 2;
+    const std::string note = FurtherItemsNote(read) + "\n";
+    const CommandResult list = ListCommand(menu);
+    EXPECT_EQ(list.out, "1\t-\tindex.htm\tA\n");
+    EXPECT_EQ(list.err, note);
+    const CommandResult check = CheckCommand(menu, site.path().string());
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.err.substr(0, note.size()), note);
+}
+
+TEST_F(MenuCommandsTest, LongFieldsGoOutInPiecesThatCutNoCharacter)
+{
+    // UTF-8 captions longer than a piece, with a two-, three- and four-byte character and a
+    // C1 control (U+009B) at every place around the piece boundaries, and a Windows-1251 one:
+    // the output handed on piece by piece is the output gathered whole.
+    const std::string characters[] = { "\xD0\xB8", "\xE2\x98\x95", "\xF0\x9F\x98\x80", "\xC2\x9B" };
+    for (const bool utf8 : { true, false }) {
+        auto tables = std::make_unique<ItemTables>();
+        int count = 0;
+        if (utf8) {
+            for (const std::string& character : characters)
+                for (std::size_t shift = 0; shift < 4; ++shift) {
+                    std::string caption(64 * 1024 - shift, 'c');
+                    for (int k = 0; k < 3; ++k)
+                        caption += character + std::string(64 * 1024 - 2, 'd');
+                    tables->Captions[std::size_t(count)] = caption;
+                    tables->Links[std::size_t(++count)] = character + ".htm";
+                }
+        } else {
+            tables->Captions[0] = std::string(200 * 1024, '\xE6') + "\x1B";
+            tables->Links[1] = "\xE6.htm";
+            count = 1;
+        }
+        const std::string menu = site.file("long.js");
+        WriteDropdownScript(
+            menu, count, *tables, { utf8 ? MenuEncoding::Utf8 : MenuEncoding::Windows1251, utf8 });
+        for (const bool check : { false, true }) {
+            std::string streamed;
+            std::size_t pieces = 0;
+            const OutputSink sink = [&](std::string_view bytes) {
+                streamed += bytes;
+                ++pieces;
+            };
+            const CommandResult gathered
+                = check ? CheckCommand(menu, site.path().string()) : ListCommand(menu);
+            const CommandResult handed
+                = check ? CheckCommand(menu, site.path().string(), sink) : ListCommand(menu, sink);
+            EXPECT_EQ(handed.out, "");
+            EXPECT_EQ(handed.err, gathered.err);
+            EXPECT_EQ(handed.status, gathered.status);
+            // A caption goes out in four pieces at least, beside the other fields and separators.
+            EXPECT_GE(pieces, std::size_t(count) * (check ? 9 : 11));
+            ASSERT_EQ(streamed, gathered.out) << utf8 << check;
+            // Whole, it is every field escaped at once.
+            std::string whole;
+            for (int n = 1; n <= count; ++n) {
+                const auto field = [&](const std::string& text) {
+                    return ForTerminal(utf8 ? text : Cp1251ToUtf8(text));
+                };
+                whole += std::to_string(n) + (check ? "" : "\t-") + "\t"
+                    + field(tables->Links[std::size_t(n)]) + "\t"
+                    + field(tables->Captions[std::size_t(n) - 1]) + "\n";
+            }
+            EXPECT_EQ(gathered.out, whole) << utf8 << check;
+        }
+    }
+}
+
 TEST_F(MenuCommandsTest, RunningOutOfMemoryIsToldInRussianWithStatus2)
 {
     if (testfiles::AddressSanitizerOn)

@@ -144,6 +144,11 @@ TEST_P(OpenBadFile, ShowsItsResultOrAMessageAndTheOldList)
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Information);
         EXPECT_TRUE(messages[0].text.contains(QString::number(c.leftOut)));
+    } else if (c.furtherItems > 0) {
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Information);
+        EXPECT_TRUE(messages[0].text.contains(QString::number(c.furtherItems)))
+            << messages[0].text.toStdString();
     } else if (c.endsEarly) {
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Information);

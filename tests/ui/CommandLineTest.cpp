@@ -297,6 +297,8 @@ TEST(ExecutableTest, AnUnknownOptionIsToldFirstWithOrWithoutADisplay)
         { { u"menu.js"_s, u"--sight"_s, u"site"_s }, u"zorvik: Неизвестный параметр «sight».\n"_s },
         { { u"--check"_s, u"gone.js"_s, u"--chek"_s },
             u"zorvik: Неизвестный параметр «chek».\n"_s },
+        // The terminal gets the name as text, not as a command to colour what follows.
+        { { u"--\x1b[31mred"_s }, u"zorvik: Неизвестный параметр «\\x1b[31mred».\n"_s },
     };
     for (const bool display : { false, true }) {
         for (const auto& c : cases) {
@@ -368,6 +370,10 @@ TEST(ExecutableTest, CheckAndListAnswerWithoutADisplay)
             u"zorvik: --site задаёт каталог сайта для --check.\n"_s },
         { { u"--check"_s, dir + u"/good.js"_s, u"extra.js"_s }, 2, u""_s,
             u"zorvik: Лишний аргумент «extra.js»: меню задаётся после --check.\n"_s },
+        { { u"--list"_s, dir + u"/good.js"_s, u"\x1b[31mb.js\u009b"_s }, 2, u""_s,
+            u"zorvik: Лишний аргумент «\\x1b[31mb.js\\x9b»: меню задаётся после --list.\n"_s },
+        { { u"--list"_s, dir + u"/\x1b[2J.js"_s }, 2, u""_s,
+            dir + u"/\\x1b[2J.js: File not found.\n"_s },
     };
     for (const auto& c : cases) {
         const ProcessRun run = RunWithoutDisplay(c.arguments);
@@ -392,6 +398,17 @@ TEST(ExecutableTest, CheckAndListAnswerWithoutADisplay)
         EXPECT_EQ(shell.exitCode(), 0)
             << command << ": " << shell.readAllStandardError().toStdString();
     }
+
+    // A name that is no UTF-8 is told with its bytes escaped, byte 9B (CSI) among them.
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"),
+        { QStringLiteral("-c"),
+            QStringLiteral("exec \"$1\" --list \"$2/good.js\" \"b$(printf '\\377\\233').js\""),
+            QStringLiteral("sh"), QStringLiteral(ZORVIK_EXECUTABLE), dir });
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    EXPECT_EQ(shell.exitCode(), 2);
+    EXPECT_EQ(shell.readAllStandardError().toStdString(),
+        "zorvik: Лишний аргумент «b\\xff\\x9b.js»: меню задаётся после --list.\n");
 
     // The site folder defaults to the current one.
     QProcess process;

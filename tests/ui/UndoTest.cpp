@@ -316,7 +316,7 @@ TEST_F(UndoTest, ARandomRunOfCommandsUndoesAndRedoesToWhatItShowedBefore)
 {
     const unsigned seed = std::getenv("ZORVIK_SEED")
         ? unsigned(std::atoi(std::getenv("ZORVIK_SEED")))
-        : std::random_device {}();
+        : 20261217u; // fixed, so that a failure repeats
     SCOPED_TRACE("seed " + std::to_string(seed) + " (ZORVIK_SEED=" + std::to_string(seed)
         + " repeats this run)");
     std::mt19937 random(seed);

@@ -1570,6 +1570,20 @@ TEST_F(EncodingTest, LinesThatAreNoItemsAreToldOnceAfterTheOpen)
     EXPECT_EQ(messages[0].text.toStdString(), zorvik::SkippedLinesNote(2));
 }
 
+TEST_F(EncodingTest, ItemsAfterTheFirstOfALineAreToldAfterTheOpen)
+{
+    // Lines that end in CR alone are one line, of which only the first item is read.
+    std::string bytes = ItemLine(false, "a.htm", "A") + ItemLine(false, "b.htm", "B");
+    std::erase(bytes, '\n');
+    ASSERT_NO_FATAL_FAILURE(Open(bytes));
+    EXPECT_EQ(Rows().size(), 1u);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, ErrorDisplay::Message::Kind::Information);
+    zorvik::ScriptReadResult read;
+    read.furtherItems = 1;
+    EXPECT_EQ(messages[0].text.toStdString(), zorvik::FurtherItemsNote(read));
+}
+
 TEST_F(Unit1Test, ClosingWritesTheSiteFolderIntoTheStartFolder)
 {
     ASSERT_TRUE(QDir(startDir).mkpath(QStringLiteral("site/sub")));

@@ -1,0 +1,255 @@
+// The rules of editing a menu, without a window: what one undo step is, typing that the
+// encoding refuses, and the menus kept at close.
+#include "MenuEditor.h"
+#include "KeptMenus.h"
+#include "TestFiles.h"
+#include "TextEncoding.h"
+#include "Win1251.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using testfiles::TempDir;
+using zorvik::MenuEditor;
+
+std::string Line(const std::string& link, const std::string& caption, bool selected = false)
+{
+    return "document.writeln('<option " + std::string(selected ? "selected " : "") + "value=\""
+        + link + "\">" + caption + "</option>');\r\n";
+}
+
+// A menu of twelve pages, the fifth pre-selected, as a file.
+std::string TwelveItems()
+{
+    std::string text;
+    for (int i = 1; i <= 12; ++i)
+        text += Line("page" + std::to_string(i) + ".htm", "Page " + std::to_string(i), i == 5);
+    return text;
+}
+
+// Types text into a field one character at a time, as the window passes each key on: the
+// field's whole text after every key.
+void TypeInto(MenuEditor& editor, bool caption, int row, const std::string& start,
+    const std::vector<std::string>& keys)
+{
+    std::string field = start;
+    for (const std::string& key : keys) {
+        field += key;
+        caption ? editor.TypeCaption(row, field) : editor.TypeLink(row, field);
+    }
+}
+
+class MenuEditorTest : public ::testing::Test {
+protected:
+    MenuEditorTest()
+        : editor(zorvik::KeptMenus(dir.file("kept")))
+    {
+    }
+
+    void Open(const std::string& bytes)
+    {
+        testfiles::WriteBytes(dir.file("menu.js"), bytes);
+        editor.Open(dir.file("menu.js"));
+    }
+
+    TempDir dir;
+    MenuEditor editor;
+};
+
+// --- One command, one step ------------------------------------------------------------------
+
+struct StepsCase {
+    const char* name;
+    // Each is one step the user takes; choosing a row changes nothing and is not one.
+    std::vector<std::function<void(MenuEditor&)>> steps;
+};
+
+void PrintTo(const StepsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EverySteps : public MenuEditorTest, public ::testing::WithParamInterface<StepsCase> { };
+
+// Each step is undone alone, back to the menu as opened, and redone alone to the end.
+TEST_P(EverySteps, EachCtrlZTakesBackOneStep)
+{
+    Open(TwelveItems());
+    std::vector<std::string> states { editor.Items().Text() };
+    for (const auto& step : GetParam().steps) {
+        step(editor);
+        if (editor.Items().Text() != states.back())
+            states.push_back(editor.Items().Text());
+    }
+    const std::size_t last = states.size() - 1;
+    ASSERT_EQ(editor.History().UndoSteps(), last + 1) << "one step each, and the open";
+    for (std::size_t i = last; i-- > 0;) {
+        editor.Undo();
+        ASSERT_EQ(editor.Items().Text(), states[i]) << "undoing to state " << i;
+    }
+    for (std::size_t i = 1; i <= last; ++i) {
+        editor.Redo();
+        ASSERT_EQ(editor.Items().Text(), states[i]) << "redoing to state " << i;
+    }
+}
+
+const auto Choose = [](int row) { return [row](MenuEditor& e) { e.ChooseRow(row); }; };
+
+INSTANTIATE_TEST_SUITE_P(MenuEditor, EverySteps,
+    ::testing::Values(StepsCase { "AddAboveThenTypeThenTick",
+                          { Choose(3), [](MenuEditor& e) { e.AddAbove(3); }, Choose(7),
+                              [](MenuEditor& e) {
+                                  TypeInto(e, true, 7, "Page 7", { "Z", "e", "d" });
+                              },
+                              Choose(0), Choose(9), [](MenuEditor& e) { e.Tick(9); } } },
+        StepsCase { "AddBelowThenTypeThenTick",
+            { Choose(3), [](MenuEditor& e) { e.AddBelow(3); }, Choose(7),
+                [](MenuEditor& e) {
+                    TypeInto(e, true, 7, "Page 7", { "Z", "e", "d" });
+                },
+                Choose(0), Choose(9), [](MenuEditor& e) { e.Tick(9); } } },
+        StepsCase { "AddThenMoveThenTick",
+            { Choose(3), [](MenuEditor& e) { e.AddAbove(3); }, Choose(6),
+                [](MenuEditor& e) { e.MoveUp(6); }, Choose(9), [](MenuEditor& e) { e.Tick(9); } } },
+        StepsCase { "AddWithNoRowChosenThenType",
+            { [](MenuEditor& e) { e.AddAbove(-1); }, [](MenuEditor& e) { e.AddBelow(-1); },
+                Choose(0),
+                [](MenuEditor& e) {
+                    TypeInto(e, false, 0, "", { "x", "y" });
+                } } },
+        StepsCase { "TypingInOneFieldThenTheOtherThenTheFirstAgain",
+            { Choose(2),
+                [](MenuEditor& e) {
+                    TypeInto(e, true, 2, "Page 3", { "a", "b" });
+                },
+                [](MenuEditor& e) { TypeInto(e, false, 2, "page3.htm", { "#" }); },
+                [](MenuEditor& e) { TypeInto(e, true, 2, "Page 3ab", { "c" }); } } },
+        StepsCase { "IndentAndDragAmongTyping",
+            { Choose(1), [](MenuEditor& e) { e.Indent(1); },
+                [](MenuEditor& e) { TypeInto(e, true, 1, e.View().fields.caption, { "!" }); },
+                [](MenuEditor& e) { e.Drag(1, 10); }, [](MenuEditor& e) { e.Outdent(10); },
+                [](MenuEditor& e) { e.Delete(10); } } }),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(MenuEditorTest, ARefusedCharacterKeepsTheTypingBeforeItAsItsOwnStep)
+{
+    Open(TwelveItems());
+    const std::string opened = editor.Items().Text();
+    editor.ChooseRow(7);
+    TypeInto(editor, true, 7, "", { "А", "р", "х", "и", "в", " ", "2", " ", "☕" });
+    EXPECT_EQ(editor.Items().Tables().Captions[7], zorvik::Utf8ToCp1251("Архив 2 "));
+    const zorvik::EditorView& view = editor.View();
+    EXPECT_EQ(view.fields.refusedCaption, "Архив 2 ☕") << "the field keeps what was typed";
+    EXPECT_TRUE(view.note.refusal);
+    EXPECT_NE(view.note.text.find("☕"), std::string::npos) << view.note.text;
+    EXPECT_NE(view.note.text.find("UTF-8"), std::string::npos) << "the way out is told";
+
+    editor.Undo();
+    EXPECT_EQ(editor.Items().Text(), opened) << "the typing, not the open, is taken back";
+    editor.Undo();
+    EXPECT_EQ(editor.Items().Count(), 0);
+}
+
+// A new menu, a file or undo bring a menu of another encoding: the fields' texts follow, or
+// the first item made from them is written in the wrong one.
+TEST_F(MenuEditorTest, TheFieldsFollowTheMenusEncodingThroughUndo)
+{
+    editor.TypeCaption(-1, "ёж");
+    ASSERT_FALSE(editor.ChangeEncoding(zorvik::MenuEncoding::Utf8));
+    editor.Undo();
+    editor.AddAbove(-1);
+    EXPECT_EQ(editor.Items().Text(), Line("", zorvik::Utf8ToCp1251("ёж"), true));
+
+    editor.New();
+    Open("\xEF\xBB\xBF" + Line("a.htm", "Ёлка ☕"));
+    editor.Delete(0);
+    editor.AddAbove(-1);
+    editor.AddAbove(0);
+    const std::string text = editor.Items().Text();
+    EXPECT_TRUE(zorvik::IsValidUtf8(text)) << text;
+    EXPECT_NE(text.find("Новая строка"), std::string::npos) << "a new item of a UTF-8 menu";
+}
+
+// --- Kept menus -----------------------------------------------------------------------------
+
+TEST_F(MenuEditorTest, EveryClosedMenuIsKeptApartPrivatelyAndTheNewestTwentyStay)
+{
+    zorvik::KeptMenus kept(dir.file("kept"));
+    for (int i = 0; i < 2; ++i) {
+        MenuEditor session(zorvik::KeptMenus(dir.file("kept")));
+        testfiles::WriteBytes(dir.file("s.js"), Line("s.htm", "S" + std::to_string(i)));
+        session.Open(dir.file("s.js"));
+        session.ChooseRow(0);
+        session.Tick(0);
+        session.TypeCaption(0, "Changed " + std::to_string(i));
+        session.KeepIfModified();
+    }
+    std::vector<zorvik::KeptMenu> menus = kept.List();
+    ASSERT_EQ(menus.size(), 2u) << "the second close keeps its own";
+    EXPECT_EQ(testfiles::ReadBytes(menus[0].path), Line("s.htm", "Changed 1", true));
+    EXPECT_EQ(testfiles::ReadBytes(menus[1].path), Line("s.htm", "Changed 0", true));
+    EXPECT_EQ(menus[0].origin, dir.file("s.js"));
+
+    struct stat info { };
+    ASSERT_EQ(::stat(menus[0].path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(dir.file("kept").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    for (int i = 0; i < 25; ++i)
+        kept.Keep(Line("x.htm", std::to_string(i)), {}, 1);
+    menus = kept.List();
+    ASSERT_EQ(menus.size(), zorvik::KeptMenus::Limit);
+    EXPECT_EQ(testfiles::ReadBytes(menus.front().path), Line("x.htm", "24"));
+}
+
+TEST_F(MenuEditorTest, AKeptMenusFolderThatMayNotBeTrustedIsRefused)
+{
+    // The folder's owner is another user, others may write it, or it is a link elsewhere.
+    const std::string victim = dir.file("victim");
+    testfiles::WriteBytes(victim, "root's own");
+    ASSERT_EQ(::mkdir(dir.file("target").c_str(), 0700), 0);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        { "a link",
+            [&](const std::string& f) {
+                ASSERT_EQ(::symlink(dir.file("target").c_str(), f.c_str()), 0);
+            } },
+        { "writable by others",
+            [](const std::string& f) {
+                ASSERT_EQ(::mkdir(f.c_str(), 0700), 0);
+                ASSERT_EQ(::chmod(f.c_str(), 0777), 0);
+            } },
+        { "another user's",
+            [](const std::string& f) {
+                ASSERT_EQ(::mkdir(f.c_str(), 0700), 0);
+                ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+            } },
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.name) == "another user's" && ::geteuid() != 0)
+            continue; // only root can give a folder away
+        const std::string folder = dir.file(std::string("kept-") + c.name);
+        ASSERT_NO_FATAL_FAILURE(c.make(folder));
+        zorvik::KeptMenus kept(folder);
+        EXPECT_THROW(kept.Keep(Line("a.htm", "A"), {}, 1), std::runtime_error) << c.name;
+        EXPECT_TRUE(kept.List().empty()) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("target")))
+        << "nothing written through the link";
+    EXPECT_EQ(testfiles::ReadBytes(victim), "root's own");
+}
+
+} // namespace
