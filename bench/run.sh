@@ -46,7 +46,7 @@ gui=0
 grep -q '^ZORVIK_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" && gui=1
 targets=(bench_makefiles bench_readcount bench_save bench_linkcheck bench_find bench_killsave
     bench_racesave bench_settings bench_sitepages)
-[ $gui = 1 ] && targets+=(bench_lists bench_undo bench_startup bench_caption zorvik)
+[ $gui = 1 ] && targets+=(bench_lists bench_undo bench_block bench_startup bench_caption zorvik)
 quiet cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 bin=$build/bench
 # The reader again, as ./build.sh run builds it (RelWithDebInfo): its scans must not depend on
@@ -198,6 +198,21 @@ if [ $gui = 1 ]; then
         a=$(gbench_median "$work/undo.csv" "BM_UndoRedo$step")
         verdict=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f|%s", a / b, (a <= 50 ? "ok" : "MISSED") }')
         row "   undo + redo of $label" "$(ms "$a")" "refill: $(ms "$b")" "$verdict" "<= 50 ms"
+    done
+
+    # Several items at once, with the events each command causes; the goals are times, the
+    # refill of the same run beside them.
+    quiet "$bin/bench_block" "${gbench[@]}" --benchmark_min_time=0.2 \
+        --benchmark_out="$work/block.csv"
+    b=$(gbench_median "$work/block.csv" BM_FromArrayToLists)
+    for step in MoveBlockOf100 Paste500; do
+        case $step in
+        MoveBlockOf100) label="moving 100 chosen items one place" goal=16 ;;
+        Paste500) label="pasting 500 items into 500" goal=50 ;;
+        esac
+        a=$(gbench_median "$work/block.csv" "BM_$step")
+        verdict=$(awk -v a="$a" -v b="$b" -v g="$goal" 'BEGIN { printf "%.2f|%s", a / b, (a <= g ? "ok" : "MISSED") }')
+        row "   $label" "$(ms "$a")" "refill: $(ms "$b")" "$verdict" "<= $goal ms"
     done
 
     # --- 4. Start-up ---------------------------------------------------------------------

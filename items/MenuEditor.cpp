@@ -48,10 +48,14 @@ MenuEditor::MenuEditor(KeptMenus kept)
 {
     m_menu.AddListener(*this);
     m_saved = FingerprintNow();
-    m_history->CaptureView = [this] { return MenuView { m_view.currentRow, {} }; };
+    m_history->CaptureView = [this] {
+        return MenuView { m_view.currentRow, {}, m_view.selectedRows };
+    };
     m_history->RestoreView = [this](const MenuView& view) {
         FieldsFollowEncoding();
-        m_view.currentRow = HasRow(view.currentRow) ? view.currentRow : -1;
+        SetCurrent(HasRow(view.currentRow) ? view.currentRow : -1);
+        if (view.selectedRows.size() > 1)
+            m_view.selectedRows = Chosen(m_view.currentRow, view.selectedRows);
         if (m_view.currentRow >= 0)
             FillFields(m_view.currentRow);
         ShowWholeMenu();
@@ -126,7 +130,7 @@ const EditorView& MenuEditor::ChooseRow(int row)
     const Command command(*m_history);
     if (!HasRow(row))
         return m_view;
-    m_view.currentRow = row;
+    SetCurrent(row);
     FillFields(row);
     return m_view;
 }
@@ -134,7 +138,7 @@ const EditorView& MenuEditor::ChooseRow(int row)
 const EditorView& MenuEditor::TypeCaption(int row, std::string_view utf8)
 {
     const Typing typing(*m_history, { CaptionTyped, row });
-    m_view.currentRow = HasRow(row) ? row : -1;
+    KeepCurrent(HasRow(row) ? row : -1);
     std::optional<std::string> caption = MenuTextFromUtf8(utf8, m_menu.Format().encoding);
     if (!caption) {
         // The item keeps what it held before the character came; the field keeps the text.
@@ -159,7 +163,7 @@ const EditorView& MenuEditor::TypeCaption(int row, std::string_view utf8)
 const EditorView& MenuEditor::TypeLink(int row, std::string_view utf8)
 {
     const Typing typing(*m_history, { LinkTyped, row });
-    m_view.currentRow = HasRow(row) ? row : -1;
+    KeepCurrent(HasRow(row) ? row : -1);
     std::optional<std::string> link = MenuTextFromUtf8(utf8, m_menu.Format().encoding);
     if (!link) {
         m_view.fields.refusedLink = std::string(utf8);
@@ -184,7 +188,7 @@ const EditorView& MenuEditor::Tick(int row)
     const Command command(*m_history);
     // Unticking ticks again: the mark moves by ticking another item and is never taken off,
     // except with no current row (after a deletion), where it leaves every item.
-    m_view.currentRow = HasRow(row) ? row : -1;
+    KeepCurrent(HasRow(row) ? row : -1);
     m_view.fields.ticked = true;
     m_menu.SetSelectedNo(m_view.currentRow + 1);
     m_view.sampleRow = m_view.currentRow;
@@ -196,7 +200,7 @@ const EditorView& MenuEditor::ChooseInSample(int entry)
     const Command command(*m_history);
     if (!HasRow(entry))
         return m_view;
-    m_view.currentRow = entry;
+    SetCurrent(entry);
     m_view.sampleRow = entry;
     // The fields must show the row they now edit: left showing the item chosen before, the
     // next key in the caption field wrote that item's text over this one.
@@ -210,7 +214,7 @@ const EditorView& MenuEditor::MoveUp(int row)
     if (!HasRow(row) || row < 1)
         return m_view;
     m_menu.Swap(row - 1);
-    m_view.currentRow = row - 1;
+    SetCurrent(row - 1);
     ShowPreselectedInSample();
     return m_view;
 }
@@ -221,7 +225,7 @@ const EditorView& MenuEditor::MoveDown(int row)
     if (!HasRow(row) || row >= m_menu.Count() - 1)
         return m_view;
     m_menu.Swap(row);
-    m_view.currentRow = row + 1;
+    SetCurrent(row + 1);
     ShowPreselectedInSample();
     return m_view;
 }
@@ -233,7 +237,7 @@ const EditorView& MenuEditor::Drag(int from, int to)
         return m_view;
     // One move that ends where the steps of the move buttons would.
     m_menu.Move(from, to);
-    m_view.currentRow = to;
+    SetCurrent(to);
     ShowPreselectedInSample();
     FillFields(to);
     return m_view;
@@ -254,7 +258,7 @@ const EditorView& MenuEditor::AddAbove(int row)
             return m_view;
         m_menu.Insert(1, fields.caption, fields.link);
         m_menu.SetSelectedNo(1);
-        m_view.currentRow = -1;
+        SetCurrent(-1);
         ShowPreselectedInSample();
         return m_view;
     }
@@ -264,7 +268,7 @@ const EditorView& MenuEditor::AddAbove(int row)
     const int k = HasRow(row) ? row + 1 : 0;
     if (k < 1 || k > MaxItems - 1 || !m_menu.Insert(k))
         return m_view;
-    m_view.currentRow = k;
+    SetCurrent(k);
     ShowWholeMenu();
     return m_view;
 }
@@ -280,7 +284,7 @@ const EditorView& MenuEditor::AddBelow(int row)
         return m_view;
     // The chosen row stays chosen; without one, none is current either, so that the arrow
     // keys start from the top.
-    m_view.currentRow = p;
+    SetCurrent(p);
     ShowWholeMenu();
     return m_view;
 }
@@ -288,14 +292,19 @@ const EditorView& MenuEditor::AddBelow(int row)
 const EditorView& MenuEditor::Delete(int row)
 {
     const Command command(*m_history);
-    if (!HasRow(row))
-        return m_view;
+    if (HasRow(row))
+        DeleteOne(row);
+    return m_view;
+}
+
+void MenuEditor::DeleteOne(int row)
+{
     const int n = row + 1;
     const bool wasPreselected = m_menu.Tables().SelectedNo == n;
     m_menu.Remove(n);
     // The fields keep showing the removed item, and edits in them go nowhere, until another
     // row is chosen.
-    m_view.currentRow = -1;
+    SetCurrent(-1);
     if (wasPreselected) {
         // The mark has passed to the item that took the removed one's place, or to the one
         // before it when the last item went; with no items left there is nothing to show.
@@ -306,7 +315,6 @@ const EditorView& MenuEditor::Delete(int row)
     } else if (m_view.sampleRow > row) {
         --m_view.sampleRow;
     }
-    return m_view;
 }
 
 const EditorView& MenuEditor::Indent(int row)
@@ -340,7 +348,7 @@ const EditorView& MenuEditor::Outdent(int row)
 bool MenuEditor::PickLink(int row, const std::string& file)
 {
     const Command command(*m_history);
-    m_view.currentRow = HasRow(row) ? row : -1;
+    KeepCurrent(HasRow(row) ? row : -1);
     const std::optional<std::string> relative = RelativeLink(m_site, file);
     if (!relative)
         return false;
@@ -384,7 +392,7 @@ const EditorView& MenuEditor::New()
     if (m_menu.Count() > 0 || !(m_menu.Format() == ScriptFormat {}))
         m_menu.Clear();
     FieldsFollowEncoding();
-    m_view.currentRow = -1;
+    SetCurrent(-1);
     m_view.sampleRow = -1;
     m_fileName.clear();
     m_saved = FingerprintNow();
@@ -396,7 +404,7 @@ ScriptReadResult MenuEditor::ReadWhole(const std::string& path, const ReadProgre
     ScriptReadResult read = m_menu.Read(path, progress);
     FieldsFollowEncoding();
     // No row is current, and the fields show what they showed.
-    m_view.currentRow = -1;
+    SetCurrent(-1);
     ShowWholeMenu();
     return read;
 }
@@ -442,7 +450,7 @@ std::optional<Unwritable> MenuEditor::ChangeEncoding(MenuEncoding encoding)
         return refused;
     FieldsFollowEncoding();
     if (!HasRow(m_view.currentRow))
-        m_view.currentRow = -1;
+        SetCurrent(-1);
     RetakeRefused(m_view.currentRow);
     return std::nullopt;
 }
@@ -568,6 +576,23 @@ void MenuEditor::KeepIfModified()
 }
 
 // --- Helpers ---------------------------------------------------------------------------
+
+void MenuEditor::SetCurrent(int row)
+{
+    m_view.currentRow = row;
+    m_view.selectedRows.clear();
+    if (row >= 0)
+        m_view.selectedRows.push_back(row);
+}
+
+void MenuEditor::KeepCurrent(int row)
+{
+    const std::vector<int>& rows = m_view.selectedRows;
+    if (row < 0 || std::find(rows.begin(), rows.end(), row) == rows.end())
+        SetCurrent(row);
+    else
+        m_view.currentRow = row;
+}
 
 void MenuEditor::FillFields(int row)
 {

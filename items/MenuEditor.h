@@ -58,6 +58,9 @@ struct PagesAdded {
 struct EditorView {
     // The row the item commands act on, or -1.
     int currentRow = -1;
+    // The rows chosen in the list, ascending: the current row alone, none without one, or
+    // several, among them the current row, for the commands that act on several items.
+    std::vector<int> selectedRows;
     ItemFields fields;
     // Grows each time the editor fills the fields itself, so that a view repaints them only
     // then: what the user types is in the field already.
@@ -116,6 +119,58 @@ public:
     const EditorView& Delete(int row);
     const EditorView& Indent(int row);
     const EditorView& Outdent(int row);
+    // The same commands for the rows chosen in the list (rows, with current among them). With
+    // one row or none each is exactly the command above for current; with several, each is
+    // one step over all of them, and the items keep their rows chosen where they go.
+    // Several rows become chosen, current among them; the fields show current.
+    const EditorView& ChooseRows(int current, std::vector<int> rows);
+    // Every chosen item goes; the mark passes on as deleting them one at a time from the
+    // last would pass it.
+    const EditorView& DeleteRows(int current, std::vector<int> rows);
+    // Each chosen item one place up (down), a run of them past its neighbour as one; items
+    // already at the top (bottom), and a run that reaches it, stay.
+    const EditorView& MoveRowsUp(int current, std::vector<int> rows);
+    const EditorView& MoveRowsDown(int current, std::vector<int> rows);
+    // Each chosen item one indent step more (less); the current one from its field.
+    const EditorView& IndentRows(int current, std::vector<int> rows);
+    const EditorView& OutdentRows(int current, std::vector<int> rows);
+    // The chosen items, in their order, dropped together before the row before (Count() for
+    // the end), counted as the list stood before the drop.
+    const EditorView& DragRows(int current, std::vector<int> rows, int before);
+
+    // Sections: an item and the items after it that are indented deeper. Each command acts
+    // on the section of the row given and is one step.
+    // The rows of row's section: [row, end).
+    int SectionEnd(int row) const;
+    // The section goes past the previous (next) section of the same depth; nothing happens
+    // where a shallower item or the end of the list comes first.
+    const EditorView& MoveSectionUp(int row);
+    const EditorView& MoveSectionDown(int row);
+    // Every item of the section one indent step more (less); less only while its first item
+    // has a step to lose.
+    const EditorView& IndentSection(int row);
+    const EditorView& OutdentSection(int row);
+    // The section dropped before the row before, as DragRows drops rows; a drop inside the
+    // section itself changes nothing.
+    const EditorView& DragSection(int row, int before);
+
+    // The clipboard. Copy gives the chosen items as lines of the menu's script, in UTF-8
+    // (ClipboardText.h); it changes nothing. Cut gives them too and deletes them, one step.
+    std::string CopyRows(int current, std::vector<int> rows) const;
+    std::string CutRows(int current, std::vector<int> rows);
+    // What a paste did: how many items went in and how many did not fit, or why nothing did.
+    struct PasteResult {
+        int pasted = 0;
+        int leftOut = 0;
+        // Empty unless the paste was refused (UTF-8).
+        std::string refusal;
+    };
+    // The items of a text (ClipboardText.h) inserted after row (at the top without one), in
+    // the menu's encoding, as one step; they become the chosen rows. A text the encoding
+    // cannot hold is refused whole, as typing it is, and the menu stays as it was. The items
+    // stop at MaxItems. A pasted item keeps its mark only while the menu has none.
+    PasteResult Paste(int row, std::string_view utf8);
+
     // The link picker confirmed file: the link field gets its link below the site folder.
     // False, changing nothing, when the file does not lie below it.
     bool PickLink(int row, const std::string& file);
@@ -175,6 +230,22 @@ private:
     void MenuChanged(const MenuChange& change) override;
 
     bool HasRow(int row) const { return row >= 0 && row < m_menu.Count(); }
+    // row becomes the current row and the only chosen one (none for -1).
+    void SetCurrent(int row);
+    // row becomes the current row; the chosen rows stay while it is among them.
+    void KeepCurrent(int row);
+    // Valid rows, ascending, each once; current among them, or the first of them.
+    std::vector<int> Chosen(int& current, std::vector<int> rows) const;
+    int Depth(int row) const;
+    void DeleteOne(int row);
+    // Each item of rows one indent step more or less; false when the current row's field holds
+    // text the encoding refused, which leaves everything as it was.
+    bool IndentEach(const std::vector<int>& rows, bool more);
+    // The items take the places order gives them (order[p]: the row whose item goes to p), in
+    // as few moves as it finds.
+    void Rearrange(const std::vector<int>& order);
+    // The rows dropped before the row before; current follows its item.
+    void DropRows(int current, const std::vector<int>& rows, int before);
     // The fields show the item at row, and the note what its link names.
     void FillFields(int row);
     void CheckLink();

@@ -7,14 +7,25 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zorvik {
 
 // What the window showed of the menu around a step, so that undo and redo show it again: the
 // current row (-1 for none) and the sample's text (UTF-8). The history only keeps it.
 struct MenuView {
-    int currentRow = -1;
+    MenuView(int row = -1, std::string text = {}, std::vector<int> rows = {})
+        : currentRow(row)
+        , sample(std::move(text))
+        , selectedRows(std::move(rows))
+    {
+    }
+
+    int currentRow;
     std::string sample;
+    // The rows chosen with it, when several were.
+    std::vector<int> selectedRows;
 };
 
 // The undo and redo history of a Menu. It listens to the menu and records every change as it

@@ -1,15 +1,18 @@
 #include "ListBox.h"
 
 #include <QAction>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 namespace zorvik::ui {
 
 ListBox::ListBox(int rowHeight, QWidget* parent)
     : QListView(parent)
 {
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
     setItemDelegate(new FixedRowHeight(rowHeight, this));
     m_elapsed.start();
@@ -30,8 +33,48 @@ int ListBox::ItemIndex() const
 {
     if (!selectionModel())
         return -1;
-    const QModelIndexList selected = selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? -1 : selected.constFirst().row();
+    const QModelIndex current = selectionModel()->currentIndex();
+    if (current.isValid() && selectionModel()->isSelected(current))
+        return current.row();
+    const std::vector<int> rows = SelectedRows();
+    return rows.empty() ? -1 : rows.front();
+}
+
+std::vector<int> ListBox::SelectedRows() const
+{
+    std::vector<int> rows;
+    if (!selectionModel())
+        return rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ListBox::SetSelection(int current, const std::vector<int>& rows)
+{
+    if (!selectionModel() || Chosen() == Choice { current, rows })
+        return;
+    QItemSelection selection;
+    // Runs of adjacent rows as one range each: a thousand single ranges are slow to select.
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        selection.select(
+            model()->index(rows[i], 0, rootIndex()), model()->index(rows[j], 0, rootIndex()));
+        i = j + 1;
+    }
+    const QModelIndex index = model()->index(current, 0, rootIndex());
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    scrollTo(index);
+}
+
+void ListBox::ClickIfChanged(const Choice& before)
+{
+    if (Chosen() != before)
+        emit Click();
 }
 
 void ListBox::SetItemIndex(int row)
@@ -55,7 +98,9 @@ QItemSelectionModel::SelectionFlags ListBox::selectionCommand(
     if (!index.isValid())
         return QItemSelectionModel::NoUpdate;
     const auto flags = QListView::selectionCommand(index, event);
-    if (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+    const bool lastChosen = selectionModel() && selectionModel()->isSelected(index)
+        && selectionModel()->selectedIndexes().size() == 1;
+    if (lastChosen && (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)))
         return QItemSelectionModel::ClearAndSelect;
     return flags;
 }
@@ -106,32 +151,62 @@ void ListBox::keyPressEvent(QKeyEvent* event)
         Type(text);
         return;
     }
-    const int before = ItemIndex();
+    const Choice before = Chosen();
     // With no row chosen the arrow keys start from the top, not from a row Qt still
     // remembers as current.
-    if (before < 0)
+    if (before.current < 0)
         selectionModel()->clearCurrentIndex();
     QListView::keyPressEvent(event);
-    if (ItemIndex() != before)
-        emit Click();
+    ClickIfChanged(before);
 }
 
 void ListBox::mousePressEvent(QMouseEvent* event)
 {
-    const int before = ItemIndex();
+    const Choice before = Chosen();
     QListView::mousePressEvent(event);
     const bool onRow = indexAt(event->position().toPoint()).isValid();
-    if (ItemIndex() != before || (onRow && event->button() == Qt::LeftButton))
+    if (Chosen() != before || (onRow && event->button() == Qt::LeftButton))
         emit Click();
 }
 
 void ListBox::mouseMoveEvent(QMouseEvent* event)
 {
     // Where rows are not dragged, a move with the button down carries the selection along.
-    const int before = ItemIndex();
+    const Choice before = Chosen();
     QListView::mouseMoveEvent(event);
-    if (ItemIndex() != before)
-        emit Click();
+    ClickIfChanged(before);
+}
+
+void ListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A press on one of several chosen rows keeps them all for a drag; the release without
+    // one chooses that row alone.
+    const Choice before = Chosen();
+    QListView::mouseReleaseEvent(event);
+    ClickIfChanged(before);
+}
+
+int ListBox::DropBefore(const QPoint& at) const
+{
+    const QModelIndex index = indexAt(at);
+    if (!index.isValid())
+        return count();
+    return at.y() < visualRect(index).center().y() ? index.row() : index.row() + 1;
+}
+
+void ListBox::dropEvent(QDropEvent* event)
+{
+    const bool section = event->modifiers() & Qt::ShiftModifier;
+    if (event->source() != this || (!section && SelectedRows().size() < 2)) {
+        QListView::dropEvent(event);
+        return;
+    }
+    const int before = DropBefore(event->position().toPoint());
+    // The editor moves the rows itself: a copy, to the view, so that it takes none of them
+    // out of the model once the drag is over.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit RowsDropped(before, section);
 }
 
 void ListBox::StartTypingAnewAfterPause()

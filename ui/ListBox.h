@@ -5,6 +5,7 @@
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <vector>
 
 namespace zorvik::ui {
 
@@ -25,12 +26,13 @@ private:
     int m_height;
 };
 
-// A single-selection list over a model's rows (their display texts), that tells user choices
+// A list over a model's rows (their display texts) in which the user chooses one row or
+// several (Shift and Ctrl with a click or an arrow key, Ctrl+A), and that tells user choices
 // apart from changes made by code:
-// Click is emitted when the user picks a row with the mouse or the keyboard, never when
-// the program makes a row current. Typing letters picks the first row that begins with
-// what was typed so far (letter case ignored, the blank room of an indent passed over); a
-// pause of TypingPause or more starts the typed text anew.
+// Click is emitted when the user changes the current row or the chosen rows with the mouse or
+// the keyboard, never when the program does. Typing letters picks the first row that begins with
+// what was typed so far (letter case ignored, the blank room of an indent passed over); a pause
+// of TypingPause or more starts the typed text anew.
 // The keys of the actions added to the list (addAction) run them while the list has the
 // focus; the menu key and Shift+F10 ask for its context menu (customContextMenuRequested, at
 // the current row).
@@ -44,12 +46,20 @@ public:
     // The number of rows, and the text of one.
     int count() const;
     QString ItemText(int row) const;
-    // The selected row, or -1.
+    // The current row when it is chosen (otherwise the first chosen row), or -1.
     int ItemIndex() const;
     // Selects row (or nothing for -1) without emitting Click.
     void SetItemIndex(int row);
     // Leaves height pixels below the rows free for a control over the list; 0 gives them back.
     void KeepRoomBelow(int height) { setViewportMargins(0, 0, 0, height); }
+    // The chosen rows, ascending.
+    std::vector<int> SelectedRows() const;
+    // Where rows dropped at a point of the viewport go: before the row under its upper half,
+    // after the row under its lower half, at the end below the rows.
+    int DropBefore(const QPoint& at) const;
+    // Chooses rows with current the current row, without emitting Click; chosen as they are
+    // already, nothing moves.
+    void SetSelection(int current, const std::vector<int>& rows);
 
     // Milliseconds from any fixed start; tests give their own clock to step over pauses.
     using Clock = std::function<qint64()>;
@@ -57,6 +67,10 @@ public:
 
 signals:
     void Click();
+    // Rows of this list were dropped before the row before (count() for the end): several
+    // chosen rows, or with Shift held the current row's section. A single row dropped without
+    // Shift moves through the model instead (MenuModel::moveRows).
+    void RowsDropped(int before, bool section);
 
 protected:
     // The item fields edit the chosen row, so the user moves the choice but never takes
@@ -68,8 +82,18 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // What the user has chosen, to tell whether an event changed it.
+    struct Choice {
+        int current;
+        std::vector<int> rows;
+        bool operator==(const Choice&) const = default;
+    };
+    Choice Chosen() const { return { ItemIndex(), SelectedRows() }; }
+    void ClickIfChanged(const Choice& before);
     bool TriggerActionOf(const QKeyEvent* event);
     QPoint KeyboardMenuPoint() const;
     void Type(const QString& text);

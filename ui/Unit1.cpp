@@ -152,7 +152,10 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::Show(const zorvik::EditorView& view)
 {
     const zorvik::MenuEncoding encoding = m_editor.Items().Format().encoding;
-    lbxList->SetItemIndex(view.currentRow < m_editor.Items().Count() ? view.currentRow : -1);
+    if (view.selectedRows.size() > 1)
+        lbxList->SetSelection(view.currentRow, view.selectedRows);
+    else
+        lbxList->SetItemIndex(view.currentRow < m_editor.Items().Count() ? view.currentRow : -1);
     const zorvik::ItemFields& fields = view.fields;
     if (view.fieldsFilled != m_fieldsShown) {
         m_fieldsShown = view.fieldsFilled;
@@ -293,7 +296,7 @@ void TForm1::FormClose()
 
 void TForm1::lbxListClick()
 {
-    Show(m_editor.ChooseRow(lbxList->ItemIndex()));
+    Show(m_editor.ChooseRows(lbxList->ItemIndex(), lbxList->SelectedRows()));
 }
 
 void TForm1::ediCaptionChange()
@@ -340,12 +343,12 @@ void TForm1::lbxListDragDrop(int from, int to)
 
 void TForm1::sbnUpClick()
 {
-    Show(m_editor.MoveUp(lbxList->ItemIndex()));
+    Show(m_editor.MoveRowsUp(lbxList->ItemIndex(), lbxList->SelectedRows()));
 }
 
 void TForm1::sbnDownClick()
 {
-    Show(m_editor.MoveDown(lbxList->ItemIndex()));
+    Show(m_editor.MoveRowsDown(lbxList->ItemIndex(), lbxList->SelectedRows()));
 }
 
 void TForm1::sbnAddUpClick()
@@ -367,17 +370,17 @@ void TForm1::sbnAddDownClick()
 
 void TForm1::sbnDelClick()
 {
-    Show(m_editor.Delete(lbxList->ItemIndex()));
+    Show(m_editor.DeleteRows(lbxList->ItemIndex(), lbxList->SelectedRows()));
 }
 
 void TForm1::sbnBkwClick()
 {
-    Show(m_editor.Indent(lbxList->ItemIndex()));
+    Show(m_editor.IndentRows(lbxList->ItemIndex(), lbxList->SelectedRows()));
 }
 
 void TForm1::sbnFrwClick()
 {
-    Show(m_editor.Outdent(lbxList->ItemIndex()));
+    Show(m_editor.OutdentRows(lbxList->ItemIndex(), lbxList->SelectedRows()));
 }
 
 void TForm1::sbnSelectClick()

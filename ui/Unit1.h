@@ -121,6 +121,15 @@ public:
     QAction* mniGoTo;
     FindBar* pnlFind;
     ItemNumberDialog* GoToDialog;
+    // The commands on sections, with Shift added to the keys of the item commands, and the
+    // clipboard's, in Правка and the context menu alike.
+    QAction* mniSectionUp;
+    QAction* mniSectionDown;
+    QAction* mniSectionBkw;
+    QAction* mniSectionFrw;
+    QAction* mniCut;
+    QAction* mniCopy;
+    QAction* mniPaste;
     QMenu* PopupMenu1;
     QMenu* mnuService;
     QAction* mniCheckLinks;
@@ -154,6 +163,9 @@ public:
     void lbxListContextPopup(const QPoint& at);
     // A row dragged from position from and dropped so that it stands at position to.
     void lbxListDragDrop(int from, int to);
+    // The chosen rows, or with section the current row's section, dropped before the row
+    // before.
+    void lbxListRowsDropped(int before, bool section);
     void sbnUpClick();
     void sbnDownClick();
     void sbnAddUpClick();
@@ -178,6 +190,13 @@ public:
     void mniGoToClick();
     void ediFindChange();
     void CloseFind();
+    void mniSectionUpClick();
+    void mniSectionDownClick();
+    void mniSectionBkwClick();
+    void mniSectionFrwClick();
+    void mniCutClick();
+    void mniCopyClick();
+    void mniPasteClick();
 
     zorvik::MenuEditor& Editor() { return m_editor; }
     // Every change of the menu, to undo and redo.
@@ -212,6 +231,8 @@ private:
     void CreateControls();
     void CreateMenu();
     void CreateEditMenu();
+    // The section and clipboard commands, after the item commands.
+    void CreateBlockCommands();
     void ConnectEvents();
     void CreateLayout();
     void CreateFind();
@@ -219,6 +240,7 @@ private:
     void FindNext(bool forwards);
     // The rows holding the text looked for, marked while the find line is open, and the count.
     void UpdateFound();
+    void ConnectBlockCommands();
     void UpdateCanvasSize();
 
     // Reads a file into the menu through read, with progress and Cancel; false when the user

@@ -219,6 +219,7 @@ void TForm1::CreateEditMenu()
     separate();
     mniBkw = command(sbnBkw->toolTip(), Qt::ALT | Qt::Key_Right, sbnBkw);
     mniFrw = command(sbnFrw->toolTip(), Qt::ALT | Qt::Key_Left, sbnFrw);
+    CreateBlockCommands();
     lbxList->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
@@ -250,6 +251,7 @@ void TForm1::ConnectEvents()
     connect(m_model, &MenuModel::MoveRequested, this, [this](int from, int to) {
         ErrorDisplay::Guarded([this, from, to] { lbxListDragDrop(from, to); });
     });
+    ConnectBlockCommands();
     connect(lbxList, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& at) { lbxListContextPopup(at); });
     On(this, mnuNew, &QAction::triggered, &TForm1::mnuNewClick);

@@ -847,6 +847,17 @@ TEST_F(Unit1Test, TheEditMenuHoldsTheItemCommandsWithTheirKeys)
         { QStringLiteral("Переместить ниже"), QKeySequence(Qt::ALT | Qt::Key_Down) },
         { QStringLiteral("Увеличить отступ"), QKeySequence(Qt::ALT | Qt::Key_Right) },
         { QStringLiteral("Уменьшить отступ"), QKeySequence(Qt::ALT | Qt::Key_Left) },
+        { QStringLiteral("Переместить раздел выше"),
+            QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Up) },
+        { QStringLiteral("Переместить раздел ниже"),
+            QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Down) },
+        { QStringLiteral("Увеличить отступ раздела"),
+            QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right) },
+        { QStringLiteral("Уменьшить отступ раздела"),
+            QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Left) },
+        { QStringLiteral("Вырезать"), QKeySequence(Qt::CTRL | Qt::Key_X) },
+        { QStringLiteral("Копировать"), QKeySequence(Qt::CTRL | Qt::Key_C) },
+        { QStringLiteral("Вставить"), QKeySequence(Qt::CTRL | Qt::Key_V) },
     };
     const auto commands = [](const QMenu* shown) {
         std::vector<std::pair<QString, QKeySequence>> items;
