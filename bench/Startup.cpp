@@ -62,7 +62,6 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
 
     std::unique_ptr<zorvik::MenuEditor> editor;
-    zorvik::Menu* menu = nullptr;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<TfrmAbout> about;
     std::unique_ptr<QWidget> plain;
@@ -80,7 +79,6 @@ int main(int argc, char** argv)
         window = plain.get();
     } else {
         editor = std::make_unique<zorvik::MenuEditor>();
-        menu = &editor->Items();
         form = std::make_unique<TForm1>(*editor);
         about = std::make_unique<TfrmAbout>();
         form->frmAbout = about.get();

@@ -41,7 +41,7 @@ struct MenuView {
 // The history keeps the newest steps up to ByteLimit bytes of text in all (a step counts the
 // texts it holds, so a step that holds a 50 MB caption counts 50 MB), and always the newest
 // step, however large; the oldest steps go first.
-class MenuHistory : private MenuListener {
+class MenuHistory final : private MenuListener {
 public:
     static constexpr std::size_t DefaultByteLimit = std::size_t(64) << 20;
 
