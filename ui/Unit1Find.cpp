@@ -43,6 +43,9 @@ void TForm1::CreateFind()
     mniFindNext = command(QStringLiteral("Найти далее"), QKeyCombination(Qt::Key_F3));
     mniFindPrevious = command(QStringLiteral("Найти назад"), Qt::SHIFT | Qt::Key_F3);
     mniGoTo = command(QStringLiteral("Перейти к пункту..."), Qt::CTRL | Qt::Key_G);
+    // The list's context menu finds and goes to items as Правка does.
+    PopupMenu1->addSeparator();
+    PopupMenu1->addActions({ mniFind, mniFindNext, mniFindPrevious, mniGoTo });
 
     const auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
         connect(sender, signal, this,

@@ -866,8 +866,8 @@ TEST_F(Unit1Test, TheEditMenuHoldsTheItemCommandsWithTheirKeys)
                 items.emplace_back(action->text(), action->shortcut());
         return items;
     };
-    // Undo and redo head the menu and finding ends it; the context menu holds the item commands
-    // alone.
+    // Undo and redo head the menu and finding ends it; the context menu holds all but undo and
+    // redo.
     auto edit = expected;
     edit.insert(edit.begin(),
         { { QStringLiteral("Отменить"), QKeySequence(Qt::CTRL | Qt::Key_Z) },
@@ -878,7 +878,8 @@ TEST_F(Unit1Test, TheEditMenuHoldsTheItemCommandsWithTheirKeys)
             { QStringLiteral("Найти назад"), QKeySequence(Qt::SHIFT | Qt::Key_F3) },
             { QStringLiteral("Перейти к пункту..."), QKeySequence(Qt::CTRL | Qt::Key_G) } });
     EXPECT_EQ(commands(form->mnuEdit), edit);
-    EXPECT_EQ(commands(form->PopupMenu1), expected);
+    const std::vector<std::pair<QString, QKeySequence>> context(edit.begin() + 2, edit.end());
+    EXPECT_EQ(commands(form->PopupMenu1), context);
 
     // Alt with the marked letter opens a menu.
     const std::pair<QChar, QMenu*> accelerators[] = { { QChar(u'ф'), form->mnuFile },
