@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <limits>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -251,6 +252,10 @@ TEST_F(BadFilesWindow, RunningOutOfMemoryShowsTheMessageAndTheOldList)
     }
     testfiles::WriteSparse(path, 6 * line, pieces);
     form->OpenDialog1.AnswerNext(QString::fromStdString(path));
+    // The progress dialog would come after a while, on a slow machine with the memory nearly
+    // gone, and fontconfig does not survive a failed allocation as it lays out its text: this
+    // test is about the read, so the dialog never comes.
+    form->ReadProgressDelay = std::numeric_limits<qint64>::max();
     {
         AddressSpaceLimit limit(128 << 20);
         form->mnuOpen->trigger();
