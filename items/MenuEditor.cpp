@@ -137,45 +137,38 @@ const EditorView& MenuEditor::ChooseRow(int row)
 
 const EditorView& MenuEditor::TypeCaption(int row, std::string_view utf8)
 {
-    const Typing typing(*m_history, { CaptionTyped, row });
-    KeepCurrent(HasRow(row) ? row : -1);
-    std::optional<std::string> caption = MenuTextFromUtf8(utf8, m_menu.Format().encoding);
-    if (!caption) {
-        // The item keeps what it held before the character came; the field keeps the text.
-        m_view.fields.refusedCaption = std::string(utf8);
-        Refuse(true);
-        return m_view;
-    }
-    const bool wasRefused = m_view.fields.refusedCaption.has_value();
-    m_view.fields.refusedCaption.reset();
-    m_view.fields.captionRefusal.clear();
-    m_view.fields.caption = *caption;
-    if (m_view.currentRow >= 0) {
-        m_menu.SetCaption(row, std::move(*caption));
-        if (row + 1 == m_menu.Tables().SelectedNo)
-            m_view.sampleRow = row;
-    }
-    if (wasRefused)
-        CheckLink();
-    return m_view;
+    return Typed(true, row, utf8);
 }
 
 const EditorView& MenuEditor::TypeLink(int row, std::string_view utf8)
 {
-    const Typing typing(*m_history, { LinkTyped, row });
+    return Typed(false, row, utf8);
+}
+
+const EditorView& MenuEditor::Typed(bool caption, int row, std::string_view utf8)
+{
+    const Typing typing(*m_history, { caption ? CaptionTyped : LinkTyped, row });
     KeepCurrent(HasRow(row) ? row : -1);
-    std::optional<std::string> link = MenuTextFromUtf8(utf8, m_menu.Format().encoding);
-    if (!link) {
-        m_view.fields.refusedLink = std::string(utf8);
-        Refuse(false);
+    ItemFields& fields = m_view.fields;
+    std::optional<std::string>& refused = caption ? fields.refusedCaption : fields.refusedLink;
+    std::optional<std::string> text = MenuTextFromUtf8(utf8, m_menu.Format().encoding);
+    if (!text) {
+        // The item keeps what it held before the character came; the field keeps the text.
+        refused = std::string(utf8);
+        Refuse(caption);
         return m_view;
     }
-    const bool wasRefused = m_view.fields.refusedLink.has_value();
-    m_view.fields.refusedLink.reset();
-    m_view.fields.linkRefusal.clear();
-    m_view.fields.link = *link;
-    if (m_view.currentRow >= 0)
-        m_menu.SetLink(row + 1, std::move(*link));
+    const bool wasRefused = refused.has_value();
+    refused.reset();
+    (caption ? fields.captionRefusal : fields.linkRefusal).clear();
+    (caption ? fields.caption : fields.link) = *text;
+    if (m_view.currentRow >= 0 && caption) {
+        m_menu.SetCaption(row, std::move(*text));
+        if (row + 1 == m_menu.Tables().SelectedNo)
+            m_view.sampleRow = row;
+    } else if (m_view.currentRow >= 0) {
+        m_menu.SetLink(row + 1, std::move(*text));
+    }
     // No check while typing: the note keeps what it said, unless it spoke of this field's
     // refused text.
     if (wasRefused)
