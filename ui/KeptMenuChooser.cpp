@@ -1,14 +1,10 @@
 #include "KeptMenuChooser.h"
 
+#include "ChooseOne.h"
 #include "PathText.h"
 
 #include <QDateTime>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QListWidget>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QWidget>
 
 namespace zorvik::ui {
 
@@ -33,29 +29,13 @@ std::optional<std::size_t> KeptMenuChooser::Execute(const std::vector<zorvik::Ke
         return std::exchange(m_nextAnswer, {})(menus);
     if (menus.empty())
         return std::nullopt;
-    QDialog dialog(m_parent);
-    dialog.setWindowTitle(QStringLiteral("Восстановить несохранённое"));
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(
+    QStringList rows;
+    for (const zorvik::KeptMenu& menu : menus)
+        rows.append(Describe(menu));
+    return ChooseOne(m_parent, QStringLiteral("Восстановить несохранённое"),
         QStringLiteral("Меню, закрытые без сохранения (новые сверху). Восстановленное меню "
                        "заменит открытое; это можно отменить."),
-        &dialog));
-    auto* list = new QListWidget(&dialog);
-    for (const zorvik::KeptMenu& menu : menus)
-        list->addItem(Describe(menu));
-    list->setCurrentRow(0);
-    list->setMinimumWidth(520);
-    layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Восстановить"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
-    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
-        return std::nullopt;
-    return std::size_t(list->currentRow());
+        rows, QStringLiteral("Восстановить"));
 }
 
 } // namespace zorvik::ui

@@ -1,5 +1,6 @@
 #include "SiteWindows.h"
 
+#include "ChooseOne.h"
 #include "DropdownScript.h"
 #include "ErrorDisplay.h"
 #include "ListBox.h"
@@ -13,13 +14,10 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -126,29 +124,13 @@ std::optional<std::size_t> SelectChooser::Execute(const std::vector<zorvik::Page
         return std::exchange(m_nextAnswer, {})(selects);
     if (selects.empty())
         return std::nullopt;
-    QDialog dialog(m_parent);
-    dialog.setWindowTitle(QStringLiteral("Импорт из страницы"));
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(
-        QStringLiteral("На странице несколько выпадающих списков. Какой из них сделать меню?"),
-        &dialog));
-    auto* list = new QListWidget(&dialog);
+    QStringList rows;
     for (const zorvik::PageSelect& select : selects)
-        list->addItem(ErrorDisplay::ShortenedInTheMiddle(
+        rows.append(ErrorDisplay::ShortenedInTheMiddle(
             Utf8Text(zorvik::DescribeSelect(select)), ErrorDisplay::MaxShownPath));
-    list->setCurrentRow(0);
-    list->setMinimumWidth(520);
-    layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Импортировать"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
-    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
-        return std::nullopt;
-    return std::size_t(list->currentRow());
+    return ChooseOne(m_parent, QStringLiteral("Импорт из страницы"),
+        QStringLiteral("На странице несколько выпадающих списков. Какой из них сделать меню?"),
+        rows, QStringLiteral("Импортировать"));
 }
 
 // --- TfrmSitePages -------------------------------------------------------------------------
