@@ -312,27 +312,26 @@ void MenuEditor::DeleteOne(int row)
 
 const EditorView& MenuEditor::Indent(int row)
 {
-    const Command command(*m_history);
-    if (!HasRow(row))
-        return m_view;
-    if (m_view.fields.refusedCaption) {
-        Refuse(true);
-        return m_view;
-    }
-    StoreCaption(row, AddIndent(m_view.fields.caption, m_menu.Format().encoding));
-    return m_view;
+    return Reindent(row, AddIndent);
 }
 
 const EditorView& MenuEditor::Outdent(int row)
 {
+    return Reindent(row, RemoveIndent);
+}
+
+const EditorView& MenuEditor::Reindent(
+    int row, std::string (*change)(std::string_view, MenuEncoding))
+{
     const Command command(*m_history);
     if (!HasRow(row))
         return m_view;
+    // The caption the field holds is the one indented: a text the encoding refused is not.
     if (m_view.fields.refusedCaption) {
         Refuse(true);
         return m_view;
     }
-    std::string caption = RemoveIndent(m_view.fields.caption, m_menu.Format().encoding);
+    std::string caption = change(m_view.fields.caption, m_menu.Format().encoding);
     if (caption != m_view.fields.caption)
         StoreCaption(row, std::move(caption));
     return m_view;

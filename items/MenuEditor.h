@@ -229,6 +229,8 @@ private:
     void MenuChanging(const MenuChange&) override { }
     void MenuChanged(const MenuChange& change) override;
 
+    // The field's caption, indented or outdented by change, stored in the item at row.
+    const EditorView& Reindent(int row, std::string (*change)(std::string_view, MenuEncoding));
     // Typing into the caption field or the link field, whose text is now utf8.
     const EditorView& Typed(bool caption, int row, std::string_view utf8);
     bool HasRow(int row) const { return row >= 0 && row < m_menu.Count(); }
