@@ -96,6 +96,7 @@ ZORVIK_NOT_TRACED void CheckRoundTrip(const ItemTables& t, int count)
         Fail("written menu reads back with another count");
     if (back->SelectedNo != expectedSelected)
         Fail("written menu reads back with another mark");
+    bool allPlain = expectedSelected == t.SelectedNo;
     for (int n = 1; n <= count; ++n) {
         const std::string& caption = t.Captions[n - 1];
         const std::string& link = t.Links[n];
@@ -103,10 +104,23 @@ ZORVIK_NOT_TRACED void CheckRoundTrip(const ItemTables& t, int count)
             = link.find_first_of("\">") == std::string::npos && !Contains(link, "</");
         if (linkIsPlain && back->Links[n] != link)
             Fail("link changed by a write and read");
-        if (linkIsPlain && !Contains(caption, "</") && !ContainsQuotEntity(caption)
-            && back->Captions[n - 1] != caption)
+        const bool captionIsPlain = !Contains(caption, "</") && !ContainsQuotEntity(caption)
+            && caption.find('>') == std::string::npos;
+        if (linkIsPlain && captionIsPlain && back->Captions[n - 1] != caption)
             Fail("caption changed by a write and read");
+        allPlain = allPlain && linkIsPlain && captionIsPlain;
     }
+    // What a save wrote, read back and saved again, is the same bytes: every backslash it
+    // left alone is read as alone again, and none of them took the character after it.
+    if (!allPlain)
+        return;
+    std::string again;
+    for (int n = 1; n <= count; ++n) {
+        again += ScriptLine(*back, n);
+        again += "\r\n";
+    }
+    if (again != written)
+        Fail("a saved menu, read back, saves otherwise");
 }
 
 } // namespace

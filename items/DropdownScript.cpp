@@ -19,25 +19,10 @@ constexpr std::string_view SelectedPiece = "selected ";
 constexpr std::string_view ValuePiece = "value=\"";
 constexpr std::string_view LineEnd = "</option>');";
 
-// The texts stand inside a single-quoted JavaScript string: an apostrophe or a
-// backslash would end it early or swallow the next character and break the whole menu.
-void AppendEscaped(std::string& out, std::string_view text)
-{
-    // Copied run by run: captions can be megabytes, and most hold nothing to escape.
-    for (std::size_t from = 0;;) {
-        const std::size_t at = text.find_first_of("'\\", from);
-        out.append(text.substr(from, at - from));
-        if (at == std::string_view::npos)
-            return;
-        out.push_back('\\');
-        out.push_back(text[at]);
-        from = at + 1;
-    }
-}
-
-// Undoes exactly the two escapes above; any other backslash stays: a file edited by hand
-// may hold a lone backslash (a Windows path in a caption, say), and that text must come
-// back as the author wrote it. Takes the text in pieces, as a long line comes.
+// Undoes exactly the two escapes a save writes (\' and \\); any other backslash stays: a file
+// edited by hand may hold a lone backslash (a Windows path in a caption, say), and that text
+// must come back as the author wrote it. Which backslashes stood alone is noted, so that a
+// save can write them so again. Takes the text in pieces, as a long line comes.
 class Unescaper {
 public:
     explicit Unescaper(std::string& out)
@@ -52,9 +37,7 @@ public:
         // backslash is not looked at again.
         if (m_backslash && !text.empty()) {
             m_backslash = false;
-            const bool escape = text[0] == '\'' || text[0] == '\\';
-            m_out.push_back(escape ? text[0] : '\\');
-            from = escape ? 1 : 0;
+            from = Escape(text[0]) ? 1 : 0;
         }
         while (from < text.size()) {
             const std::size_t at = text.find('\\', from);
@@ -65,22 +48,49 @@ public:
                 m_backslash = true;
                 return;
             }
-            const char next = text[at + 1];
-            const bool escape = next == '\'' || next == '\\';
-            m_out.push_back(escape ? next : '\\');
-            from = at + (escape ? 2 : 1);
+            from = at + (Escape(text[at + 1]) ? 2 : 1);
         }
     }
 
     void Finish()
     {
+        // One at the very end is doubled on saving: alone, it would escape the quote or the
+        // tag that closes the text.
         if (m_backslash)
-            m_out.push_back('\\');
+            Backslash(false);
         m_backslash = false;
     }
 
+    // Whether the text held a backslash, and which of them stood alone.
+    bool backslashes = false;
+    LoneBackslashes::Ordinals alone;
+
 private:
+    // A backslash read before next: true when the two are one escape.
+    bool Escape(char next)
+    {
+        if (next == '\'')
+            m_out.push_back(next);
+        else
+            Backslash(next != '\\');
+        return next == '\'' || next == '\\';
+    }
+
+    void Backslash(bool lone)
+    {
+        backslashes = true;
+        // Past four thousand million of them in one text, the rest are written doubled.
+        if (m_count == ~std::uint32_t(0))
+            lone = false;
+        if (lone)
+            alone.push_back(m_count);
+        m_count += m_count == ~std::uint32_t(0) ? 0 : 1;
+        m_out.push_back('\\');
+    }
+
     std::string& m_out;
+    // Backslashes put out so far.
+    std::uint32_t m_count = 0;
     // The text so far ended in a backslash whose meaning the next character tells.
     bool m_backslash = false;
 };
@@ -348,6 +358,15 @@ public:
         m_captionIn.Finish();
     }
 
+    // What is noted of how the two texts wrote their backslashes.
+    void NoteBackslashes(LoneBackslashes& notes) const
+    {
+        if (m_linkOut.backslashes)
+            notes.Note(link, m_linkOut.alone);
+        if (m_captionOut.backslashes)
+            notes.Note(caption, m_captionOut.alone);
+    }
+
     std::string link, caption;
 
 private:
@@ -433,6 +452,7 @@ private:
     void Keep(int n, const ItemLine& item, ItemTexts& texts)
     {
         texts.Finish();
+        texts.NoteBackslashes(m_tables.AsRead);
         if (item.link)
             m_tables.Links[n] = std::move(texts.link);
         if (item.caption)
@@ -461,9 +481,11 @@ std::string ScriptLine(const ItemTables& tables, int n)
     if (n == tables.SelectedNo)
         line += SelectedPiece;
     line += ValuePiece;
-    AppendEscaped(line, tables.Links[n]);
+    const std::string& link = tables.Links[n];
+    AppendScriptText(line, link, tables.AsRead.Of(link));
     line += "\">";
-    AppendEscaped(line, tables.Captions[n - 1]);
+    const std::string& caption = tables.Captions[n - 1];
+    AppendScriptText(line, caption, tables.AsRead.Of(caption));
     line += LineEnd;
     return line;
 }

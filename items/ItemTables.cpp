@@ -15,6 +15,7 @@ void ItemTables::ClearItems() noexcept
         if (!l.empty())
             l.clear();
     SelectedNo = 0;
+    AsRead.Clear();
 }
 
 bool ItemTables::InsertItem(int n, int count)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoneBackslashes.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -27,6 +29,8 @@ struct ItemTables {
     std::array<std::string, MaxItems + 1> Links;
     // Item number of the pre-selected item; 0 for none.
     int SelectedNo = 0;
+    // How the backslashes of the texts read from a file were written there.
+    LoneBackslashes AsRead;
 
     void ClearItems() noexcept;
     // Opens a place for item number n (1 <= n <= count + 1) filled with the placeholder

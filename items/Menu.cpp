@@ -136,14 +136,28 @@ void Menu::Replace(ItemTables&& tables, int count, const ScriptFormat& format)
     });
 }
 
+namespace {
+
+bool SameOrNone(const LoneBackslashes::Ordinals* a, const LoneBackslashes::Ordinals* b)
+{
+    return a == b || (a && b && *a == *b);
+}
+
+} // namespace
+
 bool Menu::Holds(const ItemTables& tables, int count, const ScriptFormat& format) const
 {
     if (count != m_count || !(format == m_format) || tables.SelectedNo != m_tables->SelectedNo)
         return false;
     for (int p = 0; p < count; ++p) {
-        if (tables.Captions[p] != m_tables->Captions[p]
-            || tables.Links[p + 1] != m_tables->Links[p + 1])
+        const std::string& caption = tables.Captions[p];
+        const std::string& link = tables.Links[p + 1];
+        if (caption != m_tables->Captions[p] || link != m_tables->Links[p + 1])
             return false;
+        // The same texts written otherwise (C:\dir against C:\\dir) are another file.
+        for (const std::string* text : { &caption, &link })
+            if (!SameOrNone(tables.AsRead.Of(*text), m_tables->AsRead.Of(*text)))
+                return false;
     }
     return true;
 }

@@ -144,6 +144,24 @@ std::string DescribeCharacter(char32_t codePoint)
     return text;
 }
 
+namespace {
+
+// The texts of the first count items through convert, and what the tables know of how their
+// backslashes were written, under the texts' new bytes.
+template <class Convert> void ConvertTexts(ItemTables& tables, int count, Convert convert)
+{
+    LoneBackslashes asRead;
+    for (int n = 1; n <= count; ++n)
+        for (std::string* text : { &tables.Captions[n - 1], &tables.Links[n] }) {
+            std::string converted = convert(*text);
+            asRead.Carry(tables.AsRead, *text, converted);
+            *text = std::move(converted);
+        }
+    tables.AsRead = std::move(asRead);
+}
+
+} // namespace
+
 std::optional<Unwritable> ConvertTables(
     ItemTables& tables, int count, MenuEncoding from, MenuEncoding to)
 {
@@ -152,10 +170,7 @@ std::optional<Unwritable> ConvertTables(
         return std::nullopt;
     if (to == MenuEncoding::Utf8) {
         // Every byte of the code page has its character: nothing can fail half-way.
-        for (int n = 1; n <= count; ++n) {
-            tables.Captions[n - 1] = Cp1251ToUtf8(tables.Captions[n - 1]);
-            tables.Links[n] = Cp1251ToUtf8(tables.Links[n]);
-        }
+        ConvertTexts(tables, count, Cp1251ToUtf8);
         return std::nullopt;
     }
     // Looked over first, so that a refusal changes nothing.
@@ -164,10 +179,7 @@ std::optional<Unwritable> ConvertTables(
             if (const auto c = FirstCharacterOutsideCp1251(*text))
                 return Unwritable { n, *c };
     }
-    for (int n = 1; n <= count; ++n) {
-        tables.Captions[n - 1] = Utf8ToCp1251(tables.Captions[n - 1]);
-        tables.Links[n] = Utf8ToCp1251(tables.Links[n]);
-    }
+    ConvertTexts(tables, count, Utf8ToCp1251);
     return std::nullopt;
 }
 

@@ -115,6 +115,70 @@ TEST_F(ScriptFile, RoundTripKeepsEveryText)
     }
 }
 
+// A menu saved unchanged keeps how each backslash was written. Each case is one caption and
+// one link as they stand in the file, and as a save writes them back.
+TEST_F(ScriptFile, BackslashesAreWrittenBackAsTheyWereRead)
+{
+    const struct {
+        const char* name;
+        std::string read, written;
+    } cases[] = {
+        { "Alone", R"(C:\path\file)", R"(C:\path\file)" },
+        { "Doubled", R"(C:\\path)", R"(C:\\path)" },
+        { "BeforeAnApostrophe", R"(it\'s \\\')", R"(it\'s \\\')" },
+        { "AloneAndDoubledMixed", R"(a\b\\c\\\d\\)", R"(a\b\\c\\\d\\)" },
+        { "AloneAtTheEndIsDoubled", R"(dir\)", R"(dir\\)" },
+        { "DoubledAtTheEnd", R"(dir\\)", R"(dir\\)" },
+        { "EscapesJavaScriptTakes", R"(\x41\u0041\u{1F600}\n\0\8)",
+            R"(\x41\u0041\u{1F600}\n\0\8)" },
+        // Written alone, these would stop the script and with it the whole menu.
+        { "EscapesJavaScriptRefusesAreDoubled", R"(C:\users \x4g \u12 \u{} \u{110000} \u{12)",
+            R"(C:\\users \\x4g \\u12 \\u{} \\u{110000} \\u{12)" },
+        { "AnApostropheNeverStandsAlone", "it's", R"(it\'s)" },
+    };
+    const auto line = [](const std::string& text) {
+        return "document.writeln('<option value=\"" + text + "\">" + text + "</option>');\r\n";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, line(c.read) + line("plain"));
+        ItemTables t;
+        ASSERT_EQ(ReadDropdownScript(path, t).count, 2);
+        EXPECT_EQ(DropdownScriptText(t, 2), line(c.written) + line("plain"));
+        // Read again, what was written stays as it is.
+        WriteDropdownScript(path, 2, t);
+        ItemTables again;
+        ReadDropdownScript(path, again);
+        EXPECT_EQ(again.Captions[0], t.Captions[0]);
+        EXPECT_EQ(DropdownScriptText(again, 2), line(c.written) + line("plain"));
+    }
+}
+
+TEST_F(ScriptFile, BackslashesFollowTheTextNotItsPlace)
+{
+    const auto line = [](const std::string& caption, const std::string& link = "a.htm") {
+        return "document.writeln('<option value=\"" + link + "\">" + caption + "</option>');\r\n";
+    };
+    // The same text written both ways: neither may take the other's writing, so the one that
+    // stood alone is doubled and the doubled one keeps its meaning.
+    WriteBytes(path, line(R"(a\b)") + line(R"(a\\b)") + line("x", R"(a\b)"));
+    ItemTables t;
+    ReadDropdownScript(path, t);
+    EXPECT_EQ(DropdownScriptText(t, 3), line(R"(a\\b)") + line(R"(a\\b)") + line("x", R"(a\\b)"));
+
+    WriteBytes(path, line(R"(C:\dir)") + line("other"));
+    ReadDropdownScript(path, t);
+    t.SwapItems(0);
+    EXPECT_EQ(DropdownScriptText(t, 2), line("other") + line(R"(C:\dir)")) << "moved";
+    t.Captions[1] += "!";
+    EXPECT_EQ(DropdownScriptText(t, 2), line("other") + line(R"(C:\\dir!)"))
+        << "a changed text is written the standard way";
+    t.Captions[0] = "C:\\dir";
+    t.Captions[1] = "C:\\dir";
+    EXPECT_EQ(DropdownScriptText(t, 2), line(R"(C:\dir)") + line(R"(C:\dir)"))
+        << "changed back, or made equal to the text read";
+}
+
 struct ReadCase {
     const char* name;
     std::string bytes;
@@ -371,6 +435,7 @@ TEST_F(ScriptFile, LongLinesReadAsTheSameBytesInMemory)
     EXPECT_EQ(read.furtherItems, parsed.furtherItems);
     EXPECT_GT(parsed.furtherItems, 0u);
     EXPECT_EQ(fromFile.SelectedNo, inMemory.SelectedNo);
+    EXPECT_TRUE(fromFile.AsRead == inMemory.AsRead) << "backslashes noted alike";
     for (int p = 0; p < parsed.count; ++p) {
         EXPECT_EQ(fromFile.Captions[static_cast<std::size_t>(p)],
             inMemory.Captions[static_cast<std::size_t>(p)])

@@ -8,6 +8,7 @@
 #include <vector>
 
 using namespace zorvik;
+using testfiles::ReadBytes;
 using testfiles::TempDir;
 using testfiles::WriteBytes;
 
@@ -64,6 +65,44 @@ TEST(MenuEditorTest, ModifiedFollowsEveryChangeAndItsWayBack)
     ASSERT_TRUE(editor.Modified());
     editor.Save(path);
     EXPECT_FALSE(editor.Modified());
+}
+
+// A backslash that stood alone in the file stays alone through whatever leaves its text as
+// it was, and a text the user types has every backslash doubled.
+TEST(MenuEditorTest, BackslashesKeepTheirWritingWhileTheirTextStays)
+{
+    TempDir dir;
+    const std::string path = dir.file("menu.js");
+    const std::string bytes = Line(false, R"(C:\site\a.htm)", R"(C:\dir)")
+        + Line(true, "b.htm", R"(a\\b)") + Line(false, "c.htm", "C");
+    WriteBytes(path, bytes);
+    MenuEditor editor;
+    editor.Open(path);
+    editor.MoveDown(0);
+    editor.Delete(1);
+    editor.Undo();
+    editor.MoveUp(1);
+    editor.ChangeEncoding(MenuEncoding::Utf8);
+    editor.ChangeEncoding(MenuEncoding::Windows1251);
+    editor.Drag(0, 2);
+    editor.Drag(2, 0);
+    editor.Save(path);
+    EXPECT_EQ(ReadBytes(path), bytes);
+
+    editor.TypeCaption(2, "C:\\users");
+    editor.Save(path);
+    EXPECT_EQ(ReadBytes(path),
+        Line(false, R"(C:\site\a.htm)", R"(C:\dir)") + Line(true, "b.htm", R"(a\\b)")
+            + Line(false, "c.htm", R"(C:\\users)"));
+
+    // The same texts written the other way are another file: opened, they are what a save
+    // writes.
+    const std::string doubled = Line(false, R"(C:\\site\\a.htm)", R"(C:\\dir)")
+        + Line(true, "b.htm", R"(a\\b)") + Line(false, "c.htm", R"(C:\\users)");
+    WriteBytes(path, doubled);
+    editor.Open(path);
+    editor.Save(path);
+    EXPECT_EQ(ReadBytes(path), doubled);
 }
 
 } // namespace
