@@ -472,21 +472,37 @@ ScriptReadResult WithSurvey(ScriptReadResult result, const ScriptSurvey& survey)
 
 } // namespace
 
+namespace {
+
+std::size_t ScriptLineSize(const ItemTables& tables, int n)
+{
+    return LineStart.size() + SelectedPiece.size() + ValuePiece.size() + LineEnd.size()
+        + tables.Links[n].size() + tables.Captions[n - 1].size() + 8;
+}
+
+// Straight into out: a line built apart first would be one more copy of a caption that can
+// be hundreds of megabytes.
+void AppendScriptLine(std::string& out, const ItemTables& tables, int n)
+{
+    out += LineStart;
+    if (n == tables.SelectedNo)
+        out += SelectedPiece;
+    out += ValuePiece;
+    const std::string& link = tables.Links[n];
+    AppendScriptText(out, link, tables.AsRead.Of(link));
+    out += "\">";
+    const std::string& caption = tables.Captions[n - 1];
+    AppendScriptText(out, caption, tables.AsRead.Of(caption));
+    out += LineEnd;
+}
+
+} // namespace
+
 std::string ScriptLine(const ItemTables& tables, int n)
 {
     std::string line;
-    line.reserve(LineStart.size() + SelectedPiece.size() + ValuePiece.size() + LineEnd.size()
-        + tables.Links[n].size() + tables.Captions[n - 1].size() + 8);
-    line += LineStart;
-    if (n == tables.SelectedNo)
-        line += SelectedPiece;
-    line += ValuePiece;
-    const std::string& link = tables.Links[n];
-    AppendScriptText(line, link, tables.AsRead.Of(link));
-    line += "\">";
-    const std::string& caption = tables.Captions[n - 1];
-    AppendScriptText(line, caption, tables.AsRead.Of(caption));
-    line += LineEnd;
+    line.reserve(ScriptLineSize(tables, n));
+    AppendScriptLine(line, tables, n);
     return line;
 }
 
@@ -498,23 +514,76 @@ std::string DropdownScriptText(const ItemTables& tables, int count, const Script
     // growing it step by step maps, copies and unmaps fresh pages on every save.
     std::size_t size = mark ? Utf8ByteOrderMark.size() : 0;
     for (int n = 1; n <= count; ++n)
-        size += LineStart.size() + SelectedPiece.size() + ValuePiece.size() + LineEnd.size()
-            + tables.Links[n].size() + tables.Captions[n - 1].size() + 4;
+        size += ScriptLineSize(tables, n);
     std::string content;
     content.reserve(size);
     if (mark)
         content += Utf8ByteOrderMark;
     for (int n = 1; n <= count; ++n) {
-        content += ScriptLine(tables, n);
+        AppendScriptLine(content, tables, n);
         content += "\r\n";
     }
     return content;
 }
 
+// Texts shorter than this are copied into the pieces made here: a piece of its own for each
+// would write a thousand-item menu in thousands of small writes.
+constexpr std::size_t ReferredText = 64 * 1024;
+
+std::string& ScriptPieces::Own()
+{
+    if (!m_open) {
+        m_owned.emplace_back();
+        m_open = true;
+    }
+    return m_owned.back();
+}
+
+// The text goes into the script as it stands: a long one is referred to, between what was
+// made before it and what is made after.
+void ScriptPieces::Refer(std::string_view text)
+{
+    if (text.size() < ReferredText) {
+        Own() += text;
+        return;
+    }
+    if (m_open)
+        m_pieces.push_back(m_owned.back());
+    m_open = false;
+    m_pieces.push_back(text);
+}
+
+ScriptPieces::ScriptPieces(const ItemTables& tables, int count, const ScriptFormat& format)
+{
+    count = std::clamp(count, 0, MaxItems);
+    if (format.encoding == MenuEncoding::Utf8 && format.byteOrderMark)
+        Own() += Utf8ByteOrderMark;
+    for (int n = 1; n <= count; ++n) {
+        std::string& head = Own();
+        head += LineStart;
+        if (n == tables.SelectedNo)
+            head += SelectedPiece;
+        head += ValuePiece;
+        for (const std::string* text : { &tables.Links[n], &tables.Captions[n - 1] }) {
+            // A text with something to escape is copied escaped; only a text that goes into
+            // the file byte for byte can be referred to.
+            if (text->find_first_of("'\\") == std::string::npos)
+                Refer(*text);
+            else
+                AppendScriptText(Own(), *text, tables.AsRead.Of(*text));
+            Own() += text == &tables.Links[n] ? std::string_view("\">") : LineEnd;
+        }
+        Own() += "\r\n";
+    }
+    if (m_open)
+        m_pieces.push_back(m_owned.back());
+    m_open = false;
+}
+
 void WriteDropdownScript(
     const std::string& path, int count, const ItemTables& tables, const ScriptFormat& format)
 {
-    SafeSave(path, DropdownScriptText(tables, count, format));
+    SafeSave(path, ScriptPieces(tables, count, format).Pieces());
 }
 
 const char* ReadCancelled::what() const noexcept

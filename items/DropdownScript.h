@@ -4,10 +4,13 @@
 #include "TextEncoding.h"
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorvik {
 
@@ -50,6 +53,25 @@ std::string ScriptLine(const ItemTables& tables, int n);
 // The whole script for the first count items, every line ending in CR LF.
 std::string DropdownScriptText(
     const ItemTables& tables, int count, const ScriptFormat& format = {});
+
+// The same script as pieces to be written one after the other, which refer to the tables'
+// texts wherever those go into the file as they are: a menu with a caption of hundreds of
+// megabytes is saved without a second copy of it. Valid while the tables stay as they are.
+class ScriptPieces {
+public:
+    ScriptPieces(const ItemTables& tables, int count, const ScriptFormat& format = {});
+
+    std::span<const std::string_view> Pieces() const { return m_pieces; }
+
+private:
+    // Appends bytes of the script that are made here, not referred to.
+    std::string& Own();
+    void Refer(std::string_view text);
+
+    std::deque<std::string> m_owned;
+    std::vector<std::string_view> m_pieces;
+    bool m_open = false;
+};
 
 // Writes the first count items as a script file, replacing the file safely (SafeSave).
 void WriteDropdownScript(

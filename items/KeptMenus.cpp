@@ -240,8 +240,21 @@ void KeptMenus::Remove(const KeptMenu& menu)
     ::unlink((base + std::string(InfoSuffix)).c_str());
 }
 
-void KeptMenus::RemoveSame(std::string_view text)
+void KeptMenus::RemoveSame(std::span<const std::string_view> text)
 {
+    std::size_t size = 0;
+    for (const std::string_view piece : text)
+        size += piece.size();
+    const auto same = [&](std::string_view bytes) {
+        if (bytes.size() != size)
+            return false;
+        for (const std::string_view piece : text) {
+            if (!bytes.starts_with(piece))
+                return false;
+            bytes.remove_prefix(piece.size());
+        }
+        return true;
+    };
     FileHandle dir;
     try {
         dir = OpenTrustedFolder(m_folder, false);
@@ -253,7 +266,7 @@ void KeptMenus::RemoveSame(std::string_view text)
     for (const KeptMenu& menu : List()) {
         std::string bytes;
         const std::string name = BaseOf(menu.path) + std::string(MenuSuffix);
-        if (ReadSmall(dir.get(), name, text.size(), bytes) && bytes == text)
+        if (ReadSmall(dir.get(), name, size, bytes) && same(bytes))
             Remove(menu);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,9 @@ public:
 
     // Lets one kept menu go (it was restored).
     void Remove(const KeptMenu& menu);
-    // Lets every kept menu go whose bytes are text (it was saved after all).
-    void RemoveSame(std::string_view text);
+    // Lets every kept menu go whose bytes are the pieces of text, one after the other (it was
+    // saved after all).
+    void RemoveSame(std::span<const std::string_view> text);
 
 private:
     std::string m_folder;

@@ -116,6 +116,25 @@ int WriteAll(int fd, std::string_view data, off_t offset)
     return 0;
 }
 
+// Writes the pieces one after the other from offset; returns 0 or the error.
+int WriteAll(int fd, std::span<const std::string_view> pieces, off_t offset)
+{
+    for (const std::string_view piece : pieces) {
+        if (const int err = WriteAll(fd, piece, offset))
+            return err;
+        offset += static_cast<off_t>(piece.size());
+    }
+    return 0;
+}
+
+std::size_t SizeOf(std::span<const std::string_view> pieces)
+{
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces)
+        size += piece.size();
+    return size;
+}
+
 // Wakes a thread waiting for a lock when its time is up; the handler does nothing, the wait
 // ends with EINTR. A real-time signal, which neither the C library nor Qt uses.
 int WakeSignal()
@@ -497,9 +516,10 @@ bool CopyAttributes(int from, int to)
 // the caller gave it.
 class Save {
 public:
-    Save(const std::string& path, std::string_view content, LinksFollowed links)
+    Save(const std::string& path, std::span<const std::string_view> content, LinksFollowed links)
         : m_path(path)
         , m_content(content)
+        , m_size(SizeOf(content))
         , m_links(links)
     {
     }
@@ -826,7 +846,7 @@ private:
             Fail(err);
         const KeptCopy copy = KeepCopy(old);
 
-        const auto size = static_cast<off_t>(m_content.size());
+        const auto size = static_cast<off_t>(m_size);
         const auto restore = [&](int err) {
             if (WriteAll(fd, old, 0) == 0 && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0
                 && ::fsync(fd) == 0)
@@ -878,8 +898,10 @@ private:
     // fallback folder (a shared file in a folder the user may not add to).
     KeptCopy KeepCopy(std::string_view old) const
     {
-        const std::string trailer = CopyTrailer(m_oldInfo, old.size(), m_content.size());
-        const std::initializer_list<std::string_view> bytes { old, m_content, trailer };
+        const std::string trailer = CopyTrailer(m_oldInfo, old.size(), m_size);
+        std::vector<std::string_view> bytes { old };
+        bytes.insert(bytes.end(), m_content.begin(), m_content.end());
+        bytes.push_back(trailer);
         std::string beside = KeptCopyPath(m_folder, m_oldInfo);
         const int err = WriteCopy(m_folder, beside, bytes, m_deadline);
         if (err == 0)
@@ -902,18 +924,14 @@ private:
     // complete and on disk, so that a copy under that name is always whole. Returns 0 or the
     // error.
     static int WriteCopy(const std::string& folder, const std::string& path,
-        std::initializer_list<std::string_view> bytes, Deadline deadline)
+        std::span<const std::string_view> bytes, Deadline deadline)
     {
         FileHandle temp;
         TempName name;
         if (const int err = CreateNamedTemp(folder, 0600, temp, name, deadline))
             return err;
-        off_t at = 0;
-        for (const std::string_view piece : bytes) {
-            if (const int err = WriteAll(temp.get(), piece, at))
-                return err;
-            at += static_cast<off_t>(piece.size());
-        }
+        if (const int err = WriteAll(temp.get(), bytes, 0))
+            return err;
         if (::fsync(temp.get()) != 0 || ::rename(name.get().c_str(), path.c_str()) != 0)
             return errno;
         name.Release();
@@ -921,7 +939,8 @@ private:
     }
 
     const std::string& m_path;
-    std::string_view m_content;
+    std::span<const std::string_view> m_content;
+    std::size_t m_size;
     LinksFollowed m_links;
     std::string m_target;
     std::string m_folder;
@@ -1036,6 +1055,13 @@ void UseNamedTemporariesOnly(bool on)
 }
 
 void SafeSave(const std::string& path, std::string_view content, LinksFollowed links)
+{
+    const std::string_view pieces[] = { content };
+    Save(path, pieces, links).Run();
+}
+
+void SafeSave(
+    const std::string& path, std::span<const std::string_view> content, LinksFollowed links)
 {
     Save(path, content, links).Run();
 }

@@ -2,6 +2,7 @@
 
 #include "FileHandle.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -31,6 +32,10 @@ enum class LinksFollowed {
 // until the new ones are on disk. Every save holds a lock on the file it replaces, waiting
 // for any other save of it to finish first. Failures throw IoError and leave no file behind.
 void SafeSave(const std::string& path, std::string_view content,
+    LinksFollowed links = LinksFollowed::AsTheKernelWould);
+// The same, with the content given as pieces written one after the other: a caller need not
+// join texts of hundreds of megabytes into one more copy first.
+void SafeSave(const std::string& path, std::span<const std::string_view> content,
     LinksFollowed links = LinksFollowed::AsTheKernelWould);
 
 // For tests and benchmarks: the saves that follow use a named temporary file, as they do on

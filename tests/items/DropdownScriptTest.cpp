@@ -115,6 +115,35 @@ TEST_F(ScriptFile, RoundTripKeepsEveryText)
     }
 }
 
+// A save writes long texts from the tables themselves and the rest from pieces it makes:
+// whichever way each text goes, the file is the script's text byte for byte.
+TEST_F(ScriptFile, ASaveWritesTheScriptsTextWhateverTheLengths)
+{
+    const std::string longText(70 * 1024, 'c');
+    const std::string longEscaped = longText + "it's C:\\dir";
+    const struct {
+        const char* name;
+        std::vector<Item> items;
+        int selected;
+        ScriptFormat format;
+    } cases[] = {
+        { "ShortTexts", { { "A", "a.htm" }, { "B", "b.htm" } }, 2, {} },
+        { "LongCaptionFirst", { { longText, "a.htm" }, { "B", "" } }, 1, {} },
+        { "LongLinkLast", { { "A", "a.htm" }, { "", longText } }, 0, {} },
+        { "LongTextsBackToBack", { { longText, longText }, { longText, longText } }, 0, {} },
+        { "LongTextToEscape", { { longEscaped, longEscaped } }, 1, {} },
+        { "ByteOrderMark", { { longText, "a.htm" } }, 0, { MenuEncoding::Utf8, true } },
+        { "Empty", {}, 0, { MenuEncoding::Utf8, true } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ItemTables t = Make(c.items, c.selected);
+        const int count = static_cast<int>(c.items.size());
+        WriteDropdownScript(path, count, t, c.format);
+        EXPECT_TRUE(ReadBytes(path) == DropdownScriptText(t, count, c.format));
+    }
+}
+
 // A menu saved unchanged keeps how each backslash was written. Each case is one caption and
 // one link as they stand in the file, and as a save writes them back.
 TEST_F(ScriptFile, BackslashesAreWrittenBackAsTheyWereRead)
