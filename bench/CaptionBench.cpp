@@ -1,15 +1,15 @@
 // The window's steps with very long captions, each timed once as the user meets it: the
 // read of the file, the refill of the lists with the first paint after it, choosing the
-// long caption's row, typing one letter in the caption field and opening the sample's
-// list. Every step includes the event processing it causes, since the window is frozen
+// long caption's row, typing one letter in the caption field, opening the sample's list and
+// saving the menu. Every step includes the event processing it causes, since the window is frozen
 // until that is done too.
 //
 //   bench_caption ordinary FILE       the ordinary 1000-item menu
 //   bench_caption caption BYTES FILE  that menu with the pre-selected item's caption BYTES long
 //   bench_caption every BYTES FILE    that menu with every caption BYTES / 1000 long
 //
-// FILE is written first and then opened. Prints "step milliseconds" lines and the peak
-// memory (max RSS) in KiB.
+// FILE is written first and then opened. Prints "step milliseconds rss MiB" lines, the last
+// figure the peak memory so far, and the window's peak memory (max RSS) in KiB.
 #include "AnsiText.h"
 #include "BenchFiles.h"
 #include "DropdownScript.h"
@@ -27,6 +27,8 @@
 #include <QLineEdit>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +58,9 @@ template <class Step> void Time(const char* name, Step&& step)
     timer.start();
     step();
     QCoreApplication::processEvents();
-    std::printf("%s %.1f\n", name, double(timer.nsecsElapsed()) / 1e6);
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    std::printf("%s %.1f rss %ld\n", name, double(timer.nsecsElapsed()) / 1e6, u.ru_maxrss / 1024);
     std::fflush(stdout);
 }
 
@@ -72,7 +76,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string path = argv[argc - 1];
-    {
+    // Written by a child of its own, so that the peak memory below is the window's alone:
+    // the menu and its text made here take twice the long caption.
+    const pid_t writer = fork();
+    if (writer < 0)
+        return 1;
+    if (writer == 0) {
         auto menu = std::make_unique<zorvik::ItemTables>();
         benchfiles::FillMenu(*menu);
         if (mode == "caption") {
@@ -83,7 +92,11 @@ int main(int argc, char** argv)
                 menu->Captions[p] = caption;
         }
         std::ofstream(path, std::ios::binary) << benchfiles::MenuScript(*menu);
+        _exit(0);
     }
+    int status = 0;
+    if (waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 1;
 
     QApplication application(argc, argv);
     zorvik::MenuEditor editor;
@@ -114,6 +127,7 @@ int main(int argc, char** argv)
     });
     Time("popup", [&] { form.cbxList->showPopup(); });
     form.cbxList->hidePopup();
+    Time("save", [&] { editor.Save(path); });
 
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);

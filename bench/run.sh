@@ -352,6 +352,18 @@ if [ $gui = 1 ]; then
             done
         done
     done
+    # The window's memory with one caption of 256 MiB, read, shown, chosen, typed into and
+    # saved: its peak above the ordinary menu's, against the caption's size.
+    big=$((256 << 20))
+    peak_of() {
+        QT_QPA_PLATFORM=offscreen "$bin/bench_caption" "$@" "$work/caption.js" 2>/dev/null |
+            awk '$1 == "peak_kib" { print $2 }'
+    }
+    base=$(peak_of ordinary)
+    peak=$(peak_of caption $big)
+    row "6. 256 MiB caption: window's peak memory" "$((peak / 1024)) MiB" \
+        "1000 items: $((base / 1024)) MiB" "$(judge $((peak - base)) $((big / 1024)) 2)" \
+        "<= 2x the caption above the ordinary"
 fi
 
 # --- 7. Files made to hurt ------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "MenuEditor.h"
 
+#include "SafeSave.h"
+
 #include "SitePreview.h"
 
 #include <algorithm>
@@ -150,6 +152,10 @@ const EditorView& MenuEditor::Typed(bool caption, int row, std::string_view utf8
     const Typing typing(*m_history, { caption ? CaptionTyped : LinkTyped, row });
     KeepCurrent(HasRow(row) ? row : -1);
     ItemFields& fields = m_view.fields;
+    // A field that shows only a caption's beginning takes no typing: what it holds would cut
+    // the caption short.
+    if (caption && fields.captionCut)
+        return m_view;
     std::optional<std::string>& refused = caption ? fields.refusedCaption : fields.refusedLink;
     std::optional<std::string> text = MenuTextFromUtf8(utf8, m_menu.Format().encoding);
     if (!text) {
@@ -292,6 +298,7 @@ const EditorView& MenuEditor::Delete(int row)
 
 void MenuEditor::DeleteOne(int row)
 {
+    TakeCaptionWhole();
     const int n = row + 1;
     const bool wasPreselected = m_menu.Tables().SelectedNo == n;
     m_menu.Remove(n);
@@ -331,8 +338,11 @@ const EditorView& MenuEditor::Reindent(
         Refuse(true);
         return m_view;
     }
-    std::string caption = change(m_view.fields.caption, m_menu.Format().encoding);
-    if (caption != m_view.fields.caption)
+    const ItemFields& fields = m_view.fields;
+    const std::string& from
+        = fields.captionCut ? m_menu.Tables().Captions[std::size_t(row)] : fields.caption;
+    std::string caption = change(from, m_menu.Format().encoding);
+    if (caption != from)
         StoreCaption(row, std::move(caption));
     return m_view;
 }
@@ -380,6 +390,7 @@ std::string MenuEditor::LinkFieldText() const
 const EditorView& MenuEditor::New()
 {
     const Command command(*m_history);
+    TakeCaptionWhole();
     // A menu that is new already stays as it is: no step that takes back nothing.
     if (m_menu.Count() > 0 || !(m_menu.Format() == ScriptFormat {}))
         m_menu.Clear();
@@ -393,6 +404,8 @@ const EditorView& MenuEditor::New()
 
 ScriptReadResult MenuEditor::ReadWhole(const std::string& path, const ReadProgress& progress)
 {
+    // Taken before the read: when it fails, the fields lose nothing either.
+    TakeCaptionWhole();
     ScriptReadResult read = m_menu.Read(path, progress);
     FieldsFollowEncoding();
     // No row is current, and the fields show what they showed.
@@ -415,13 +428,15 @@ void MenuEditor::Save(const std::string& path)
 {
     const Command command(*m_history);
     std::string file = Absolute(path);
-    m_menu.Write(path);
-    const std::string text = m_menu.Text();
+    // Of the menu's own texts: with a caption of hundreds of megabytes, a copy of the whole
+    // text would double what the window holds.
+    const ScriptPieces text(m_menu.Tables(), m_menu.Count(), m_menu.Format());
+    SafeSave(path, text.Pieces());
     m_fileName = std::move(file);
     m_saved = FingerprintNow();
     // A kept menu is safe once the same bytes are saved; one that holds another menu is still
     // the only copy of that one.
-    m_kept.RemoveSame(text);
+    m_kept.RemoveSame(text.Pieces());
 }
 
 ScriptReadResult MenuEditor::Restore(const KeptMenu& kept, const ReadProgress& progress)
@@ -575,6 +590,20 @@ void MenuEditor::SetCurrent(int row)
     m_view.selectedRows.clear();
     if (row >= 0)
         m_view.selectedRows.push_back(row);
+    // Without a row, a caption the fields showed in part (TakeCaptionWhole not called) is just
+    // the text they hold, which an item made from them takes: it can be typed into.
+    if (row < 0 && std::exchange(m_view.fields.captionCut, false))
+        ++m_view.fieldsFilled;
+}
+
+void MenuEditor::TakeCaptionWhole()
+{
+    ItemFields& fields = m_view.fields;
+    if (!fields.captionCut || !HasRow(m_view.currentRow))
+        return;
+    fields.caption = m_menu.Tables().Captions[std::size_t(m_view.currentRow)];
+    fields.captionCut = false;
+    ++m_view.fieldsFilled;
 }
 
 void MenuEditor::KeepCurrent(int row)
@@ -590,7 +619,7 @@ void MenuEditor::FillFields(int row)
 {
     const ItemTables& tables = m_menu.Tables();
     ItemFields& fields = m_view.fields;
-    fields.caption = tables.Captions[std::size_t(row)];
+    ShowCaptionInFields(tables.Captions[std::size_t(row)]);
     fields.link = tables.Links[std::size_t(row) + 1];
     fields.refusedCaption.reset();
     fields.refusedLink.reset();
@@ -675,9 +704,25 @@ void MenuEditor::RetakeRefused(int row)
         CheckLink();
 }
 
+void MenuEditor::ShowCaptionInFields(const std::string& caption)
+{
+    ItemFields& fields = m_view.fields;
+    fields.captionCut = caption.size() > ItemFields::CaptionLimit;
+    if (!fields.captionCut) {
+        fields.caption = caption;
+        return;
+    }
+    std::size_t head = ItemFields::CaptionLimit;
+    // Not inside a UTF-8 character: the beginning may become an item of its own.
+    if (m_menu.Format().encoding == MenuEncoding::Utf8)
+        while (head > 0 && (static_cast<unsigned char>(caption[head]) & 0xC0) == 0x80)
+            --head;
+    fields.caption.assign(caption, 0, head);
+}
+
 void MenuEditor::StoreCaption(int row, std::string caption)
 {
-    m_view.fields.caption = caption;
+    ShowCaptionInFields(caption);
     ++m_view.fieldsFilled;
     m_menu.SetCaption(row, std::move(caption));
     if (row + 1 == m_menu.Tables().SelectedNo)

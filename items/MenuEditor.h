@@ -24,7 +24,14 @@ namespace zorvik {
 // were filled, then as the user typed them. A text the menu's encoding cannot hold stays in
 // its field (UTF-8) but never reaches the item.
 struct ItemFields {
+    // A caption longer than this many bytes is no text to type into: the field shows its
+    // beginning, and holds no copy of the rest, which can be hundreds of megabytes.
+    static constexpr std::size_t CaptionLimit = 20000;
+
     std::string caption; // in the menu's encoding
+    // The caption is the first CaptionLimit bytes (whole characters) of the item's, which is
+    // kept whole: the field cannot be typed into, and indenting takes the item's caption.
+    bool captionCut = false;
     std::string link;
     std::optional<std::string> refusedCaption; // UTF-8, while the field holds it
     std::optional<std::string> refusedLink;
@@ -261,6 +268,11 @@ private:
     void Refuse(bool caption);
     // Takes the typed text of a field that the encoding could not hold, once it can.
     void RetakeRefused(int row);
+    // The fields take the whole of a caption they show in part, before its row goes: they
+    // keep showing a removed item, and an item made from them takes all of it.
+    void TakeCaptionWhole();
+    // The fields show caption, in part when it is longer than they hold.
+    void ShowCaptionInFields(const std::string& caption);
     void StoreCaption(int row, std::string caption);
     ScriptReadResult ReadWhole(const std::string& path, const ReadProgress& progress);
 

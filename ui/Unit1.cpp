@@ -162,7 +162,7 @@ void TForm1::Show(const zorvik::EditorView& view)
         if (fields.refusedCaption)
             ediCaption->setText(Utf8Text(*fields.refusedCaption));
         else
-            ShowCaptionInField(fields.caption);
+            ShowCaptionInField(fields);
         ediLink->setText(fields.refusedLink ? Utf8Text(*fields.refusedLink)
                                             : FromMenuText(fields.link, encoding));
     }
@@ -197,21 +197,24 @@ void TForm1::UpdateTitle()
         + program);
 }
 
-void TForm1::ShowCaptionInField(const std::string& caption)
+void TForm1::ShowCaptionInField(const zorvik::ItemFields& fields)
 {
     const zorvik::MenuEncoding encoding = m_editor.Items().Format().encoding;
-    const bool editable = caption.size() <= EditableCaptionLimit;
+    const bool editable = !fields.captionCut;
     Label3->setText(editable ? CaptionTitle : LongCaptionTitle);
     ediCaption->setReadOnly(!editable);
     if (editable) {
-        ediCaption->setText(FromMenuText(caption, encoding));
+        ediCaption->setText(FromMenuText(fields.caption, encoding));
         return;
     }
+    const int row = m_editor.View().currentRow;
+    const std::size_t size = row >= 0 ? m_editor.Items().Tables().Captions[std::size_t(row)].size()
+                                      : fields.caption.size();
     ediCaption->setToolTip(
         QStringLiteral("Название из %L1 знаков слишком длинное для правки: показано его начало. "
                        "Оно хранится и сохраняется целиком.")
-            .arg(qulonglong(caption.size())));
-    ediCaption->setText(CutCaption(caption, encoding));
+            .arg(qulonglong(size)));
+    ediCaption->setText(CutCaption(fields.caption, encoding));
     ediCaption->setCursorPosition(0);
 }
 

@@ -17,6 +17,7 @@ namespace zorvik {
 class MenuEditor;
 class MenuHistory;
 struct EditorView;
+struct ItemFields;
 } // namespace zorvik
 
 class QAction;
@@ -56,7 +57,6 @@ public:
     // The caption field edits a caption up to this many characters long; every key makes the
     // field lay out its whole text again, which for longer texts takes long enough to be
     // felt. A longer caption is shown cut and read only, and only the indent buttons change it.
-    static constexpr std::size_t EditableCaptionLimit = 20000;
 
     // Runs FormCreate, which reads the settings, before returning. editor must outlive the
     // window.
@@ -254,9 +254,9 @@ private:
     void ChangeEncoding(zorvik::MenuEncoding encoding);
     // The fields take the keys of undo and redo for the menu.
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Fills the caption field with a caption of the menu. A caption too long to edit
-    // responsively is shown cut and read-only.
-    void ShowCaptionInField(const std::string& caption);
+    // Fills the caption field with the fields' caption; one the editor holds only in part is
+    // shown cut and read-only.
+    void ShowCaptionInField(const zorvik::ItemFields& fields);
     void ShowSiteFolder();
 
     zorvik::MenuEditor& m_editor;

@@ -1,5 +1,6 @@
 #include "MenuEditor.h"
 #include "TestFiles.h"
+#include "Win1251.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,40 @@ TEST(MenuEditorTest, BackslashesKeepTheirWritingWhileTheirTextStays)
     editor.Open(path);
     editor.Save(path);
     EXPECT_EQ(ReadBytes(path), doubled);
+}
+
+// A caption too long for its field is shown there by its beginning, without a copy of the
+// rest: nothing typed there can cut it short, and indenting takes the whole of it.
+TEST(MenuEditorTest, ACaptionLongerThanTheFieldIsShownInPart)
+{
+    TempDir dir;
+    const std::string path = dir.file("menu.js");
+    // Two-byte characters, with the limit falling inside one: the part shown stays UTF-8.
+    std::string caption = "x";
+    while (caption.size() <= ItemFields::CaptionLimit + 10)
+        caption += "\xD0\x96";
+    WriteBytes(path, "\xEF\xBB\xBF" + Line(true, "a.htm", caption));
+    MenuEditor editor;
+    editor.Open(path);
+    ASSERT_EQ(editor.Items().Format().encoding, MenuEncoding::Utf8);
+
+    const ItemFields& fields = editor.ChooseRow(0).fields;
+    EXPECT_TRUE(fields.captionCut);
+    EXPECT_EQ(fields.caption.size(), ItemFields::CaptionLimit - 1);
+    EXPECT_TRUE(caption.starts_with(fields.caption));
+
+    editor.TypeCaption(0, "x");
+    EXPECT_TRUE(editor.Items().Tables().Captions[0] == caption) << "typing cut it short";
+    editor.Indent(0);
+    EXPECT_TRUE(editor.Items().Tables().Captions[0] == Cp1251ToUtf8(IndentUnit) + caption);
+    EXPECT_TRUE(editor.View().fields.captionCut);
+
+    // The field keeps showing a removed item, and an item made from it takes all of it.
+    editor.Delete(0);
+    EXPECT_FALSE(editor.View().fields.captionCut);
+    editor.AddAbove(-1);
+    ASSERT_EQ(editor.Items().Count(), 1);
+    EXPECT_TRUE(editor.Items().Tables().Captions[0] == Cp1251ToUtf8(IndentUnit) + caption);
 }
 
 } // namespace

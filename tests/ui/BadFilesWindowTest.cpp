@@ -182,8 +182,8 @@ TEST_P(OpenBadFile, ShowsItsResultOrAMessageAndTheOldList)
         form->lbxListClick();
         const std::string& caption = c.items[p].caption;
         EXPECT_TRUE(SameText(form->ediCaption->text(),
-            caption.size() <= TForm1::EditableCaptionLimit ? FromAnsi(caption)
-                                                           : ShownCaption(caption)))
+            caption.size() <= zorvik::ItemFields::CaptionLimit ? FromAnsi(caption)
+                                                               : ShownCaption(caption)))
             << p;
         EXPECT_TRUE(SameText(form->ediLink->text(), FromAnsi(c.items[p].link))) << p;
         EXPECT_TRUE(menu->Tables().Captions[p] == c.items[p].caption)
