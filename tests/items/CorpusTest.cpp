@@ -93,6 +93,18 @@ const CorpusCase Cases[] = {
         "6\t-\tjavascript:history.back()\t返回\n"
         "7\t-\t旧.html\t旧页面\n",
         "" },
+    // Written by hand with Windows paths: lone backslashes, doubled ones and escapes.
+    { "windows-1251-paths.js", { MenuEncoding::Windows1251, false }, 6, 3, 0, Saved::AsRead,
+        "3\tdocs\\manual.pdf\tРуководство (C:\\Docs\\manual.pdf)\n",
+        "Проверено элементов: 6; ссылок на несуществующие файлы: 1; элементов без ссылки: 1.\n",
+        SomeTargetsMissing,
+        "1\t-\t\t— разделы —\n"
+        "2\t-\tindex.php\tГлавная\n"
+        "3\t*\tdocs\\manual.pdf\tРуководство (C:\\Docs\\manual.pdf)\n"
+        "4\t-\tnews/\tНовости \\ архив\n"
+        "5\t-\tprice.php\tПрайс: C:\\Прайс\\опт.xls\n"
+        "6\t-\tindex2.php\tIt's \\x41 \\n\n",
+        "" },
     { "utf-8-lf.js", { MenuEncoding::Utf8, false }, 3, 3, 0, Saved::WithCrLf, "",
         "Проверено элементов: 3; все ссылки указывают на существующие файлы.\n", AllTargetsPresent,
         "1\t-\tindex.html\tГлавная\n"
@@ -189,14 +201,19 @@ TEST_F(CorpusTest, CheckAndListReadEitherEncoding)
 
 TEST_F(CorpusTest, ConvertedMenusKeepEveryCharacterOrAreRefusedWhole)
 {
-    // Windows-1251 to UTF-8: the same characters, the mark not added.
+    // Windows-1251 to UTF-8: the same characters, the mark not added, the backslashes
+    // written as they were.
     auto tables = std::make_unique<ItemTables>();
-    int count = ReadDropdownScript(Corpus("windows-1251.js"), *tables).count;
-    ASSERT_EQ(
-        ConvertTables(*tables, count, MenuEncoding::Windows1251, MenuEncoding::Utf8), std::nullopt);
-    WriteDropdownScript(out.file("a.js"), count, *tables, { MenuEncoding::Utf8, false });
-    EXPECT_EQ(ReadBytes(out.file("a.js")),
-        MenuTextToUtf8(ReadBytes(Corpus("windows-1251.js")), MenuEncoding::Windows1251));
+    int count = 0;
+    for (const char* file : { "windows-1251.js", "windows-1251-paths.js" }) {
+        count = ReadDropdownScript(Corpus(file), *tables).count;
+        ASSERT_EQ(ConvertTables(*tables, count, MenuEncoding::Windows1251, MenuEncoding::Utf8),
+            std::nullopt);
+        WriteDropdownScript(out.file("a.js"), count, *tables, { MenuEncoding::Utf8, false });
+        EXPECT_EQ(ReadBytes(out.file("a.js")),
+            MenuTextToUtf8(ReadBytes(Corpus(file)), MenuEncoding::Windows1251))
+            << file;
+    }
 
     // And a UTF-8 menu that Windows-1251 can hold, back: it reads as Windows-1251 then.
     count = ReadDropdownScript(Corpus("utf-8-lf.js"), *tables).count;
