@@ -17,6 +17,20 @@ constexpr int Steps = 1000;
 
 } // namespace
 
+std::unique_ptr<QProgressDialog> ShowProgressDialog(
+    QWidget* parent, const QString& label, int maximum)
+{
+    auto dialog
+        = std::make_unique<QProgressDialog>(label, QStringLiteral("Отмена"), 0, maximum, parent);
+    dialog->setWindowTitle(ErrorDisplay::ApplicationTitle());
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(0);
+    dialog->show();
+    return dialog;
+}
+
 ReadProgressDialog::ReadProgressDialog(QWidget* parent, const QString& fileName, qint64 showAfter)
     : m_parent(parent)
     , m_fileName(fileName)
@@ -32,14 +46,8 @@ bool ReadProgressDialog::Report(std::uint64_t bytesRead, std::uint64_t fileSize)
     if (!m_dialog && m_elapsed.elapsed() >= m_showAfter) {
         const QString name = ErrorDisplay::ShortenedInTheMiddle(
             QFileInfo(m_fileName).fileName(), ErrorDisplay::MaxShownPath);
-        m_dialog = std::make_unique<QProgressDialog>(QStringLiteral("Чтение файла «%1»…").arg(name),
-            QStringLiteral("Отмена"), 0, Steps, m_parent);
-        m_dialog->setWindowTitle(ErrorDisplay::ApplicationTitle());
-        m_dialog->setWindowModality(Qt::ApplicationModal);
-        m_dialog->setAutoClose(false);
-        m_dialog->setAutoReset(false);
-        m_dialog->setMinimumDuration(0);
-        m_dialog->show();
+        m_dialog
+            = ShowProgressDialog(m_parent, QStringLiteral("Чтение файла «%1»…").arg(name), Steps);
     }
     if (m_dialog) {
         const std::uint64_t size = std::max<std::uint64_t>(fileSize, 1);

@@ -11,6 +11,11 @@ class QWidget;
 
 namespace zorvik::ui {
 
+// A modal progress dialog of this program, shown at once, with Cancel; it stays when the
+// bar is full, for its owner to close.
+std::unique_ptr<QProgressDialog> ShowProgressDialog(
+    QWidget* parent, const QString& label, int maximum);
+
 // The progress of a file's read, told by the reader's callback. A read that has taken
 // ShowAfter or longer shows a dialog with the file's name, a bar and Cancel, which stops the
 // read; until then it stays out of sight, as a short read should. Every call lets the window

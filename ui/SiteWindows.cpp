@@ -7,6 +7,7 @@
 #include "Menu.h"
 #include "MenuEditor.h"
 #include "PathText.h"
+#include "ReadProgress.h"
 #include "SitePreview.h"
 #include "TextEncoding.h"
 #include "Unit1.h"
@@ -63,16 +64,8 @@ public:
         // Painting every page of ten thousand would cost more than titling it.
         if (m_dialog && m_sinceShown.isValid() && m_sinceShown.elapsed() < 50 && done < total)
             return !m_dialog->wasCanceled();
-        if (!m_dialog && m_elapsed.elapsed() >= m_showAfter) {
-            m_dialog = std::make_unique<QProgressDialog>(
-                QStringLiteral("Поиск страниц сайта…"), QStringLiteral("Отмена"), 0, 0, m_parent);
-            m_dialog->setWindowTitle(ErrorDisplay::ApplicationTitle());
-            m_dialog->setWindowModality(Qt::ApplicationModal);
-            m_dialog->setAutoClose(false);
-            m_dialog->setAutoReset(false);
-            m_dialog->setMinimumDuration(0);
-            m_dialog->show();
-        }
+        if (!m_dialog && m_elapsed.elapsed() >= m_showAfter)
+            m_dialog = ShowProgressDialog(m_parent, QStringLiteral("Поиск страниц сайта…"), 0);
         if (!m_dialog)
             return true;
         m_sinceShown.start();
