@@ -1,6 +1,7 @@
 #include "BenchFiles.h"
 
 #include "DropdownScript.h"
+#include "LineReader.h"
 #include "SafeSave.h"
 #include "Win1251.h"
 
@@ -138,6 +139,16 @@ std::string ReadAll(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+std::string AsRead(const std::string& path)
+{
+    std::string bytes;
+    zorvik::LineReader reader(path);
+    std::string_view line;
+    while (reader.ReadLine(line))
+        bytes.append(line).append("\r\n");
+    return bytes;
 }
 
 } // namespace benchfiles

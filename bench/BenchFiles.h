@@ -40,4 +40,7 @@ bool StartSaveRun(int argc, char** argv, const char* folderName, const char* cou
 
 std::string ReadAll(const std::filesystem::path& path);
 
+// The file as the program reads it: its lines, each given back its CR LF.
+std::string AsRead(const std::string& path);
+
 } // namespace benchfiles

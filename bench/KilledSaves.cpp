@@ -8,7 +8,6 @@
 //   bench_killsave FOLDER [KILLS [WAY]]     default 300 kills, WAY as benchfiles::SaveRun's
 #include "BenchFiles.h"
 #include "DropdownScript.h"
-#include "LineReader.h"
 #include "SafeSave.h"
 
 #include <chrono>
@@ -25,17 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// The file as the program reads it, each line given back its CR LF.
-std::string AsRead(const std::string& path)
-{
-    std::string bytes;
-    zorvik::LineReader reader(path);
-    std::string_view line;
-    while (reader.ReadLine(line))
-        bytes.append(line).append("\r\n");
-    return bytes;
-}
 
 int CountOurFiles(const fs::path& folder)
 {
@@ -93,7 +81,7 @@ int main(int argc, char** argv)
         failed += !WIFSIGNALED(status);
         const std::string bytes = benchfiles::ReadAll(target);
         torn += bytes != menus[0] && bytes != menus[1];
-        const std::string read = AsRead(target);
+        const std::string read = benchfiles::AsRead(target);
         readNeither += read != menus[0] && read != menus[1];
         const int ours = CountOurFiles(site);
         leftFile += ours > 0;

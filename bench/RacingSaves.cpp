@@ -8,7 +8,6 @@
 //   bench_racesave FOLDER [ROUNDS [WAY]]     default 500 rounds, WAY as benchfiles::SaveRun's
 #include "BenchFiles.h"
 #include "DropdownScript.h"
-#include "LineReader.h"
 #include "SafeSave.h"
 
 #include <chrono>
@@ -18,21 +17,6 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace {
-
-// The file as the program reads it: its lines, each given back its CR LF.
-std::string AsRead(const std::string& path)
-{
-    std::string bytes;
-    zorvik::LineReader reader(path);
-    std::string_view line;
-    while (reader.ReadLine(line))
-        bytes.append(line).append("\r\n");
-    return bytes;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -79,7 +63,7 @@ int main(int argc, char** argv)
                 }
             }
             try {
-                const std::string bytes = AsRead(target);
+                const std::string bytes = benchfiles::AsRead(target);
                 ++reads;
                 mixed += bytes != menus[0] && bytes != menus[1];
             } catch (...) {
