@@ -2,6 +2,7 @@
 
 #include "FileHandle.h"
 #include "IoError.h"
+#include "SafeSave.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -242,9 +243,7 @@ void KeptMenus::Remove(const KeptMenu& menu)
 
 void KeptMenus::RemoveSame(std::span<const std::string_view> text)
 {
-    std::size_t size = 0;
-    for (const std::string_view piece : text)
-        size += piece.size();
+    const std::size_t size = SizeOf(text);
     const auto same = [&](std::string_view bytes) {
         if (bytes.size() != size)
             return false;

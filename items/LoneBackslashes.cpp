@@ -63,29 +63,32 @@ bool AloneIsSafe(std::string_view text, std::size_t at)
 } // namespace
 
 template <class Texts>
-auto LoneBackslashes::Find(Texts& texts, std::uint64_t hash, std::size_t size)
+auto LoneBackslashes::Place(Texts& texts, std::uint64_t hash, std::size_t size)
 {
-    const auto at = std::lower_bound(texts.begin(), texts.end(), std::pair(hash, size),
+    return std::lower_bound(texts.begin(), texts.end(), std::pair(hash, size),
         [](const Text& t, const std::pair<std::uint64_t, std::size_t>& key) {
             return std::tie(t.hash, t.size) < std::tie(key.first, key.second);
         });
+}
+
+template <class Texts>
+auto LoneBackslashes::Find(Texts& texts, std::uint64_t hash, std::size_t size)
+{
+    const auto at = Place(texts, hash, size);
     return at != texts.end() && at->hash == hash && at->size == size ? at : texts.end();
 }
 
 void LoneBackslashes::Add(Text text)
 {
-    if (const auto at = Find(m_texts, text.hash, text.size); at != m_texts.end()) {
-        if (at->mixed || text.mixed || at->alone != text.alone) {
-            at->mixed = true;
-            at->alone.clear();
-        }
+    const auto at = Place(m_texts, text.hash, text.size);
+    if (at == m_texts.end() || at->hash != text.hash || at->size != text.size) {
+        m_texts.insert(at, std::move(text));
         return;
     }
-    const auto at
-        = std::upper_bound(m_texts.begin(), m_texts.end(), text, [](const Text& a, const Text& b) {
-              return std::tie(a.hash, a.size) < std::tie(b.hash, b.size);
-          });
-    m_texts.insert(at, std::move(text));
+    if (at->mixed || text.mixed || at->alone != text.alone) {
+        at->mixed = true;
+        at->alone.clear();
+    }
 }
 
 void LoneBackslashes::Note(std::string_view text, Ordinals alone)

@@ -43,6 +43,8 @@ private:
         Ordinals alone;
         bool operator==(const Text&) const = default;
     };
+    // Where a text of that hash and size stands or would stand.
+    template <class Texts> static auto Place(Texts& texts, std::uint64_t hash, std::size_t size);
     // The text of that hash and size, or the end.
     template <class Texts> static auto Find(Texts& texts, std::uint64_t hash, std::size_t size);
     void Add(Text text);

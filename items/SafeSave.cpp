@@ -127,14 +127,6 @@ int WriteAll(int fd, std::span<const std::string_view> pieces, off_t offset)
     return 0;
 }
 
-std::size_t SizeOf(std::span<const std::string_view> pieces)
-{
-    std::size_t size = 0;
-    for (const std::string_view piece : pieces)
-        size += piece.size();
-    return size;
-}
-
 // Wakes a thread waiting for a lock when its time is up; the handler does nothing, the wait
 // ends with EINTR. A real-time signal, which neither the C library nor Qt uses.
 int WakeSignal()
@@ -1052,6 +1044,14 @@ FileHandle OpenSavedBytes(const std::string& folder, FileHandle file)
 void UseNamedTemporariesOnly(bool on)
 {
     g_namedTemporariesOnly = on;
+}
+
+std::size_t SizeOf(std::span<const std::string_view> pieces)
+{
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces)
+        size += piece.size();
+    return size;
 }
 
 void SafeSave(const std::string& path, std::string_view content, LinksFollowed links)

@@ -38,6 +38,9 @@ void SafeSave(const std::string& path, std::string_view content,
 void SafeSave(const std::string& path, std::span<const std::string_view> content,
     LinksFollowed links = LinksFollowed::AsTheKernelWould);
 
+// The bytes of content given as pieces.
+std::size_t SizeOf(std::span<const std::string_view> pieces);
+
 // For tests and benchmarks: the saves that follow use a named temporary file, as they do on
 // a file system that makes no unnamed ones.
 void UseNamedTemporariesOnly(bool on);
