@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,144 @@ TEST(MenuEditorTest, ACaptionLongerThanTheFieldIsShownInPart)
     editor.AddAbove(-1);
     ASSERT_EQ(editor.Items().Count(), 1);
     EXPECT_TRUE(editor.Items().Tables().Captions[0] == Cp1251ToUtf8(IndentUnit) + caption);
+}
+
+// The promise of a file written by hand: whatever the window does that leaves a text as it
+// was read, the save writes its backslashes as they were read, and a text the user types has
+// them doubled. Random menus of lone, doubled and escaping backslashes go through random
+// moves, drags, deletions undone, round trips through UTF-8, indents taken back, texts typed
+// and typed back, and new texts typed; after each step the save must be the model's bytes.
+// The seed is fixed so that a failure repeats; ZORVIK_SEED=n runs another.
+TEST(MenuEditorTest, BackslashesReadAreSavedAsReadThroughRandomEditing)
+{
+    const char* given = std::getenv("ZORVIK_SEED");
+    const unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : 20261217u;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto below = [&](std::size_t n) { return std::size_t(random() % n); };
+
+    // A text as the file holds it: no quote, tag or item word, and no backslash alone at the
+    // end or before x or u, which a save doubles by design.
+    const std::string plain = "abcdXYZ09:.-_ \xC0\xE1\xE2\xFF\xA8";
+    const auto rawText = [&](const std::string& head) {
+        std::string raw = head;
+        for (std::size_t k = 0, n = below(8); k < n; ++k) {
+            switch (below(5)) {
+            case 0:
+                raw += "\\\\";
+                break;
+            case 1:
+                raw += "\\'";
+                break;
+            case 2:
+                raw += '\\';
+                raw += plain[below(plain.size())];
+                break;
+            default:
+                raw += plain[below(plain.size())];
+            }
+        }
+        return raw;
+    };
+    struct Item {
+        std::string link, caption;
+    };
+    std::vector<Item> model;
+    int selected = 0;
+    const auto bytes = [&] {
+        std::string out;
+        for (std::size_t p = 0; p < model.size(); ++p)
+            out += Line(int(p) + 1 == selected, model[p].link, model[p].caption);
+        return out;
+    };
+    const auto typed = [](const std::string& text) {
+        std::string raw;
+        for (const char c : text) {
+            if (c == '\\' || c == '\'')
+                raw += '\\';
+            raw += c;
+        }
+        return raw;
+    };
+
+    TempDir dir;
+    const std::string path = dir.file("menu.js");
+    for (int round = 0; round < 5; ++round) {
+        model.clear();
+        for (int p = 0; p < 12; ++p)
+            model.push_back(
+                { rawText("p" + std::to_string(p) + "/"), rawText("i" + std::to_string(p) + " ") });
+        selected = int(below(13));
+        WriteBytes(path, bytes());
+        MenuEditor editor;
+        editor.Open(path);
+        for (int step = 0; step < 60; ++step) {
+            const int count = int(model.size());
+            const int row = int(below(std::size_t(count)));
+            const std::string caption
+                = Cp1251ToUtf8(editor.Items().Tables().Captions[std::size_t(row)]);
+            std::string what;
+            switch (below(7)) {
+            case 0:
+                what = "move down";
+                editor.MoveDown(row);
+                if (row + 1 < count) {
+                    std::swap(model[std::size_t(row)], model[std::size_t(row) + 1]);
+                    selected = selected == row + 1 ? row + 2
+                        : selected == row + 2      ? row + 1
+                                                   : selected;
+                }
+                break;
+            case 1: {
+                what = "drag";
+                const int to = int(below(std::size_t(count)));
+                editor.Drag(row, to);
+                const Item item = model[std::size_t(row)];
+                model.erase(model.begin() + row);
+                model.insert(model.begin() + to, item);
+                if (selected == row + 1)
+                    selected = to + 1;
+                else if (row + 1 < selected && selected <= to + 1)
+                    --selected;
+                else if (to + 1 <= selected && selected < row + 1)
+                    ++selected;
+                break;
+            }
+            case 2:
+                what = "delete undone";
+                editor.Delete(row);
+                editor.Undo();
+                break;
+            case 3:
+                what = "UTF-8 and back";
+                editor.ChangeEncoding(MenuEncoding::Utf8);
+                editor.ChangeEncoding(MenuEncoding::Windows1251);
+                break;
+            case 4:
+                what = "indent undone";
+                editor.ChooseRow(row);
+                editor.Indent(row);
+                editor.Undo();
+                break;
+            case 5:
+                what = "typed and typed back";
+                editor.ChooseRow(row);
+                editor.TypeCaption(row, caption + "x");
+                editor.TypeCaption(row, caption);
+                break;
+            default: {
+                what = "a new text typed";
+                const std::string text = "t" + std::to_string(round * 100 + step) + " C:\\users";
+                editor.ChooseRow(row);
+                editor.TypeCaption(row, text);
+                model[std::size_t(row)].caption = typed(text);
+            }
+            }
+            editor.Save(path);
+            ASSERT_EQ(ReadBytes(path), bytes())
+                << "round " << round << ", step " << step << ": " << what << " of row " << row;
+        }
+    }
 }
 
 } // namespace
