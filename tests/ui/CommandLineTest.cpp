@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -282,6 +283,24 @@ ProcessRun RunWithoutDisplay(const QStringList& arguments, bool display = false)
     return run;
 }
 
+// A run of the executable without a display and what it must answer.
+struct CommandRun {
+    QStringList arguments;
+    int exitCode;
+    QString out, err;
+};
+
+void ExpectRuns(std::span<const CommandRun> cases)
+{
+    for (const auto& c : cases) {
+        const ProcessRun run = RunWithoutDisplay(c.arguments);
+        const std::string name = c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(run.exitCode, c.exitCode) << name << "\n" << run.err.toStdString();
+        EXPECT_EQ(run.out, c.out) << name;
+        EXPECT_EQ(run.err, c.err) << name;
+    }
+}
+
 TEST(ExecutableTest, HelpAndVersionAnswerWithoutADisplayInRussian)
 {
     const ProcessRun help = RunWithoutDisplay({ QStringLiteral("--help") });
@@ -368,11 +387,7 @@ TEST(ExecutableTest, CheckAndListAnswerWithoutADisplay)
         ::close(fd);
     }
 
-    const struct {
-        QStringList arguments;
-        int exitCode;
-        QString out, err;
-    } cases[] = {
+    const CommandRun cases[] = {
         { { u"--check"_s, dir + u"/good.js"_s, u"--site"_s, site }, 0, u""_s,
             u"Проверено элементов: 1; все ссылки указывают на существующие файлы.\n"_s },
         { { u"--site"_s, site, u"--check"_s, dir + u"/broken.js"_s }, 1, u"2\told.htm\tСтарое\n"_s,
@@ -399,13 +414,7 @@ TEST(ExecutableTest, CheckAndListAnswerWithoutADisplay)
         { { u"--list"_s, dir + u"/\x1b[2J.js"_s }, 2, u""_s,
             dir + u"/\\x1b[2J.js: File not found.\n"_s },
     };
-    for (const auto& c : cases) {
-        const ProcessRun run = RunWithoutDisplay(c.arguments);
-        const std::string name = c.arguments.join(u' ').toStdString();
-        EXPECT_EQ(run.exitCode, c.exitCode) << name << "\n" << run.err.toStdString();
-        EXPECT_EQ(run.out, c.out) << name;
-        EXPECT_EQ(run.err, c.err) << name;
-    }
+    ExpectRuns(cases);
 
     // Names that are no UTF-8 reach the file system as the bytes they are.
     const std::string bytes = TextToPath(dir);
@@ -464,11 +473,7 @@ TEST(ExecutableTest, UnlistedAndImportAnswerWithoutADisplay)
     const QString site = dir + QStringLiteral("/site");
     const QString page = dir + QStringLiteral("/page.htm");
 
-    const struct {
-        QStringList arguments;
-        int exitCode;
-        QString out, err;
-    } cases[] = {
+    const CommandRun cases[] = {
         { { u"--unlisted"_s, dir + u"/menu.js"_s, u"--site"_s, site }, 1,
             u"news/a\\tb.htm\tНовости и\n"_s, u"Страниц сайта вне меню: 1.\n"_s },
         { { u"--unlisted"_s, dir + u"/gone.js"_s, u"--site"_s, site }, 2, u""_s,
@@ -484,13 +489,7 @@ TEST(ExecutableTest, UnlistedAndImportAnswerWithoutADisplay)
         { { u"--import"_s, page, u"--unlisted"_s, dir + u"/menu.js"_s }, 2, u""_s,
             u"zorvik: --unlisted и --import не задаются вместе.\n"_s },
     };
-    for (const auto& c : cases) {
-        const ProcessRun run = RunWithoutDisplay(c.arguments);
-        const std::string name = c.arguments.join(u' ').toStdString();
-        EXPECT_EQ(run.exitCode, c.exitCode) << name << "\n" << run.err.toStdString();
-        EXPECT_EQ(run.out, c.out) << name;
-        EXPECT_EQ(run.err, c.err) << name;
-    }
+    ExpectRuns(cases);
 }
 
 } // namespace
