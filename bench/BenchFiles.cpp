@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -139,6 +140,16 @@ std::string ReadAll(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+const zorvik::ItemTables& FilledMenu()
+{
+    static const auto tables = [] {
+        auto t = std::make_unique<zorvik::ItemTables>();
+        FillMenu(*t);
+        return t;
+    }();
+    return *tables;
 }
 
 std::string AsRead(const std::string& path)

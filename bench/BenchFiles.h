@@ -13,6 +13,8 @@ inline constexpr int ItemCount = 1000;
 // A full menu of ItemCount items as a real site has them: Russian captions, some indented
 // one or two steps, links into a few folders, one item pre-selected.
 void FillMenu(zorvik::ItemTables& tables);
+// The ordinary menu of FillMenu, made once.
+const zorvik::ItemTables& FilledMenu();
 
 // The script of that menu, exactly as WriteDropdownScript writes it.
 std::string MenuScript(const zorvik::ItemTables& tables);

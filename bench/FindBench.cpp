@@ -12,22 +12,12 @@
 
 namespace {
 
-const zorvik::ItemTables& Menu()
-{
-    static const auto tables = [] {
-        auto t = std::make_unique<zorvik::ItemTables>();
-        benchfiles::FillMenu(*t);
-        return t;
-    }();
-    return *tables;
-}
-
 void BM_FindItems(benchmark::State& state)
 {
     std::size_t found = 0;
     for (auto _ : state) {
-        found = zorvik::FindItems(
-            Menu(), benchfiles::ItemCount, zorvik::MenuEncoding::Windows1251, "ДОСТАВКА")
+        found = zorvik::FindItems(benchfiles::FilledMenu(), benchfiles::ItemCount,
+            zorvik::MenuEncoding::Windows1251, "ДОСТАВКА")
                     .size();
         benchmark::DoNotOptimize(found);
     }
@@ -41,8 +31,10 @@ void BM_BareFind(benchmark::State& state)
     for (auto _ : state) {
         int found = 0;
         for (int p = 0; p < benchfiles::ItemCount; ++p)
-            found += Menu().Captions[std::size_t(p)].find(word) != std::string::npos
-                || Menu().Links[std::size_t(p) + 1].find(word) != std::string::npos;
+            found
+                += benchfiles::FilledMenu().Captions[std::size_t(p)].find(word) != std::string::npos
+                || benchfiles::FilledMenu().Links[std::size_t(p) + 1].find(word)
+                    != std::string::npos;
         benchmark::DoNotOptimize(found);
     }
 }

@@ -23,23 +23,13 @@ namespace fs = std::filesystem;
 
 fs::path g_site;
 
-const zorvik::ItemTables& Menu()
-{
-    static const auto tables = [] {
-        auto t = std::make_unique<zorvik::ItemTables>();
-        benchfiles::FillMenu(*t);
-        return t;
-    }();
-    return *tables;
-}
-
 void MakeSite()
 {
     fs::remove_all(g_site);
     for (int n = 1; n <= benchfiles::ItemCount; ++n) {
         if (n % 10 == 0)
             continue;
-        const fs::path target = g_site / zorvik::Cp1251ToUtf8(Menu().Links[n]);
+        const fs::path target = g_site / zorvik::Cp1251ToUtf8(benchfiles::FilledMenu().Links[n]);
         fs::create_directories(target.parent_path());
         std::ofstream(target) << "<html></html>\n";
     }
@@ -50,7 +40,8 @@ void BM_CheckAllLinks(benchmark::State& state)
     const std::string site = g_site.string();
     std::size_t missing = 0;
     for (auto _ : state) {
-        missing = zorvik::CheckAllLinks(Menu(), benchfiles::ItemCount, site).missing.size();
+        missing = zorvik::CheckAllLinks(benchfiles::FilledMenu(), benchfiles::ItemCount, site)
+                      .missing.size();
         benchmark::DoNotOptimize(missing);
     }
     // Checked rather than reported: one CSV holds every row, and a counter that only this
@@ -65,7 +56,7 @@ void BM_BareStat(benchmark::State& state)
 {
     std::vector<std::string> paths;
     for (int n = 1; n <= benchfiles::ItemCount; ++n)
-        paths.push_back((g_site / Menu().Links[n]).string());
+        paths.push_back((g_site / benchfiles::FilledMenu().Links[n]).string());
     for (auto _ : state) {
         int found = 0;
         for (const std::string& path : paths) {

@@ -23,16 +23,6 @@ namespace {
 
 std::filesystem::path g_folder;
 
-const zorvik::ItemTables& Menu()
-{
-    static const auto tables = [] {
-        auto t = std::make_unique<zorvik::ItemTables>();
-        benchfiles::FillMenu(*t);
-        return t;
-    }();
-    return *tables;
-}
-
 [[noreturn]] void Fail(const char* what)
 {
     throw std::system_error(errno, std::generic_category(), what);
@@ -75,7 +65,7 @@ void BM_SafeSave(benchmark::State& state)
 {
     const std::string path = (g_folder / "safe.js").string();
     for (auto _ : state)
-        zorvik::WriteDropdownScript(path, benchfiles::ItemCount, Menu());
+        zorvik::WriteDropdownScript(path, benchfiles::ItemCount, benchfiles::FilledMenu());
     state.SetBytesProcessed(
         state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
@@ -83,7 +73,7 @@ void BM_SafeSave(benchmark::State& state)
 void BM_PlainWrite(benchmark::State& state)
 {
     const std::string path = (g_folder / "plain.js").string();
-    const std::string bytes = benchfiles::MenuScript(Menu());
+    const std::string bytes = benchfiles::MenuScript(benchfiles::FilledMenu());
     for (auto _ : state)
         PlainWrite(path, bytes);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
@@ -92,7 +82,7 @@ void BM_PlainWrite(benchmark::State& state)
 void BM_BareSafeSave(benchmark::State& state)
 {
     const std::string path = (g_folder / "bare.js").string();
-    const std::string bytes = benchfiles::MenuScript(Menu());
+    const std::string bytes = benchfiles::MenuScript(benchfiles::FilledMenu());
     for (auto _ : state)
         BareSafeSave(g_folder.string(), path, bytes);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
