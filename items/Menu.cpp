@@ -1,5 +1,6 @@
 #include "Menu.h"
 
+#include "SafeSave.h"
 #include "Win1251.h"
 
 #include <algorithm>
@@ -197,7 +198,12 @@ ScriptReadResult Menu::Read(const std::string& path, const ReadProgress& progres
 
 void Menu::Write(const std::string& path) const
 {
-    WriteDropdownScript(path, m_count, *m_tables, m_format);
+    SafeSave(path, Pieces().Pieces());
+}
+
+ScriptPieces Menu::Pieces() const
+{
+    return ScriptPieces(*m_tables, m_count, m_format);
 }
 
 std::string Menu::Text() const

@@ -101,6 +101,8 @@ public:
     void Write(const std::string& path) const;
     // The bytes Write would write.
     std::string Text() const;
+    // The same bytes as pieces, most of them the menu's own texts: valid while it is unchanged.
+    ScriptPieces Pieces() const;
     // The encoding the tables' texts are in and that Write writes, as read or as converted.
     const ScriptFormat& Format() const { return m_format; }
 

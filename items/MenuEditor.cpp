@@ -430,7 +430,7 @@ void MenuEditor::Save(const std::string& path)
     std::string file = Absolute(path);
     // Of the menu's own texts: with a caption of hundreds of megabytes, a copy of the whole
     // text would double what the window holds.
-    const ScriptPieces text(m_menu.Tables(), m_menu.Count(), m_menu.Format());
+    const ScriptPieces text = m_menu.Pieces();
     SafeSave(path, text.Pieces());
     m_fileName = std::move(file);
     m_saved = FingerprintNow();
