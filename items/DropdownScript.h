@@ -60,6 +60,11 @@ std::string DropdownScriptText(
 class ScriptPieces {
 public:
     ScriptPieces(const ItemTables& tables, int count, const ScriptFormat& format = {});
+    // A copy would point at the other's pieces; a move keeps them where they are.
+    ScriptPieces(const ScriptPieces&) = delete;
+    ScriptPieces& operator=(const ScriptPieces&) = delete;
+    ScriptPieces(ScriptPieces&&) = default;
+    ScriptPieces& operator=(ScriptPieces&&) = default;
 
     std::span<const std::string_view> Pieces() const { return m_pieces; }
 
