@@ -45,15 +45,19 @@ bool Contains(std::string_view text, std::string_view piece)
 
 // A plain loop: find_first_of looks each character up in the set through memchr, which the
 // address sanitizer intercepts, call by call.
-ZORVIK_NOT_TRACED bool HasLineBreakByte(const std::string& text)
+// A text holds a line end or a 1A byte only as the escape that stood for it: none of the
+// line's own ends and marks gets into a text.
+ZORVIK_NOT_TRACED bool HasLineBreakByte(const std::string& text, std::string_view input)
 {
     for (const char c : text)
-        if (c == '\r' || c == '\n' || c == '\x1A')
+        if ((c == '\r' && !Contains(input, "\\r")) || (c == '\n' && !Contains(input, "\\n"))
+            || (c == '\x1A' && !Contains(input, "\\x1a")))
             return true;
     return false;
 }
 
-ZORVIK_NOT_TRACED void CheckTables(const ItemTables& t, const ScriptReadResult& r)
+ZORVIK_NOT_TRACED void CheckTables(
+    const ItemTables& t, const ScriptReadResult& r, std::string_view input)
 {
     if (r.count < 0 || r.count > MaxItems)
         Fail("count outside 0..MaxItems");
@@ -71,42 +75,38 @@ ZORVIK_NOT_TRACED void CheckTables(const ItemTables& t, const ScriptReadResult& 
         if (!captions[p].empty() || !links[p + 1].empty())
             Fail("slot beyond the count written");
     for (int p = 0; p < r.count; ++p)
-        if (HasLineBreakByte(captions[p]) || HasLineBreakByte(links[p + 1]))
+        if (HasLineBreakByte(captions[p], input) || HasLineBreakByte(links[p + 1], input))
             Fail("a line end or 1A byte got into a text");
 }
 
-// Writes the tables as the writer does and reads them back. The count always survives;
-// a text survives unless it holds what the reader takes as a delimiter.
+// Writes the tables as the writer does and reads them back. The count and the mark always
+// survive; a text survives unless it holds a reference the reader takes as what it stands
+// for, or a caption the tag that ends it.
 ZORVIK_NOT_TRACED void CheckRoundTrip(const ItemTables& t, int count)
 {
     std::string written;
-    int expectedSelected = 0;
     for (int n = 1; n <= count; ++n) {
         written += ScriptLine(t, n);
         written += "\r\n";
-        const std::string& caption = t.Captions[n - 1];
-        const std::string& link = t.Links[n];
-        if (n == t.SelectedNo || Contains(caption, "selected") || Contains(link, "selected"))
-            expectedSelected = n;
     }
     static ItemTables back_;
     ItemTables* back = &back_;
     const ScriptReadResult r = ParseDropdownScript(written, *back);
     if (r.count != count || r.leftOut != 0)
         Fail("written menu reads back with another count");
-    if (back->SelectedNo != expectedSelected)
+    if (back->SelectedNo != t.SelectedNo)
         Fail("written menu reads back with another mark");
-    bool allPlain = expectedSelected == t.SelectedNo;
+    bool allPlain = true;
     for (int n = 1; n <= count; ++n) {
         const std::string& caption = t.Captions[n - 1];
         const std::string& link = t.Links[n];
-        const bool linkIsPlain
-            = link.find_first_of("\">") == std::string::npos && !Contains(link, "</");
+        const bool linkIsPlain = !Contains(link, "&quot;") && !Contains(link, "&gt;")
+            && !Contains(link, "s&#101;lected");
         if (linkIsPlain && back->Links[n] != link)
             Fail("link changed by a write and read");
-        const bool captionIsPlain = !Contains(caption, "</") && !ContainsQuotEntity(caption)
-            && caption.find('>') == std::string::npos;
-        if (linkIsPlain && captionIsPlain && back->Captions[n - 1] != caption)
+        const bool captionIsPlain = !Contains(caption, "</option>") && !ContainsQuotEntity(caption)
+            && !Contains(caption, "s&#101;lected");
+        if (captionIsPlain && back->Captions[n - 1] != caption)
             Fail("caption changed by a write and read");
         allPlain = allPlain && linkIsPlain && captionIsPlain;
     }
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static ItemTables parsed_;
     ItemTables* parsed = &parsed_;
     const ScriptReadResult r = ParseDropdownScript(bytes, *parsed);
-    CheckTables(*parsed, r);
+    CheckTables(*parsed, r, bytes);
     // Writing the menu and reading it back costs more than the reading under test, so it
     // runs on one input in eight, picked by the input's own bytes so that a failure repeats.
     // (The file target compares every saved menu with its text.)

@@ -1,6 +1,7 @@
 #include "ClipboardText.h"
 
 #include "DropdownScript.h"
+#include "HtmlPages.h"
 
 #include <algorithm>
 #include <memory>
@@ -59,7 +60,7 @@ std::string ItemsAsText(
     for (const int row : rows) {
         if (row < 0 || row >= MaxItems)
             continue;
-        text += MenuTextToUtf8(ScriptLine(tables, row + 1), encoding);
+        text += MenuTextToUtf8(ScriptLine(tables, row + 1, encoding), encoding);
         text += '\n';
     }
     return text;
@@ -75,12 +76,14 @@ std::vector<ClipItem> ItemsFromText(std::string_view utf8)
     for (const std::string_view line : lines) {
         if (Blank(line))
             continue;
+        // Text from another program is text, not markup: a "<script>" line must show as it
+        // reads, as an imported page's text does. The link is written safely as it stands.
         const std::size_t tab = line.find('\t');
         if (tab == std::string_view::npos)
-            items.push_back({ std::string(line), {}, false });
+            items.push_back({ CaptionFromText(line), {}, false });
         else
             items.push_back(
-                { std::string(line.substr(0, tab)), std::string(line.substr(tab + 1)), false });
+                { CaptionFromText(line.substr(0, tab)), std::string(line.substr(tab + 1)), false });
     }
     return items;
 }

@@ -25,7 +25,8 @@ std::string ItemsAsText(
 
 // The items a text names. A text with any script line of an item ("<option") gives the items
 // of those lines and passes over every other line, as a read of a file does; otherwise each
-// line that is not blank is one item: "caption TAB link", or a caption alone with no link.
+// line that is not blank is one item: "caption TAB link", or a caption alone with no link,
+// whose caption is text ("&", "<" and ">" go in as entities) and whose link is as it stands.
 // A CR before a line's LF is no part of it.
 std::vector<ClipItem> ItemsFromText(std::string_view utf8);
 

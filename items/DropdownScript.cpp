@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <span>
 #include <type_traits>
 
 namespace zorvik {
@@ -19,10 +20,11 @@ constexpr std::string_view SelectedPiece = "selected ";
 constexpr std::string_view ValuePiece = "value=\"";
 constexpr std::string_view LineEnd = "</option>');";
 
-// Undoes exactly the two escapes a save writes (\' and \\); any other backslash stays: a file
-// edited by hand may hold a lone backslash (a Windows path in a caption, say), and that text
-// must come back as the author wrote it. Which backslashes stood alone is noted, so that a
-// save can write them so again. Takes the text in pieces, as a long line comes.
+// Undoes exactly the escapes a save writes (\' \\ \r \n, and \x with two small hexadecimal
+// digits for the other control characters); any other backslash stays: a file edited by hand
+// may hold a lone backslash (a Windows path in a caption, say), and that text must come back
+// as the author wrote it. Which backslashes stood alone is noted, so that a save can write
+// them so again. Takes the text in pieces, as a long line comes.
 class Unescaper {
 public:
     explicit Unescaper(std::string& out)
@@ -33,32 +35,46 @@ public:
     void Put(std::string_view text)
     {
         std::size_t from = 0;
-        // The backslash goes only before the two characters it escapes, and an escaped
-        // backslash is not looked at again.
-        if (m_backslash && !text.empty()) {
-            m_backslash = false;
-            from = Escape(text[0]) ? 1 : 0;
+        // An escape begun at the end of the pieces before, told from the start of this one.
+        if (!m_pending.empty()) {
+            const std::size_t had = m_pending.size();
+            std::string joint = m_pending + std::string(text.substr(0, Longest - had));
+            const std::size_t used = Escape(joint, false);
+            if (used == 0) {
+                m_pending = std::move(joint);
+                return;
+            }
+            m_pending.clear();
+            // A backslash that escaped nothing: what followed it is looked at again.
+            if (used < had) {
+                Put(std::string_view(joint).substr(used, had - used));
+                Put(text);
+                return;
+            }
+            from = used - had;
         }
         while (from < text.size()) {
             const std::size_t at = text.find('\\', from);
             m_out.append(text.substr(from, at - from));
             if (at == std::string_view::npos)
                 return;
-            if (at + 1 == text.size()) {
-                m_backslash = true;
+            const std::size_t used = Escape(text.substr(at), false);
+            if (used == 0) {
+                m_pending = text.substr(at);
                 return;
             }
-            from = at + (Escape(text[at + 1]) ? 2 : 1);
+            from = at + used;
         }
     }
 
     void Finish()
     {
-        // One at the very end is doubled on saving: alone, it would escape the quote or the
-        // tag that closes the text.
-        if (m_backslash)
-            Backslash(false);
-        m_backslash = false;
+        while (!m_pending.empty()) {
+            const std::string pending = std::move(m_pending);
+            m_pending.clear();
+            const std::size_t used = Escape(pending, true);
+            Put(std::string_view(pending).substr(used));
+        }
     }
 
     // Whether the text held a backslash, and which of them stood alone.
@@ -66,14 +82,47 @@ public:
     LoneBackslashes::Ordinals alone;
 
 private:
-    // A backslash read before next: true when the two are one escape.
-    bool Escape(char next)
+    // The longest escape undone, \x and two digits.
+    static constexpr std::size_t Longest = 4;
+
+    // Takes the backslash at the start of text with what it escapes, and tells how many bytes
+    // that was; 0 when more of the text is needed to tell, unless last.
+    std::size_t Escape(std::string_view text, bool last)
     {
-        if (next == '\'')
-            m_out.push_back(next);
-        else
-            Backslash(next != '\\');
-        return next == '\'' || next == '\\';
+        if (text.size() < 2) {
+            if (!last)
+                return 0;
+            // One at the very end is doubled on saving: alone, it would escape the quote or
+            // the tag that closes the text.
+            Backslash(false);
+            return 1;
+        }
+        switch (text[1]) {
+        case '\'':
+            m_out.push_back('\'');
+            return 2;
+        case '\\':
+            Backslash(false);
+            return 2;
+        case 'r':
+            m_out.push_back('\r');
+            return 2;
+        case 'n':
+            m_out.push_back('\n');
+            return 2;
+        case 'x':
+            if (text.size() < Longest && !last)
+                return 0;
+            if (const auto value = HexEscapeValue(text.substr(2, 2))) {
+                m_out.push_back(static_cast<char>(*value));
+                return Longest;
+            }
+            break;
+        default:
+            break;
+        }
+        Backslash(true);
+        return 1;
     }
 
     void Backslash(bool lone)
@@ -91,84 +140,136 @@ private:
     std::string& m_out;
     // Backslashes put out so far.
     std::uint32_t m_count = 0;
-    // The text so far ended in a backslash whose meaning the next character tells.
-    bool m_backslash = false;
+    // The end of the text so far from a backslash whose meaning what follows tells.
+    std::string m_pending;
 };
 
-constexpr std::string_view QuotEntity = "&quot;";
+// The character references a save writes, or a hand-written file may hold where the reader
+// has always undone them: a reference whose character would otherwise end the text or mark it.
+struct Reference {
+    std::string_view written;
+    std::string_view meant;
+    // In any mix of letter case, as the reader has always taken &quot; in a caption.
+    bool anyCase = false;
+    // Only after an 's': the 'e' of "selected".
+    bool afterS = false;
+};
 
-bool IsQuotEntity(std::string_view text)
-{
-    if (text.size() < QuotEntity.size())
-        return false;
-    for (std::size_t k = 0; k < QuotEntity.size(); ++k) {
-        char c = text[k];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != QuotEntity[k])
-            return false;
-    }
-    return true;
-}
+constexpr Reference CaptionReferences[] = {
+    { "&quot;", "\"", true, false },
+    { "&#101;lected", "elected", false, true },
+};
+constexpr Reference LinkReferences[] = {
+    { "&quot;", "\"", false, false },
+    { "&gt;", ">", false, false },
+    { "&#101;lected", "elected", false, true },
+};
+constexpr std::size_t LongestReference = 12;
 
-// Replaces every "&quot;", in any mix of letter case, by a double quote, and hands the text
-// on. Takes the text in pieces, as a long line comes.
-class QuotEntities {
+// Replaces the references of a text by what they stand for and hands the text on. Takes the
+// text in pieces, as a long line comes.
+class References {
 public:
-    explicit QuotEntities(Unescaper& next)
+    References(Unescaper& next, std::span<const Reference> references)
         : m_next(next)
+        , m_references(references)
     {
     }
 
     void Put(std::string_view text)
     {
-        std::size_t from = 0;
-        // An entity begun in the pieces before: completed from this one, or the "&" stands
+        // A reference begun in the pieces before: completed from this one, or the "&" stands
         // and what followed it is looked at again.
-        while (!m_carry.empty()) {
-            const std::size_t take
-                = std::min(QuotEntity.size() - m_carry.size(), text.size() - from);
-            m_carry.append(text.substr(from, take));
-            from += take;
-            if (m_carry.size() < QuotEntity.size())
+        if (!m_carry.empty()) {
+            const std::string carried = std::move(m_carry);
+            m_carry.clear();
+            const std::string joint = carried + std::string(text.substr(0, LongestReference));
+            const Match match = At(joint);
+            if (match.reference) {
+                Emit(match.reference->meant);
+                text.remove_prefix(match.reference->written.size() - carried.size());
+            } else if (match.partial && joint.size() == carried.size() + text.size()) {
+                m_carry = joint;
                 return;
-            if (IsQuotEntity(m_carry)) {
-                m_next.Put("\"");
-                m_carry.clear();
-                break;
+            } else {
+                Emit("&");
+                Put(std::string_view(carried).substr(1));
             }
-            m_next.Put("&");
-            const std::string rest = m_carry.substr(1);
-            const std::size_t amp = rest.find('&');
-            m_next.Put(std::string_view(rest).substr(0, amp));
-            m_carry = amp == std::string::npos ? std::string() : rest.substr(amp);
         }
+        std::size_t from = 0;
         while (from < text.size()) {
             const std::size_t at = text.find('&', from);
-            m_next.Put(text.substr(from, at - from));
+            Emit(text.substr(from, at - from));
             if (at == std::string_view::npos)
                 return;
-            if (text.size() - at < QuotEntity.size()) {
+            const Match match = At(text.substr(at));
+            if (match.reference) {
+                Emit(match.reference->meant);
+                from = at + match.reference->written.size();
+            } else if (match.partial) {
                 m_carry = text.substr(at);
                 return;
+            } else {
+                Emit("&");
+                from = at + 1;
             }
-            const bool entity = IsQuotEntity(text.substr(at));
-            m_next.Put(entity ? "\"" : "&");
-            from = at + (entity ? QuotEntity.size() : 1);
         }
     }
 
     void Finish()
     {
-        m_next.Put(m_carry);
-        m_carry.clear();
+        while (!m_carry.empty()) {
+            const std::string carried = std::move(m_carry);
+            m_carry.clear();
+            Emit("&");
+            Put(std::string_view(carried).substr(1));
+        }
         m_next.Finish();
     }
 
 private:
+    struct Match {
+        const Reference* reference = nullptr;
+        // The text ends inside what may be a reference.
+        bool partial = false;
+    };
+
+    Match At(std::string_view text) const
+    {
+        Match match;
+        for (const Reference& reference : m_references) {
+            if (reference.afterS && m_last != 's')
+                continue;
+            const std::size_t size = std::min(text.size(), reference.written.size());
+            bool same = true;
+            for (std::size_t k = 0; k < size && same; ++k) {
+                char c = text[k];
+                if (reference.anyCase && c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c - 'A' + 'a');
+                same = c == reference.written[k];
+            }
+            if (!same)
+                continue;
+            if (size == reference.written.size())
+                return { &reference, false };
+            match.partial = true;
+        }
+        return match;
+    }
+
+    void Emit(std::string_view text)
+    {
+        if (text.empty())
+            return;
+        m_next.Put(text);
+        m_last = text.back();
+    }
+
     Unescaper& m_next;
-    // The end of the text so far from an "&" that may begin an entity, shorter than one.
+    std::span<const Reference> m_references;
+    // The end of the text so far from an "&" that may begin a reference, shorter than one.
     std::string m_carry;
+    char m_last = 0;
 };
 
 // The first place where pattern starts in a line that comes in pieces.
@@ -290,6 +391,8 @@ public:
             m_quote.Look(piece, m_size, *m_value.found + ValuePiece.size(), last);
         m_gt.Look(piece, m_size, 0, last);
         m_close.Look(piece, m_size, 0, last);
+        if (m_gt.found)
+            m_closeOption.Look(piece, m_size, *m_gt.found + 1, last);
         m_starts.Look(piece);
         m_size += piece.size();
     }
@@ -304,11 +407,17 @@ public:
         if (m_value.found)
             line.link
                 = Stretch { *m_value.found + ValuePiece.size(), m_quote.found.value_or(m_size) };
-        // The caption runs to the first "</" of the line; none before the ">" leaves it empty.
+        // The caption runs to the "</option>" after it, so that a caption may hold markup of
+        // its own ("<b>bold</b> tail"); a line without one ends it at its first "</", and none
+        // of those after the ">" leaves it empty.
         if (m_gt.found) {
             const std::size_t start = *m_gt.found + 1;
-            line.caption = Stretch { start,
-                m_close.found && *m_close.found > *m_gt.found ? *m_close.found : start };
+            std::size_t end = start;
+            if (m_closeOption.found)
+                end = *m_closeOption.found;
+            else if (m_close.found && *m_close.found > *m_gt.found)
+                end = *m_close.found;
+            line.caption = Stretch { start, end };
         }
         return line;
     }
@@ -321,6 +430,7 @@ private:
     FirstPlace m_quote { "\"" };
     FirstPlace m_gt { ">" };
     FirstPlace m_close { "</" };
+    FirstPlace m_closeOption { "</option>" };
     Places m_starts { ItemStart };
 };
 
@@ -347,14 +457,14 @@ public:
     void Take(std::string_view piece, std::size_t at)
     {
         if (m_line.link)
-            m_linkOut.Put(Within(piece, at, *m_line.link));
+            m_linkIn.Put(Within(piece, at, *m_line.link));
         if (m_line.caption)
             m_captionIn.Put(Within(piece, at, *m_line.caption));
     }
 
     void Finish()
     {
-        m_linkOut.Finish();
+        m_linkIn.Finish();
         m_captionIn.Finish();
     }
 
@@ -380,7 +490,8 @@ private:
     const ItemLine& m_line;
     Unescaper m_linkOut { link };
     Unescaper m_captionOut { caption };
-    QuotEntities m_captionIn { m_captionOut };
+    References m_linkIn { m_linkOut, LinkReferences };
+    References m_captionIn { m_captionOut, CaptionReferences };
 };
 
 // Takes the script apart line by line into the tables.
@@ -482,27 +593,28 @@ std::size_t ScriptLineSize(const ItemTables& tables, int n)
 
 // Straight into out: a line built apart first would be one more copy of a caption that can
 // be hundreds of megabytes.
-void AppendScriptLine(std::string& out, const ItemTables& tables, int n)
+void AppendScriptLine(std::string& out, const ItemTables& tables, int n, MenuEncoding encoding)
 {
     out += LineStart;
     if (n == tables.SelectedNo)
         out += SelectedPiece;
     out += ValuePiece;
+    const bool utf8 = encoding == MenuEncoding::Utf8;
     const std::string& link = tables.Links[n];
-    AppendScriptText(out, link, tables.AsRead.Of(link));
+    AppendScriptText(out, link, tables.AsRead.Of(link), TextPlace::Link, utf8);
     out += "\">";
     const std::string& caption = tables.Captions[n - 1];
-    AppendScriptText(out, caption, tables.AsRead.Of(caption));
+    AppendScriptText(out, caption, tables.AsRead.Of(caption), TextPlace::Caption, utf8);
     out += LineEnd;
 }
 
 } // namespace
 
-std::string ScriptLine(const ItemTables& tables, int n)
+std::string ScriptLine(const ItemTables& tables, int n, MenuEncoding encoding)
 {
     std::string line;
     line.reserve(ScriptLineSize(tables, n));
-    AppendScriptLine(line, tables, n);
+    AppendScriptLine(line, tables, n, encoding);
     return line;
 }
 
@@ -520,7 +632,7 @@ std::string DropdownScriptText(const ItemTables& tables, int count, const Script
     if (mark)
         content += Utf8ByteOrderMark;
     for (int n = 1; n <= count; ++n) {
-        AppendScriptLine(content, tables, n);
+        AppendScriptLine(content, tables, n, format.encoding);
         content += "\r\n";
     }
     return content;
@@ -564,14 +676,16 @@ ScriptPieces::ScriptPieces(const ItemTables& tables, int count, const ScriptForm
         if (n == tables.SelectedNo)
             head += SelectedPiece;
         head += ValuePiece;
+        const bool utf8 = format.encoding == MenuEncoding::Utf8;
         for (const std::string* text : { &tables.Links[n], &tables.Captions[n - 1] }) {
+            const TextPlace place = text == &tables.Links[n] ? TextPlace::Link : TextPlace::Caption;
             // A text with something to escape is copied escaped; only a text that goes into
             // the file byte for byte can be referred to.
-            if (text->find_first_of("'\\") == std::string::npos)
+            if (WrittenAsItStands(*text, place, utf8))
                 Refer(*text);
             else
-                AppendScriptText(Own(), *text, tables.AsRead.Of(*text));
-            Own() += text == &tables.Links[n] ? std::string_view("\">") : LineEnd;
+                AppendScriptText(Own(), *text, tables.AsRead.Of(*text), place, utf8);
+            Own() += place == TextPlace::Link ? std::string_view("\">") : LineEnd;
         }
         Own() += "\r\n";
     }

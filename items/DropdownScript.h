@@ -47,8 +47,10 @@ struct ScriptReadResult {
     bool stoppedAtMark = false;
 };
 
-// One line of the script for item number n, without its line end.
-std::string ScriptLine(const ItemTables& tables, int n);
+// One line of the script for item number n, without its line end; the tables' texts are in
+// the encoding given.
+std::string ScriptLine(
+    const ItemTables& tables, int n, MenuEncoding encoding = MenuEncoding::Windows1251);
 
 // The whole script for the first count items, every line ending in CR LF.
 std::string DropdownScriptText(

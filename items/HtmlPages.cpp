@@ -630,10 +630,9 @@ ImportedMenu MenuFromSelect(const PageSelect& select, ItemTables& tables)
     for (int p = 0; p < menu.count; ++p) {
         const PageOption& option = select.options[std::size_t(p)];
         std::string caption = CaptionFromText(option.text);
-        // A link stands inside a double-quoted attribute.
-        std::string link;
-        for (const char c : option.value)
-            link += c == '"' ? std::string("&quot;") : std::string(1, c);
+        // Kept as the browser gives it: a save writes its quote as &quot;, which reads back as
+        // the quote.
+        std::string link = option.value;
         if (FirstCharacterOutsideCp1251(caption) || FirstCharacterOutsideCp1251(link))
             menu.encoding = MenuEncoding::Utf8;
         texts.emplace_back(std::move(caption), std::move(link));

@@ -1,7 +1,9 @@
 #include "LoneBackslashes.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -27,19 +29,57 @@ bool HexDigitsAt(std::string_view text, std::size_t at, std::size_t count)
         text.begin() + std::ptrdiff_t(at), text.begin() + std::ptrdiff_t(at + count), IsHexDigit);
 }
 
-// Whether a backslash at text[at] may be written alone: it must neither become one of the two
-// escapes the reader undoes nor make an escape JavaScript refuses (\x without two hexadecimal
-// digits, \u without four or without a braced code point), which stops the whole script.
-bool AloneIsSafe(std::string_view text, std::size_t at)
+} // namespace
+
+std::optional<unsigned char> HexEscapeValue(std::string_view digits)
+{
+    if (digits.size() != 2)
+        return std::nullopt;
+    int value = 0;
+    for (const char c : digits) {
+        if (c >= '0' && c <= '9')
+            value = value * 16 + (c - '0');
+        else if (c >= 'a' && c <= 'f')
+            value = value * 16 + (c - 'a' + 10);
+        else
+            return std::nullopt;
+    }
+    if (!WrittenAsHexEscape(static_cast<unsigned char>(value)))
+        return std::nullopt;
+    return static_cast<unsigned char>(value);
+}
+
+namespace {
+
+// U+2028 or U+2029 in UTF-8 at text[at]: its last byte, else 0.
+char LineSeparatorAt(std::string_view text, std::size_t at)
+{
+    if (text.size() - at < 3 || text[at] != '\xE2' || text[at + 1] != '\x80')
+        return 0;
+    return text[at + 2] == '\xA8' || text[at + 2] == '\xA9' ? text[at + 2] : 0;
+}
+
+// Whether a backslash at text[at] may be written alone: it must neither become one of the
+// escapes the reader undoes (\' \\ \r \n and the \x of a control character) nor make an escape
+// JavaScript refuses (\x without two hexadecimal digits, \u without four or without a braced code
+// point), which stops the whole script.
+bool AloneIsSafe(std::string_view text, std::size_t at, bool utf8)
 {
     if (at + 1 >= text.size())
+        return false;
+    // A character the save writes as an escape of its own would take the backslash as its
+    // own once read: "\" and "\x05" are not "\x05".
+    const auto next = static_cast<unsigned char>(text[at + 1]);
+    if (next < 0x20 || next == 0x7F || (utf8 && LineSeparatorAt(text, at + 1) != 0))
         return false;
     switch (text[at + 1]) {
     case '\'':
     case '\\':
+    case 'r':
+    case 'n':
         return false;
     case 'x':
-        return HexDigitsAt(text, at + 2, 2);
+        return HexDigitsAt(text, at + 2, 2) && !HexEscapeValue(text.substr(at + 2, 2));
     case 'u': {
         if (HexDigitsAt(text, at + 2, 4))
             return true;
@@ -122,29 +162,122 @@ void LoneBackslashes::Carry(
     Add(std::move(carried));
 }
 
-void AppendScriptText(
-    std::string& out, std::string_view text, const LoneBackslashes::Ordinals* alone)
+bool WrittenAsHexEscape(unsigned char c)
 {
+    return (c < 0x20 && c != '\r' && c != '\n') || c == 0x7F;
+}
+
+namespace {
+
+constexpr std::string_view MarkWord = "selected";
+// "selected" with its 'e' as a character reference: the browser shows the word, the reader
+// sees no mark.
+constexpr std::string_view MarkWordHidden = "s&#101;";
+
+// The bytes that may need more than themselves in the script, by where the text stands.
+struct Special {
+    explicit Special(TextPlace place, bool utf8)
+    {
+        for (int c = 0; c < 0x20; ++c)
+            table[std::size_t(c)] = true;
+        table[0x7F] = true;
+        table[std::size_t('\'')] = table[std::size_t('\\')] = table[std::size_t('s')] = true;
+        if (place == TextPlace::Link)
+            table[std::size_t('"')] = table[std::size_t('>')] = true;
+        if (utf8)
+            table[0xE2] = true;
+    }
+    bool operator()(char c) const { return table[static_cast<unsigned char>(c)]; }
+    std::array<bool, 256> table {};
+};
+
+const Special& SpecialFor(TextPlace place, bool utf8)
+{
+    static const Special specials[2][2] = {
+        { Special(TextPlace::Link, false), Special(TextPlace::Link, true) },
+        { Special(TextPlace::Caption, false), Special(TextPlace::Caption, true) },
+    };
+    return specials[place == TextPlace::Link ? 0 : 1][utf8 ? 1 : 0];
+}
+
+} // namespace
+
+bool WrittenAsItStands(std::string_view text, TextPlace place, bool utf8)
+{
+    const Special& special = SpecialFor(place, utf8);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!special(text[at]))
+            continue;
+        const char c = text[at];
+        if (c == 's' ? text.substr(at).starts_with(MarkWord)
+                     : c != '\xE2' || LineSeparatorAt(text, at) != 0)
+            return false;
+    }
+    return true;
+}
+
+void AppendScriptText(std::string& out, std::string_view text,
+    const LoneBackslashes::Ordinals* alone, TextPlace place, bool utf8)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    const Special& special = SpecialFor(place, utf8);
     std::uint32_t ordinal = 0;
     std::size_t next = 0;
     // Copied run by run: captions can be megabytes, and most hold nothing to escape.
     for (std::size_t from = 0;;) {
-        const std::size_t at = text.find_first_of("'\\", from);
+        const auto found = std::find_if(text.begin() + std::ptrdiff_t(from), text.end(),
+            [&special](char c) { return special(c); });
+        const std::size_t at = std::size_t(found - text.begin());
         out.append(text.substr(from, at - from));
-        if (at == std::string_view::npos)
+        if (at == text.size())
             return;
-        bool escape = true;
-        if (text[at] == '\\') {
+        from = at + 1;
+        const char c = text[at];
+        switch (c) {
+        case '\'':
+            out += "\\'";
+            continue;
+        case '\\': {
             const bool wasAlone = alone && next < alone->size() && (*alone)[next] == ordinal;
             if (wasAlone)
                 ++next;
             ++ordinal;
-            escape = !(wasAlone && AloneIsSafe(text, at));
+            out += wasAlone && AloneIsSafe(text, at, utf8) ? "\\" : "\\\\";
+            continue;
         }
-        if (escape)
-            out.push_back('\\');
-        out.push_back(text[at]);
-        from = at + 1;
+        case '\r':
+            out += "\\r";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '"':
+            out += "&quot;";
+            continue;
+        case '>':
+            out += "&gt;";
+            continue;
+        case 's':
+            if (text.substr(at).starts_with(MarkWord)) {
+                out += MarkWordHidden;
+                ++from;
+            } else {
+                out += c;
+            }
+            continue;
+        case '\xE2':
+            if (const char last = LineSeparatorAt(text, at)) {
+                out += last == '\xA8' ? "\\u2028" : "\\u2029";
+                from += 2;
+            } else {
+                out += c;
+            }
+            continue;
+        default:
+            out += "\\x";
+            out += Hex[static_cast<unsigned char>(c) >> 4];
+            out += Hex[static_cast<unsigned char>(c) & 15];
+        }
     }
 }
 

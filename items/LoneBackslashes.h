@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,10 +54,31 @@ private:
     std::vector<Text> m_texts;
 };
 
-// Appends text as it stands inside the menu's single-quoted JavaScript strings: an apostrophe
-// and a backslash escaped, except the backslashes given as alone (LoneBackslashes::Of), which
-// stay alone where the escape they make is one JavaScript takes.
-void AppendScriptText(
-    std::string& out, std::string_view text, const LoneBackslashes::Ordinals* alone = nullptr);
+// Where a text stands in its item's line: the link inside the double-quoted value, the caption
+// between the tags.
+enum class TextPlace { Link, Caption };
+
+// Appends text as it stands inside the menu's single-quoted JavaScript strings, in a form the
+// browser shows as the text and the reader reads back as the text:
+// - an apostrophe and a backslash escaped, except the backslashes given as alone
+//   (LoneBackslashes::Of), which stay alone where the escape they make is one JavaScript takes;
+// - CR and LF as \r and \n, every other control character as \x and two small hexadecimal
+//   digits, and in UTF-8 U+2028 and U+2029 as \u2028 and \u2029: raw, each of them ends
+//   the string for some browser and the whole menu with it;
+// - the word "selected" as s&#101;lected, which only the mark of the pre-selected item may
+//   spell out for the reader;
+// - in a link, '"' and '>' as &quot; and &gt;, which would end the value or begin the caption.
+void AppendScriptText(std::string& out, std::string_view text,
+    const LoneBackslashes::Ordinals* alone = nullptr, TextPlace place = TextPlace::Caption,
+    bool utf8 = false);
+
+// Whether AppendScriptText would put text into the script unchanged.
+bool WrittenAsItStands(std::string_view text, TextPlace place, bool utf8);
+
+// The control characters the script writes as \x and two hexadecimal digits.
+bool WrittenAsHexEscape(unsigned char c);
+// The character that \x and these two digits stand for, when they are exactly what the script
+// writes for it (small letters, a control character); else none.
+std::optional<unsigned char> HexEscapeValue(std::string_view digits);
 
 } // namespace zorvik

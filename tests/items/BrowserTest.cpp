@@ -1,7 +1,9 @@
 // Loads a written menu into a real browser, the way a site's page uses it, and reads back
 // what the browser made of it.
+#include "ClipboardText.h"
 #include "DropdownScript.h"
 #include "HtmlEntities.h"
+#include "HtmlPages.h"
 #include "SitePreview.h"
 #include "TestFiles.h"
 #include "Win1251.h"
@@ -175,6 +177,55 @@ TEST(Browser, ShowsAUtf8MenuAndItsEntitiesAsTheEditorDoes)
                 << items[p].first;
         }
     }
+}
+
+// Texts that imports and pastes bring every day, line breaks, markup and quotes among them:
+// the browser loads every option with its value as it was, and none of the text runs.
+TEST(Browser, HostileImportsAndPastesLoadWithEveryOptionAndRunNothing)
+{
+    if (!OnPath("chromium"))
+        GTEST_SKIP() << "chromium not found (Debian package chromium)";
+    testfiles::TempDir dir;
+    testfiles::WriteBytes(dir.file("site.html"),
+        "<meta charset=utf-8><select>"
+        "<option value=\"b&#10;c\">b&#13;c</option>"
+        "<option value=\"x&#x2028;y\">a&#8233;b &#27;[31m</option>"
+        "<option value='q\"&gt;<img src=x onerror=ran(1)>'>&lt;script&gt;ran(2)&lt;/script&gt;"
+        "</option>"
+        "<option value=\"it's\\\">selected</option></select>");
+    const std::vector<PageSelect> selects = ReadPageSelects(dir.file("site.html"));
+    ASSERT_EQ(selects.size(), 1u);
+    ItemTables t;
+    const ImportedMenu imported = MenuFromSelect(selects[0], t);
+    ASSERT_EQ(imported.encoding, MenuEncoding::Utf8);
+    int count = imported.count;
+    // Two pastes: plain lines, then a line of a menu's own script.
+    for (const std::string_view pasted :
+        { "<script>ran(3)</script>\tx.htm\nCR\rinside\tq\"><img src=x onerror=ran(4)>\n",
+            "document.writeln('<option>\\u2028</option>');\n" })
+        for (const ClipItem& item : ItemsFromText(pasted)) {
+            t.Captions[std::size_t(count)] = item.caption;
+            t.Links[std::size_t(++count)] = item.link;
+        }
+    ASSERT_EQ(count, 7);
+    WriteDropdownScript(dir.file("menu.js"), count, t, { MenuEncoding::Utf8, false });
+    std::string page = Page("");
+    page.replace(page.find("<select"), 0, "<script>function ran(n) { window.ranBy = n; }</script>");
+    page.replace(page.find("const out"), 0, "lines.push('ran=' + (window.ranBy || 0));\n");
+    testfiles::WriteBytes(dir.file("page.html"), page);
+
+    const std::vector<std::string> lines = ShownMenu(dir);
+    ASSERT_EQ(lines.size(), std::size_t(count) + 3);
+    EXPECT_EQ(lines[0], "count=7");
+    EXPECT_EQ(lines.back(), "ran=0");
+    for (int p = 0; p < count; ++p) {
+        const std::string& line = lines[std::size_t(p) + 2];
+        EXPECT_EQ(PercentDecode(line.substr(0, line.find(' '))), t.Links[std::size_t(p) + 1]) << p;
+    }
+    // The texts as the browser shows them: entities decoded, white space run together.
+    EXPECT_EQ(PercentDecode(lines[4].substr(lines[4].find(' ') + 1)), "<script>ran(2)</script>");
+    EXPECT_EQ(PercentDecode(lines[5].substr(lines[5].find(' ') + 1)), "selected");
+    EXPECT_EQ(PercentDecode(lines[6].substr(lines[6].find(' ') + 1)), "<script>ran(3)</script>");
 }
 
 // The preview page, as the window writes it, loads the menu into its drop-down: the browser

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <random>
 #include <utility>
 
 using namespace zorvik;
@@ -164,6 +167,11 @@ TEST_F(ScriptFile, BackslashesAreWrittenBackAsTheyWereRead)
         { "EscapesJavaScriptRefusesAreDoubled", R"(C:\users \x4g \u12 \u{} \u{110000} \u{12)",
             R"(C:\\users \\x4g \\u12 \\u{} \\u{110000} \\u{12)" },
         { "AnApostropheNeverStandsAlone", "it's", R"(it\'s)" },
+        // Alone before a character written as an escape, it would make that escape its own.
+        { "AloneBeforeAControlCharacterIsDoubled",
+            "a\\\x05"
+            "b",
+            R"(a\\\x05b)" },
     };
     const auto line = [](const std::string& text) {
         return "document.writeln('<option value=\"" + text + "\">" + text + "</option>');\r\n";
@@ -206,6 +214,158 @@ TEST_F(ScriptFile, BackslashesFollowTheTextNotItsPlace)
     t.Captions[1] = "C:\\dir";
     EXPECT_EQ(DropdownScriptText(t, 2), line(R"(C:\dir)") + line(R"(C:\dir)"))
         << "changed back, or made equal to the text read";
+}
+
+// What a browser or the reader would take otherwise is written in a form both take as the
+// text itself. Each case is one item as the menu holds it and its line as a save writes it.
+TEST_F(ScriptFile, TextsThatWouldBreakTheScriptOrItsReadingAreWrittenSafely)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        MenuEncoding encoding;
+        std::string caption, link;
+        std::string written;
+        // What the reader gives back, where it is not the text itself.
+        std::optional<std::string> readCaption, readLink;
+    } cases[] = {
+        { "LineBreaks", MenuEncoding::Windows1251, "b\nc\rd", "x\r\ny", R"(value="x\r\ny">b\nc\rd)",
+            {}, {} },
+        { "ControlCharacters", MenuEncoding::Windows1251, "\x1b[31m\t\x7f\x01 \x1f"s + '\0', "",
+            R"(value="">\x1b[31m\x09\x7f\x01 \x1f\x00)", {}, {} },
+        { "LineSeparatorsInUtf8", MenuEncoding::Utf8, "a\u2028b\u2029c", "\u2028",
+            R"(value="\u2028">a\u2028b\u2029c)",
+            // The reader cannot tell a UTF-8 menu from a Windows-1251 one before its end, so
+            // these two stay as written; the page shows the same, and a save writes the same.
+            R"(a\u2028b\u2029c)", R"(\u2028)" },
+        { "TheSameBytesAreLettersInWindows1251", MenuEncoding::Windows1251, "\xE2\x80\xA8",
+            "\xE2\x80\xA9", "value=\"\xE2\x80\xA9\">\xE2\x80\xA8", {}, {} },
+        { "QuoteAndGreaterThanInALink", MenuEncoding::Windows1251, R"("q" > x)", R"(a>b".htm)",
+            R"(value="a&gt;b&quot;.htm">"q" > x)", {}, {} },
+        { "MarkupInACaption", MenuEncoding::Windows1251, "<b>bold</b> tail </i", "a.htm",
+            R"(value="a.htm"><b>bold</b> tail </i)", {}, {} },
+        { "TheWordSelected", MenuEncoding::Windows1251, "unselected selectedselected",
+            "selected.htm",
+            R"(value="s&#101;lected.htm">uns&#101;lected s&#101;lecteds&#101;lected)", {}, {} },
+        { "ReferencesAsTyped", MenuEncoding::Windows1251, "&amp; &gt; s&#101;", "&amp;&lt;",
+            R"(value="&amp;&lt;">&amp; &gt; s&#101;)", {}, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ItemTables t = Make({ { c.caption, c.link }, { "plain", "p.htm" } }, 2);
+        const std::string bytes = DropdownScriptText(t, 2, { c.encoding, false });
+        EXPECT_EQ(bytes,
+            "document.writeln('<option " + c.written
+                + "</option>');\r\ndocument.writeln('<option selected "
+                  "value=\"p.htm\">plain</option>');\r\n");
+        ItemTables back;
+        ASSERT_EQ(ParseDropdownScript(bytes, back).count, 2);
+        EXPECT_EQ(back.Captions[0], c.readCaption.value_or(c.caption));
+        EXPECT_EQ(back.Links[1], c.readLink.value_or(c.link));
+        EXPECT_EQ(back.SelectedNo, 2);
+        EXPECT_EQ(DropdownScriptText(back, 2, { c.encoding, false }), bytes);
+    }
+}
+
+// Files the reader has always read keep their reading: a caption ends at its "</option>",
+// or at the first "</" of a line without one; an escape or a reference a save would not
+// write stays as it stands.
+TEST_F(ScriptFile, TheReaderUndoesOnlyWhatASaveWrites)
+{
+    const struct {
+        const char* name;
+        std::string line;
+        std::string caption, link;
+    } cases[] = {
+        { "CaptionUpToItsCloseTag", R"(<option value="a">x </b> y</option></option>)", "x </b> y",
+            "a" },
+        { "NoCloseTagEndsAtTheFirst", R"(<option value="a">x </b> y</OPTION>)", "x ", "a" },
+        { "CloseTagBeforeTheCaption", R"(<option value="a</b">x</option>)", "x", "a</b" },
+        { "EscapesWrittenOtherwiseStay", R"(<option value="\x0a\x1B\x41">\t\u000a</option>)",
+            R"(\t\u000a)", R"(\x0a\x1B\x41)" },
+        { "WrittenEscapesAreUndone", R"(<option value="\r\x00">\n\x7f</option>)", "\n\x7f",
+            std::string("\r\0", 2) },
+        { "ReferencesInALink", R"(<option value="&quot;&gt;&QUOT;&lt;&amp;">c</option>)", "c",
+            R"(">&QUOT;&lt;&amp;)" },
+        { "ReferencesInACaption", R"(<option value="">&QuOt;&gt;x&#101;lected</option>)",
+            "\"&gt;x&#101;lected", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemTables t;
+        ASSERT_EQ(ParseDropdownScript(c.line, t).count, 1);
+        EXPECT_EQ(t.Captions[0], c.caption);
+        EXPECT_EQ(t.Links[1], c.link);
+    }
+}
+
+// Whatever its texts hold, a menu written and read back is the same menu, and written again
+// the same bytes. The texts are drawn from what import, paste and typing bring: quotes,
+// markup, references, backslashes, the mark's word, line breaks and control characters,
+// Cyrillic. ZORVIK_SEED repeats another run.
+TEST_F(ScriptFile, RandomTextsReadBackAsTheyWereWritten)
+{
+    using namespace std::string_literals;
+    const char* seedText = std::getenv("ZORVIK_SEED");
+    const unsigned seed = seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20261218u;
+    std::mt19937 random(seed);
+    const std::vector<std::string> common = { "\"", "'", "<", ">", "&", "&amp;", "&lt;b&gt;", "\\",
+        "\\\\", "\\n", "\\x1b", "\n", "\r", "\r\n", "\t", "\x1b", "\x7f", "\0"s, "selected", "s",
+        "elected", "</b>", "<b>", "</", "option", "<option", "value=\"", " ", "a", ".htm",
+        "</option", "&#101;", "\xA0 " };
+    const std::vector<std::string> cp1251 = { "\xCD\xEE\xE2\xEE\xF1\xF2\xE8", "\xB8", "\xAB" };
+    const std::vector<std::string> utf8 = { "Новости", "ё", "«", "☕" };
+    for (int round = 0; round < 400; ++round) {
+        const MenuEncoding encoding = round % 2 ? MenuEncoding::Utf8 : MenuEncoding::Windows1251;
+        const auto& own = encoding == MenuEncoding::Utf8 ? utf8 : cp1251;
+        const auto text = [&] {
+            std::string out;
+            for (int n = int(random() % 9); n > 0; --n) {
+                const std::size_t pick = random() % (common.size() + own.size());
+                out += pick < common.size() ? common[pick] : own[pick - common.size()];
+            }
+            return out;
+        };
+        const int count = 1 + int(random() % 5);
+        ItemTables t;
+        for (int p = 0; p < count; ++p) {
+            t.Captions[std::size_t(p)] = text();
+            t.Links[std::size_t(p) + 1] = text();
+        }
+        t.SelectedNo = int(random() % std::uint32_t(count + 1));
+        // The references a save writes are read as what they stand for, whoever wrote them.
+        const auto spelledOut = [](std::string& s, std::string_view reference, char meant) {
+            for (std::size_t at; (at = s.find(reference)) != std::string::npos;)
+                s.replace(at, reference.size(), 1, meant);
+        };
+        for (int p = 0; p < count; ++p) {
+            std::string& caption = t.Captions[std::size_t(p)];
+            std::string& link = t.Links[std::size_t(p) + 1];
+            for (std::string* s : { &caption, &link }) {
+                spelledOut(*s, "&quot;", '"');
+                spelledOut(*s, "s&#101;", 's');
+            }
+            spelledOut(link, "&gt;", '>');
+            // Nor can a caption hold the tag that ends it, for the browser as for the reader.
+            for (std::size_t at; (at = caption.find("</option>")) != std::string::npos;)
+                caption.erase(at, 2);
+        }
+        const ScriptFormat format { encoding, false };
+        const std::string bytes = DropdownScriptText(t, count, format);
+        ItemTables back;
+        ASSERT_EQ(ParseDropdownScript(bytes, back).count, count)
+            << "seed " << seed << ": " << bytes;
+        EXPECT_EQ(back.SelectedNo, t.SelectedNo) << "seed " << seed << ": " << bytes;
+        for (int p = 0; p < count; ++p) {
+            EXPECT_EQ(back.Captions[std::size_t(p)], t.Captions[std::size_t(p)])
+                << "seed " << seed << ": " << bytes;
+            EXPECT_EQ(back.Links[std::size_t(p) + 1], t.Links[std::size_t(p) + 1])
+                << "seed " << seed << ": " << bytes;
+        }
+        EXPECT_EQ(DropdownScriptText(back, count, format), bytes) << "seed " << seed;
+        if (HasFailure())
+            return;
+    }
 }
 
 struct ReadCase {
@@ -440,7 +600,8 @@ TEST_F(ScriptFile, LongLinesReadAsTheSameBytesInMemory)
     // reader looks for is put across the boundary between two pieces, split at every place,
     // in the link, in the caption and ahead of both.
     const std::string_view parts[] = { "option", "<option", "op\rtion", "selected", "value=\"",
-        "\"", ">", "</", "&quot;", "&QuOt;", "&&quot;", "\\'", "\\\\", "\\x", "\r\r" };
+        "\"", ">", "</", "&quot;", "&QuOt;", "&&quot;", "\\'", "\\\\", "\\x", "\r\r", "</option>",
+        "\\n", "\\x1b", "\\x\\x1f", "\\x4", "&gt;", "&&gt;", "s&#101;lected", "&#101;lected" };
     const std::size_t block = LineReader::LongLineSize;
     std::string bytes;
     for (const std::string_view part : parts)

@@ -356,6 +356,11 @@ TEST(MenuBlock, PastedTextGivesItemsByItsKind)
             { { "One", "one.htm", "" }, { "Two", "two.htm\tmore", "" }, { "Three", "", "" } } },
         { "PlainLines", "One\r\n\xC2\xA0 \xC2\xA0 Two\r\nThree",
             { { "One", "", "" }, { "\xC2\xA0 \xC2\xA0 Two", "", "" }, { "Three", "", "" } } },
+        // Text from another program is text: its markup shows as it reads, and a quote in a
+        // link stays a quote for the save to write safely.
+        { "TextIsNoMarkup", "<script>alert(1)</script>\nTom & \"Jerry\"\ta\"b.htm>\nCR\rinside",
+            { { "&lt;script&gt;alert(1)&lt;/script&gt;", "", "" },
+                { "Tom &amp; \"Jerry\"", "a\"b.htm>", "" }, { "CR\rinside", "", "" } } },
         { "Nothing", "\n \n", {} },
     };
     for (const Case& c : cases) {

@@ -340,7 +340,7 @@ TEST(PageImport, SelectsOptionsGroupsAndMarks)
         { "\u00A0 \u00A0 2023 &amp; 2024", "a?x=1&y=2" },
         { "\u00A0 \u00A0 без значения", "без значения" },
         { "Пусто", "" },
-        { "&lt;b&gt;", "q&quot;.htm" },
+        { "&lt;b&gt;", "q\".htm" },
     };
     for (std::size_t p = 0; p < expected.size(); ++p) {
         EXPECT_EQ(Cp1251ToUtf8(t.Captions[p]), expected[p].first) << p;
