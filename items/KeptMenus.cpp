@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdexcept>
@@ -28,8 +29,29 @@ constexpr std::size_t InfoLimit = 64 * 1024;
 
 std::string UntrustedMessage(const std::string& folder)
 {
-    return "Меню с несохранёнными изменениями не сохранено: папка «" + folder
+    return "папка несохранённых меню «" + folder
         + "» — символическая ссылка, чужая или открыта для записи другим пользователям.";
+}
+
+// Where a menu goes that the user's folder refused: a folder of its own that nobody else can
+// have made or may enter, under the user's runtime folder or the temporary folder.
+std::string PrivateFolder()
+{
+    std::vector<std::string> bases;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
+        bases.emplace_back(runtime);
+    if (const char* temp = std::getenv("TMPDIR"); temp && temp[0] == '/')
+        bases.emplace_back(temp);
+    bases.emplace_back("/tmp");
+    int err = 0;
+    for (const std::string& base : bases) {
+        std::string folder = base + "/zorvik-unsaved-XXXXXX";
+        // mkdtemp makes it new, 0700, under a name nobody could have taken first.
+        if (::mkdtemp(folder.data()))
+            return folder;
+        err = errno;
+    }
+    throw IoError::FromErrno(err, bases.back());
 }
 
 // The folder opened, when it is a real folder of the user's that nobody else may write;
@@ -215,9 +237,12 @@ std::vector<KeptMenu> KeptMenus::List() const
     return menus;
 }
 
-void KeptMenus::Keep(std::string_view text, const std::string& origin, int items)
+namespace {
+
+// Keeps text in the folder under a name of its own; the name's path.
+std::string KeepIn(int dir, const std::string& folder, std::string_view text,
+    const std::string& origin, int items, std::int64_t& when)
 {
-    const FileHandle dir = OpenTrustedFolder(m_folder, true);
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     // Two windows closing in the same nanosecond still differ by their process; one window
@@ -226,16 +251,65 @@ void KeptMenus::Keep(std::string_view text, const std::string& origin, int items
     char base[80];
     std::snprintf(base, sizeof base, "%012" PRIdMAX "-%09ld-%d-%u", std::intmax_t(now.tv_sec),
         long(now.tv_nsec), int(::getpid()), sequence++);
-    WriteNew(dir.get(), m_folder, base + std::string(InfoSuffix),
-        InfoText(std::int64_t(now.tv_sec), items, origin));
-    WriteNew(dir.get(), m_folder, base + std::string(MenuSuffix), text);
+    when = std::int64_t(now.tv_sec);
+    const std::string info = base + std::string(InfoSuffix);
+    WriteNew(dir, folder, info, InfoText(when, items, origin));
+    try {
+        WriteNew(dir, folder, base + std::string(MenuSuffix), text);
+    } catch (...) {
+        ::unlinkat(dir, info.c_str(), 0);
+        throw;
+    }
+    return folder + '/' + base + std::string(MenuSuffix);
+}
+
+} // namespace
+
+KeptMenu KeptMenus::Keep(std::string_view text, const std::string& origin, int items)
+{
+    KeptMenu kept { {}, origin, 0, items, {} };
+    try {
+        const FileHandle dir = OpenTrustedFolder(m_folder, true);
+        kept.path = KeepIn(dir.get(), m_folder, text, origin, items, kept.when);
+    } catch (const std::exception& refused) {
+        // Nothing the user did not save may be lost for a folder: a private one of its own.
+        // Should that fail as well, the user hears of the folder the menu belongs in.
+        const std::exception_ptr first = std::current_exception();
+        try {
+            const std::string folder = PrivateFolder();
+            try {
+                const FileHandle dir = OpenTrustedFolder(folder, false);
+                kept.path = KeepIn(dir.get(), folder, text, origin, items, kept.when);
+            } catch (...) {
+                ::rmdir(folder.c_str());
+                throw;
+            }
+        } catch (...) {
+            std::rethrow_exception(first);
+        }
+        std::string why = refused.what();
+        if (const auto* error = dynamic_cast<const IoError*>(&refused))
+            why = WithFullStop(error->what()) + " (" + error->path() + ")";
+        kept.elsewhere = "Меню с несохранёнными изменениями сохранено в «" + kept.path
+            + "», а не среди несохранённых меню: " + why;
+        return kept;
+    }
     const std::vector<KeptMenu> menus = List();
     for (std::size_t i = Limit; i < menus.size(); ++i)
         Remove(menus[i]);
+    return kept;
 }
 
 void KeptMenus::Remove(const KeptMenu& menu)
 {
+    if (!menu.elsewhere.empty()) {
+        // Its folder was made for it alone.
+        const std::string base = menu.path.substr(0, menu.path.size() - MenuSuffix.size());
+        ::unlink(menu.path.c_str());
+        ::unlink((base + std::string(InfoSuffix)).c_str());
+        ::rmdir(menu.path.substr(0, menu.path.rfind('/')).c_str());
+        return;
+    }
     const std::string base = m_folder + '/' + BaseOf(menu.path);
     ::unlink((base + std::string(MenuSuffix)).c_str());
     ::unlink((base + std::string(InfoSuffix)).c_str());

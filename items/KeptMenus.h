@@ -14,6 +14,9 @@ struct KeptMenu {
     std::string origin; // the file the menu was opened from or last saved to; empty for a new one
     std::int64_t when = 0; // when it was kept, seconds since 1970 (UTC)
     int items = 0;
+    // Why the menu is not in the user's folder of kept menus but in a private folder made for
+    // it alone (Russian, naming both); empty for one kept where they all are.
+    std::string elsewhere;
 };
 
 // The user's own folder of kept menus. Every window that closes with changes keeps its menu
@@ -38,11 +41,13 @@ public:
     std::vector<KeptMenu> List() const;
 
     // Keeps text (a whole script) as a new kept menu, then lets the oldest beyond Limit go.
-    // Throws std::runtime_error, with a message in Russian naming the folder, when the folder
-    // cannot be made or may not be trusted, or the file cannot be written.
-    void Keep(std::string_view text, const std::string& origin, int items);
+    // When the folder cannot be made or may not be trusted, or the file cannot be written
+    // there, the menu is kept all the same, in a private folder made new for it under the
+    // temporary folder, and the answer says where and why (elsewhere). Throws, with a message
+    // in Russian, only when that fails too.
+    KeptMenu Keep(std::string_view text, const std::string& origin, int items);
 
-    // Lets one kept menu go (it was restored).
+    // Lets one kept menu go (it was restored, or its keeping came to nothing).
     void Remove(const KeptMenu& menu);
     // Lets every kept menu go whose bytes are the pieces of text, one after the other (it was
     // saved after all).

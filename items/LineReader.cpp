@@ -337,4 +337,36 @@ std::string EarlyEndNote(std::uint64_t stoppedAt, std::uint64_t notRead, bool at
         + ", не прочитано: " + left + ".";
 }
 
+std::optional<std::string> ReadWholeFile(const std::string& path)
+{
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENOENT)
+        return std::nullopt;
+    if (fd < 0)
+        throw IoError::FromErrno(errno, path);
+    FileHandle file(fd);
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        throw IoError::FromErrno(errno, path);
+    if (!S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (const std::string folder = RealFolderOf(path); !folder.empty())
+        file = OpenSavedBytes(folder, std::move(file));
+    std::string bytes;
+    char block[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw IoError::FromErrno(errno, path);
+        if (n == 0)
+            return bytes;
+        bytes.append(block, std::size_t(n));
+    }
+}
+
 } // namespace zorvik

@@ -157,4 +157,8 @@ private:
 // where it stopped, how, and how many bytes were left unread. Empty when notRead is 0.
 std::string EarlyEndNote(std::uint64_t stoppedAt, std::uint64_t notRead, bool atMark);
 
+// The whole of the regular file at path as a read sees it (never half a save of ours);
+// nothing when no file, or something other than a file, stands there. Throws IoError.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
 } // namespace zorvik

@@ -1,5 +1,6 @@
 #include "MenuEditor.h"
 
+#include "LineReader.h"
 #include "SafeSave.h"
 
 #include "SitePreview.h"
@@ -7,6 +8,9 @@
 #include <algorithm>
 #include <functional>
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zorvik {
 
@@ -50,6 +54,7 @@ MenuEditor::MenuEditor(KeptMenus kept)
 {
     m_menu.AddListener(*this);
     m_saved = FingerprintNow();
+    UpdateKeptLine();
     m_history->CaptureView = [this] {
         return MenuView { m_view.currentRow, {}, m_view.selectedRows };
     };
@@ -390,6 +395,7 @@ std::string MenuEditor::LinkFieldText() const
 const EditorView& MenuEditor::New()
 {
     const Command command(*m_history);
+    KeepReplaced();
     TakeCaptionWhole();
     // A menu that is new already stays as it is: no step that takes back nothing.
     if (m_menu.Count() > 0 || !(m_menu.Format() == ScriptFormat {}))
@@ -414,11 +420,40 @@ ScriptReadResult MenuEditor::ReadWhole(const std::string& path, const ReadProgre
     return read;
 }
 
+namespace {
+
+// Whether two paths name one file.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first {
+    }, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0
+        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// A read that replaces the menu, with the menu it replaces kept first: should the read fail,
+// the menu stays, and so its copy goes again.
+template <class Read>
+ScriptReadResult ReadOverKept(KeptMenus& kept, const std::optional<KeptMenu>& replaced, Read&& read)
+{
+    try {
+        return read();
+    } catch (...) {
+        if (replaced)
+            kept.Remove(*replaced);
+        throw;
+    }
+}
+
+} // namespace
+
 ScriptReadResult MenuEditor::Open(const std::string& path, const ReadProgress& progress)
 {
     const Command command(*m_history);
     std::string file = Absolute(path);
-    ScriptReadResult read = ReadWhole(path, progress);
+    const std::optional<KeptMenu> replaced = KeepReplaced();
+    ScriptReadResult read
+        = ReadOverKept(m_kept, replaced, [&] { return ReadWhole(path, progress); });
     m_fileName = std::move(file);
     m_saved = FingerprintNow();
     return read;
@@ -428,25 +463,50 @@ void MenuEditor::Save(const std::string& path)
 {
     const Command command(*m_history);
     std::string file = Absolute(path);
+    // Another file that the save replaces keeps its bytes: the user may have chosen its name
+    // by mistake in the dialog. The menu's own file is what the user edits, and is not kept.
+    std::optional<KeptMenu> replaced;
+    if (m_fileName.empty() || !SameFile(path, m_fileName))
+        if (const std::optional<std::string> old = ReadWholeFile(path)) {
+            auto tables = std::make_unique<ItemTables>();
+            replaced = m_kept.Keep(*old, file, ParseDropdownScript(*old, *tables).count);
+        }
     // Of the menu's own texts: with a caption of hundreds of megabytes, a copy of the whole
     // text would double what the window holds.
     const ScriptPieces text = m_menu.Pieces();
-    SafeSave(path, text.Pieces());
+    try {
+        SafeSave(path, text.Pieces());
+    } catch (...) {
+        if (replaced)
+            m_kept.Remove(*replaced);
+        throw;
+    }
     m_fileName = std::move(file);
     m_saved = FingerprintNow();
     // A kept menu is safe once the same bytes are saved; one that holds another menu is still
     // the only copy of that one.
     m_kept.RemoveSame(text.Pieces());
+    if (replaced && ::access(replaced->path.c_str(), F_OK) == 0)
+        UpdateKeptLine(!replaced->elsewhere.empty() ? replaced->elsewhere
+                                                    : "Прежнее содержимое файла «" + m_fileName
+                    + "» сохранено среди несохранённых меню: Файл → Восстановить "
+                      "несохранённое.");
+    else
+        UpdateKeptLine();
 }
 
 ScriptReadResult MenuEditor::Restore(const KeptMenu& kept, const ReadProgress& progress)
 {
     const Command command(*m_history);
-    ScriptReadResult read = ReadWhole(kept.path, progress);
+    const std::optional<KeptMenu> replaced = KeepReplaced();
+    ScriptReadResult read
+        = ReadOverKept(m_kept, replaced, [&] { return ReadWhole(kept.path, progress); });
     // Back in the window, the menu is kept again at close if it is still not saved.
     m_kept.Remove(kept);
     m_fileName = kept.origin;
     m_saved.reset();
+    if (!replaced)
+        UpdateKeptLine();
     return read;
 }
 
@@ -555,6 +615,7 @@ ImportedMenu MenuEditor::Import(const PageSelect& select)
     const Command command(*m_history);
     auto tables = std::make_unique<ItemTables>();
     const ImportedMenu imported = MenuFromSelect(select, *tables);
+    KeepReplaced();
     m_menu.Replace(std::move(*tables), imported.count, ScriptFormat { imported.encoding, false });
     m_view.currentRow = -1;
     ShowWholeMenu();
@@ -576,10 +637,39 @@ const EditorView& MenuEditor::ShowWholeMenu()
     return m_view;
 }
 
-void MenuEditor::KeepIfModified()
+std::string MenuEditor::KeepIfModified()
 {
-    if (Modified())
-        m_kept.Keep(m_menu.Text(), m_fileName, m_menu.Count());
+    if (!Modified())
+        return {};
+    return m_kept.Keep(m_menu.Text(), m_fileName, m_menu.Count()).elsewhere;
+}
+
+std::optional<KeptMenu> MenuEditor::KeepReplaced()
+{
+    if (!Modified()) {
+        UpdateKeptLine();
+        return std::nullopt;
+    }
+    KeptMenu kept = m_kept.Keep(m_menu.Text(), m_fileName, m_menu.Count());
+    if (!kept.elsewhere.empty()) {
+        UpdateKeptLine(kept.elsewhere);
+        return kept;
+    }
+    const std::size_t slash = m_fileName.rfind('/');
+    const std::string name
+        = m_fileName.empty() ? std::string() : " «" + m_fileName.substr(slash + 1) + "»";
+    UpdateKeptLine("Прежнее меню" + name
+        + " с несохранёнными изменениями сохранено: Файл → Восстановить несохранённое.");
+    return kept;
+}
+
+void MenuEditor::UpdateKeptLine(std::string said)
+{
+    if (said.empty())
+        if (const std::size_t kept = m_kept.List().size(); kept > 0)
+            said = "Несохранённых меню: " + std::to_string(kept)
+                + " — Файл → Восстановить несохранённое";
+    m_view.keptLine = std::move(said);
 }
 
 // --- Helpers ---------------------------------------------------------------------------

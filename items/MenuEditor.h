@@ -75,6 +75,9 @@ struct EditorView {
     // The row whose caption the sample shows, or -1 for an empty sample.
     int sampleRow = -1;
     FieldNote note;
+    // The line under the list: how many menus are kept, or where a menu or file that was just
+    // replaced went (UTF-8); empty for nothing to say.
+    std::string keptLine;
 };
 
 // The menu being edited and every rule of editing it, without any window: the menu, its undo
@@ -192,7 +195,10 @@ public:
     }
 
     // The menu commands. Open and Restore read the whole file before the menu changes: a read
-    // that fails or is cancelled throws and leaves everything as it was.
+    // that fails or is cancelled throws and leaves everything as it was. A menu with changes
+    // nobody saved that Open, New, Restore or Import replace is kept among the kept menus
+    // first, and the kept line says so. Save keeps the bytes of another file it replaces (any
+    // but the menu's own) the same way.
     const EditorView& New();
     ScriptReadResult Open(const std::string& path, const ReadProgress& progress = {});
     void Save(const std::string& path);
@@ -217,8 +223,9 @@ public:
     // shows the pre-selected caption, or nothing. Not a step.
     const EditorView& ShowWholeMenu();
 
-    // At close: a menu with changes nobody saved is kept among the kept menus.
-    void KeepIfModified();
+    // At close: a menu with changes nobody saved is kept among the kept menus. What the user
+    // must be told of where it went, when that is not with the others (UTF-8); else empty.
+    std::string KeepIfModified();
 
 private:
     // What a save would write, told apart cheaply enough to ask after every key: a hash of each
@@ -275,6 +282,11 @@ private:
     void ShowCaptionInFields(const std::string& caption);
     void StoreCaption(int row, std::string caption);
     ScriptReadResult ReadWhole(const std::string& path, const ReadProgress& progress);
+    // The menu as it stands, kept when it has changes nobody saved: it is about to be
+    // replaced. Nothing when there was nothing to keep.
+    std::optional<KeptMenu> KeepReplaced();
+    // The kept line tells how many menus are kept, or said when there is news.
+    void UpdateKeptLine(std::string said = {});
 
     Menu m_menu;
     std::unique_ptr<MenuHistory> m_history;

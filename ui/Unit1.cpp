@@ -142,7 +142,10 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     // A menu or a settings file that cannot be written is reported, but must not keep the
     // window open for good.
-    ErrorDisplay::Guarded([this] { m_editor.KeepIfModified(); });
+    ErrorDisplay::Guarded([this] {
+        if (const std::string elsewhere = m_editor.KeepIfModified(); !elsewhere.empty())
+            ErrorDisplay::ShowInformation(Utf8Text(elsewhere));
+    });
     ErrorDisplay::Guarded([this] { FormClose(); });
     event->accept();
 }
@@ -181,6 +184,13 @@ void TForm1::Show(const zorvik::EditorView& view)
     const QString sampleText = sample >= 0 ? lbxList->ItemText(sample) : QString();
     if (cbxList->currentText() != sampleText)
         cbxList->SetText(sampleText);
+    if (const QString kept = Utf8Text(view.keptLine); kept != lblKept->text()) {
+        lblKept->setText(kept);
+        lblKept->setToolTip(kept);
+        lblKept->setVisible(!kept.isEmpty());
+        UpdateCanvasSize();
+        UpdateRestoreAction();
+    }
     UpdateTitle();
 }
 
@@ -247,10 +257,7 @@ void TForm1::UpdateEncodingActions()
 
 void TForm1::UpdateRestoreAction()
 {
-    const std::size_t kept = m_editor.Kept().List().size();
-    mnuRestore->setEnabled(kept > 0);
-    if (kept == 0)
-        lblKept->hide();
+    mnuRestore->setEnabled(!m_editor.Kept().List().empty());
 }
 
 // --- Event handlers --------------------------------------------------------------------
@@ -276,12 +283,7 @@ void TForm1::FormCreate()
     if (!note.empty())
         ErrorDisplay::ShowInformation(PathToText(zorvik::SettingsPath(programDir))
             + QStringLiteral(": ") + QString::fromStdString(note));
-    if (const std::size_t kept = m_editor.Kept().List().size(); kept > 0) {
-        lblKept->setText(
-            QStringLiteral("Несохранённых меню: %1 — Файл → Восстановить несохранённое").arg(kept));
-        lblKept->show();
-        UpdateCanvasSize();
-    }
+    Show(m_editor.View());
 }
 
 void TForm1::FormClose()
@@ -487,8 +489,8 @@ void TForm1::mnuSaveClick()
     if (!SaveDialog1.Execute())
         return;
     m_editor.Save(TextToPath(SaveDialog1.FileName));
+    Show(m_editor.View());
     UpdateRestoreAction();
-    UpdateTitle();
 }
 
 void TForm1::mnuWindows1251Click()

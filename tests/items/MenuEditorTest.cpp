@@ -1,6 +1,7 @@
 // The rules of editing a menu, without a window: what one undo step is, typing that the
 // encoding refuses, and the menus kept at close.
 #include "MenuEditor.h"
+#include "IoError.h"
 #include "KeptMenus.h"
 #include "TestFiles.h"
 #include "TextEncoding.h"
@@ -212,12 +213,16 @@ TEST_F(MenuEditorTest, EveryClosedMenuIsKeptApartPrivatelyAndTheNewestTwentyStay
     EXPECT_EQ(testfiles::ReadBytes(menus.front().path), Line("x.htm", "24"));
 }
 
-TEST_F(MenuEditorTest, AKeptMenusFolderThatMayNotBeTrustedIsRefused)
+// A folder the menus may not be kept in is passed over: the menu goes to a private folder
+// made for it alone, and the user is told where.
+TEST_F(MenuEditorTest, AKeptMenusFolderThatMayNotBeTrustedIsPassedOverForAPrivateOne)
 {
     // The folder's owner is another user, others may write it, or it is a link elsewhere.
     const std::string victim = dir.file("victim");
     testfiles::WriteBytes(victim, "root's own");
     ASSERT_EQ(::mkdir(dir.file("target").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.file("runtime").c_str(), 0700), 0);
+    const testfiles::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.file("runtime"));
     struct Case {
         const char* name;
         std::function<void(const std::string&)> make;
@@ -241,15 +246,117 @@ TEST_F(MenuEditorTest, AKeptMenusFolderThatMayNotBeTrustedIsRefused)
     for (const Case& c : cases) {
         if (std::string(c.name) == "another user's" && ::geteuid() != 0)
             continue; // only root can give a folder away
+        SCOPED_TRACE(c.name);
         const std::string folder = dir.file(std::string("kept-") + c.name);
         ASSERT_NO_FATAL_FAILURE(c.make(folder));
-        zorvik::KeptMenus kept(folder);
-        EXPECT_THROW(kept.Keep(Line("a.htm", "A"), {}, 1), std::runtime_error) << c.name;
-        EXPECT_TRUE(kept.List().empty()) << c.name;
+        MenuEditor session { zorvik::KeptMenus(folder) };
+        session.New();
+        session.AddBelow(-1);
+        const std::string said = session.KeepIfModified();
+        EXPECT_TRUE(session.Kept().List().empty());
+        const std::string kept
+            = said.substr(said.find("«") + 2, said.find("»") - said.find("«") - 2);
+        EXPECT_TRUE(kept.starts_with(dir.file("runtime/zorvik-unsaved-"))) << said;
+        EXPECT_NE(said.find(folder), std::string::npos) << said;
+        EXPECT_EQ(testfiles::ReadBytes(kept), session.Items().Text());
+        struct stat info { };
+        ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        ASSERT_EQ(::stat(kept.substr(0, kept.rfind('/')).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("target")))
         << "nothing written through the link";
     EXPECT_EQ(testfiles::ReadBytes(victim), "root's own");
+}
+
+// A menu with changes is kept at the moment something else takes its place, as it is at
+// close; the line under the list says so. Each case replaces the changed menu.
+TEST_F(MenuEditorTest, AChangedMenuIsKeptWhenAnotherReplacesIt)
+{
+    testfiles::WriteBytes(dir.file("other.js"), Line("o.htm", "Other"));
+    zorvik::PageSelect select;
+    select.options = { { "Imported", "i.htm", false, false, false } };
+    const struct {
+        const char* name;
+        std::function<void(MenuEditor&)> replace;
+    } cases[] = {
+        { "Open", [&](MenuEditor& e) { e.Open(dir.file("other.js")); } },
+        { "OpenTheSameFileAgain", [&](MenuEditor& e) { e.Open(dir.file("menu.js")); } },
+        { "New", [](MenuEditor& e) { e.New(); } },
+        { "Import", [&](MenuEditor& e) { e.Import(select); } },
+        { "Restore",
+            [&](MenuEditor& e) {
+                const auto kept = e.Kept().List();
+                ASSERT_FALSE(kept.empty());
+                e.Restore(kept.back());
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Whatever the case before left in the window is kept, or not, by this open.
+        Open(TwelveItems());
+        std::filesystem::remove_all(dir.file("kept"));
+        zorvik::KeptMenus(dir.file("kept")).Keep(Line("k.htm", "Kept before"), {}, 1);
+        Open(TwelveItems());
+        EXPECT_EQ(
+            editor.View().keptLine, "Несохранённых меню: 1 — Файл → Восстановить несохранённое");
+        editor.Delete(3);
+        const std::string changed = editor.Items().Text();
+        ASSERT_NO_FATAL_FAILURE(c.replace(editor));
+        const std::vector<zorvik::KeptMenu> kept = editor.Kept().List();
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(testfiles::ReadBytes(kept.front().path), changed);
+        EXPECT_EQ(kept.front().origin, dir.file("menu.js"));
+        EXPECT_EQ(kept.front().items, 11);
+        EXPECT_EQ(editor.View().keptLine,
+            "Прежнее меню «menu.js» с несохранёнными изменениями сохранено: Файл → "
+            "Восстановить несохранённое.");
+    }
+
+    // Nothing to keep: the menu is as it was opened, or the read fails and the menu stays.
+    Open(TwelveItems());
+    std::filesystem::remove_all(dir.file("kept"));
+    editor.Open(dir.file("other.js"));
+    EXPECT_TRUE(editor.Kept().List().empty());
+    editor.Delete(0);
+    const std::string changed = editor.Items().Text();
+    EXPECT_THROW(editor.Open(dir.file("missing.js")), zorvik::IoError);
+    EXPECT_EQ(editor.Items().Text(), changed);
+    EXPECT_TRUE(editor.Kept().List().empty()) << "the menu is still in the window";
+}
+
+// Saving under the name of another file keeps that file's bytes; the menu's own file, or a
+// name nothing has, keeps nothing.
+TEST_F(MenuEditorTest, SavingOverAnotherFileKeepsItsOldBytes)
+{
+    const std::string other = Line("x.htm", "Someone else's") + Line("y.htm", "menu");
+    testfiles::WriteBytes(dir.file("other.js"), other);
+    Open(TwelveItems());
+    editor.Delete(0);
+    editor.Save(dir.file("menu.js"));
+    EXPECT_TRUE(editor.Kept().List().empty()) << "the menu's own file";
+    editor.Save(dir.file("new.js"));
+    EXPECT_TRUE(editor.Kept().List().empty()) << "no file there";
+    ASSERT_EQ(::symlink("new.js", dir.file("link.js").c_str()), 0);
+    editor.Save(dir.file("link.js"));
+    EXPECT_TRUE(editor.Kept().List().empty()) << "the menu's own file by another name";
+
+    editor.Save(dir.file("other.js"));
+    EXPECT_EQ(testfiles::ReadBytes(dir.file("other.js")), editor.Items().Text());
+    const std::vector<zorvik::KeptMenu> kept = editor.Kept().List();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(testfiles::ReadBytes(kept[0].path), other);
+    EXPECT_EQ(kept[0].origin, dir.file("other.js"));
+    EXPECT_EQ(kept[0].items, 2);
+    EXPECT_EQ(editor.View().keptLine,
+        "Прежнее содержимое файла «" + dir.file("other.js")
+            + "» сохранено среди несохранённых меню: Файл → Восстановить несохранённое.");
+
+    // The same bytes over another file lose nothing, and keep nothing.
+    testfiles::WriteBytes(dir.file("copy.js"), editor.Items().Text());
+    editor.Save(dir.file("copy.js"));
+    EXPECT_EQ(editor.Kept().List().size(), 1u);
 }
 
 } // namespace

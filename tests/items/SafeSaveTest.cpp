@@ -741,26 +741,12 @@ TEST(SafeSave, ATornFileIsReadFromItsCopyAndPutBackFirst)
 
 // Points the user's data home, where kept copies go when a folder takes no new file, at a
 // folder of the test's while it lives.
-class DataHome {
+class DataHome : public testfiles::ScopedEnv {
 public:
     explicit DataHome(const fs::path& folder)
+        : ScopedEnv("XDG_DATA_HOME", folder.string())
     {
-        if (const char* old = std::getenv("XDG_DATA_HOME"))
-            m_old = old;
-        ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
     }
-    ~DataHome()
-    {
-        if (m_old)
-            ::setenv("XDG_DATA_HOME", m_old->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
-    DataHome(const DataHome&) = delete;
-    DataHome& operator=(const DataHome&) = delete;
-
-private:
-    std::optional<std::string> m_old;
 };
 
 // The same from the user's own folder of kept copies, where a save writing in place puts the

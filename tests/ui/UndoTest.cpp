@@ -485,8 +485,14 @@ TEST_F(UndoTest, EveryWindowClosedUnsavedKeepsItsOwnMenuToBringBack)
     EXPECT_EQ(menu->Text(), first);
     EXPECT_EQ(form->lbxList->ItemText(0), QStringLiteral("AЖ"));
     EXPECT_EQ(form->cbxList->currentText(), QStringLiteral("B"));
-    ASSERT_EQ(Kept().size(), 1u) << "back in the window, it is kept no more";
-    EXPECT_EQ(ReadFile(QString::fromStdString(Kept()[0].path)), second);
+    // Back in the window, it is kept no more; the menu it replaced is kept in its stead.
+    ASSERT_EQ(Kept().size(), 2u);
+    EXPECT_EQ(
+        ReadFile(QString::fromStdString(Kept()[0].path)), ItemLine(true, "other.htm", "other"));
+    EXPECT_EQ(ReadFile(QString::fromStdString(Kept()[1].path)), second);
+    EXPECT_EQ(form->lblKept->text(),
+        QStringLiteral("Прежнее меню с несохранёнными изменениями сохранено: Файл → "
+                       "Восстановить несохранённое."));
     // One step, as an open is.
     form->mniUndo->trigger();
     EXPECT_EQ(form->lbxList->ItemText(0), QStringLiteral("other"));
@@ -498,9 +504,11 @@ TEST_F(UndoTest, EveryWindowClosedUnsavedKeepsItsOwnMenuToBringBack)
     form->SaveDialog1.AnswerNext(saved);
     form->mnuSave->trigger();
     EXPECT_EQ(ReadFile(saved), first);
+    EXPECT_EQ(form->lblKept->text(),
+        QStringLiteral("Несохранённых меню: 2 — Файл → Восстановить несохранённое"));
     form->close();
-    ASSERT_EQ(Kept().size(), 1u) << "a saved menu keeps nothing";
-    EXPECT_EQ(ReadFile(QString::fromStdString(Kept()[0].path)), second);
+    ASSERT_EQ(Kept().size(), 2u) << "a saved menu keeps nothing";
+    EXPECT_EQ(ReadFile(QString::fromStdString(Kept()[1].path)), second);
     EXPECT_TRUE(messages.empty());
 }
 
