@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace zorvik {
 
@@ -302,7 +303,8 @@ CommandResult CommandLine::RunMenuCommand(const OutputSink& out) const
         return UnlistedCommand(bytes(m_menuArgument), site);
     case MenuCommand::Import:
         return ImportCommand(bytes(m_menuArgument),
-            m_hasSelect ? std::optional<std::string>(m_select.toStdString()) : std::nullopt);
+            m_hasSelect ? std::optional<std::string>(m_select.toStdString()) : std::nullopt,
+            ::isatty(STDOUT_FILENO) != 0);
     case MenuCommand::None:
         break;
     }

@@ -156,6 +156,12 @@ std::string ForTerminal(std::string_view text)
         } else if (code <= 0x9F) {
             // U+0080 to U+009F: the C1 controls, among them the terminal's CSI and OSC.
             escape(static_cast<unsigned char>(code));
+        } else if ((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069)) {
+            // The bidirectional embeddings, overrides and isolates: they would turn what
+            // follows them around on the screen, a name or a whole row.
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += Hex[(code >> shift) & 15];
         } else {
             out += sequence;
         }
@@ -235,7 +241,7 @@ CommandResult UnlistedCommand(const std::string& menuPath, const std::string& si
 }
 
 CommandResult ImportCommand(
-    const std::string& pagePath, const std::optional<std::string>& selectName)
+    const std::string& pagePath, const std::optional<std::string>& selectName, bool toTerminal)
 {
     try {
         const std::vector<PageSelect> selects = ReadPageSelects(pagePath);
@@ -261,6 +267,19 @@ CommandResult ImportCommand(
         const ImportedMenu menu = MenuFromSelect(*chosen, *tables);
         CommandResult result;
         result.out = DropdownScriptText(*tables, menu.count, { menu.encoding, false });
+        if (toTerminal) {
+            // To be read, not kept: each line as UTF-8 text, nothing in it for the terminal
+            // to take as a command.
+            std::string shown;
+            for (std::size_t from = 0; from < result.out.size();) {
+                const std::size_t end = result.out.find("\r\n", from);
+                shown += ForTerminal(MenuTextToUtf8(
+                             std::string_view(result.out).substr(from, end - from), menu.encoding))
+                    + "\n";
+                from = end + 2;
+            }
+            result.out = std::move(shown);
+        }
         if (menu.leftOut > 0)
             result.err = "В списке больше " + std::to_string(MaxItems) + " элементов: взяты первые "
                 + std::to_string(MaxItems) + ", не вошло " + std::to_string(menu.leftOut) + ".\n";

@@ -49,15 +49,17 @@ CommandResult UnlistedCommand(const std::string& menuPath, const std::string& si
 // The drop-down of an HTML page as a menu script on standard output, in Windows-1251 unless
 // it holds a character that needs UTF-8, lines ending in CR LF. A page with several <select>s
 // needs selectName, the name or id of one; CannotRead, with the names on standard error,
-// without it, and for a page without a <select> or one that cannot be read.
-CommandResult ImportCommand(
-    const std::string& pagePath, const std::optional<std::string>& selectName);
+// without it, and for a page without a <select> or one that cannot be read. toTerminal: the
+// output is for a person at a terminal, so each line goes out in UTF-8 as ForTerminal gives it.
+CommandResult ImportCommand(const std::string& pagePath,
+    const std::optional<std::string>& selectName, bool toTerminal = false);
 
 // UTF-8 text as a terminal should be given it: text, not commands. Every control character
 // (C0, DEL and the C1 range U+0080 to U+009F) is escaped, TAB, LF and CR as \t, \n and \r,
 // the others as \x and two hexadecimal digits (ESC as \x1b, U+009B as \x9b), so that a row
 // stays one line of its columns; so is every byte that is no part of valid UTF-8 (a file name
-// or a menu that is no UTF-8), as \x and its two digits. A backslash stays as it is. Every
+// or a menu that is no UTF-8), as \x and its two digits, and every bidirectional control
+// (U+202A to U+202E, U+2066 to U+2069) as \u and four. A backslash stays as it is. Every
 // message to the terminal goes through it: arguments, paths and texts from files alike.
 std::string ForTerminal(std::string_view text);
 

@@ -12,6 +12,7 @@
 #include "LinkReportWindow.h"
 #include "ListBox.h"
 #include "Menu.h"
+#include "MenuCommands.h"
 #include "MenuEditor.h"
 #include "MenuHistory.h"
 #include "MenuModel.h"
@@ -271,7 +272,7 @@ void TForm1::FormCreate()
     // The folder control starts where the program was started, until the settings say more.
     m_editor.SetDirectory(programDir);
     if (const std::string foreign = zorvik::ForeignSettingsNote(programDir); !foreign.empty())
-        std::fprintf(stderr, "%s\n", foreign.c_str());
+        std::fprintf(stderr, "%s\n", zorvik::ForTerminal(foreign).c_str());
     const std::string note = [&] {
         // The folder control shows where the settings led, even when they failed halfway.
         struct Shown {
@@ -295,7 +296,8 @@ void TForm1::FormClose()
         // waits, and asks nothing: the settings are just not saved.
         if (error.code() != zorvik::IoError::FileBusy)
             throw;
-        std::fprintf(stderr, "%s: %s\n", error.what(), error.path().c_str());
+        std::fprintf(stderr, "%s: %s\n", zorvik::ForTerminal(error.what()).c_str(),
+            zorvik::ForTerminal(error.path()).c_str());
     }
 }
 

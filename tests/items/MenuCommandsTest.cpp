@@ -128,8 +128,10 @@ TEST(ForTerminalTest, EscapesControlsAndWhatIsNoUtf8)
     const struct {
         std::string_view text, shown;
     } cases[] = {
-        { "menu.js", "menu.js" }, { "Меню ☕ 目录", "Меню ☕ 目录" },
-        { "C:\\dir\\x1b", "C:\\dir\\x1b" }, { "--\x1b[31mred", "--\\x1b[31mred" },
+        { "menu.js", "menu.js" },
+        { "Меню ☕ 目录", "Меню ☕ 目录" },
+        { "C:\\dir\\x1b", "C:\\dir\\x1b" },
+        { "--\x1b[31mred", "--\\x1b[31mred" },
         { "\t\r\n\x7f\x01", "\\t\\r\\n\\x7f\\x01" },
         { "\xC2\x9B"
           "2J \xC2\x85",
@@ -146,6 +148,9 @@ TEST(ForTerminalTest, EscapesControlsAndWhatIsNoUtf8)
         { "\xED\xA0\x80", "\\xed\\xa0\\x80" }, // a surrogate
         { "\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80" }, // past U+10FFFF
         { "\xEF\xBF\xBD", "\xEF\xBF\xBD" }, // U+FFFD itself
+        // Bidirectional controls would turn the rest of the row around; their neighbours stay.
+        { "a\u202Ab\u202Ec\u2066d\u2069", "a\\u202ab\\u202ec\\u2066d\\u2069" },
+        { "\u2029\u202F\u2065\u206A", "\u2029\u202F\u2065\u206A" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(ForTerminal(c.text), c.shown) << c.shown;

@@ -433,6 +433,23 @@ TEST(ImportCommandTest, WritesTheChosenSelectAsAScript)
         dir.file("none.htm") + ": File not found.\n");
 }
 
+// To a terminal the script is shown, not kept: in UTF-8, with nothing the terminal obeys. A
+// Windows-1251 "›" is byte 9B, an 8-bit terminal's CSI; U+202E turns the rest of the row.
+TEST(ImportCommandTest, ToATerminalTheScriptIsShownAsText)
+{
+    testfiles::TempDir dir;
+    const std::string page = dir.file("p.htm");
+    testfiles::WriteBytes(page,
+        "<select name=a><option value=a.htm>›" + NewsUtf8
+            + "</select><select name=b><option value=b.htm>x\u202Eevil\u2069</select>");
+    EXPECT_EQ(ImportCommand(page, "a", true).out,
+        "document.writeln('<option value=\"a.htm\">›" + NewsUtf8 + "</option>');\n");
+    EXPECT_EQ(ImportCommand(page, "b", true).out,
+        "document.writeln('<option value=\"b.htm\">x\\u202eevil\\u2069</option>');\n");
+    EXPECT_EQ(ImportCommand(page, "a", false).out,
+        "document.writeln('<option value=\"a.htm\">\x9B" + NewsCp1251 + "</option>');\r\n");
+}
+
 // --- The preview ---------------------------------------------------------------------------
 
 TEST(Preview, WritesThePageAndTheScriptOutsideTheSite)
