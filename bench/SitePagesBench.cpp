@@ -3,6 +3,8 @@
 //   bench_sitepages make DIR   writes the site: 100 folders of 100 pages, a third each in
 //                              Windows-1251, KOI8-R and UTF-8, and one page of 200 MB whose
 //                              title comes after its head (a sparse file)
+//   bench_sitepages links DIR  writes a site of one page with a title of 1 MiB and 299 hard
+//                              links to it
 //   bench_sitepages run DIR    searches it with an empty menu and prints how many pages
 //                              it listed
 #include "ItemTables.h"
@@ -73,17 +75,33 @@ void Make(const fs::path& site)
     std::ofstream(huge, std::ios::binary | std::ios::app) << "<title>late</title>";
 }
 
+void MakeLinks(const fs::path& site)
+{
+    fs::remove_all(site);
+    fs::create_directories(site);
+    const fs::path first = site / "page0.htm";
+    std::ofstream(first, std::ios::binary)
+        << "<html><head><title>" + std::string(1 << 20, 'x') + "</title></head></html>";
+    for (int n = 1; n < 300; ++n)
+        fs::create_hard_link(first, site / ("page" + std::to_string(n) + ".htm"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || (std::strcmp(argv[1], "make") != 0 && std::strcmp(argv[1], "run") != 0)) {
-        std::fprintf(stderr, "usage: %s make|run DIR\n", argv[0]);
+    const std::string command = argc == 3 ? argv[1] : "";
+    if (command != "make" && command != "links" && command != "run") {
+        std::fprintf(stderr, "usage: %s make|links|run DIR\n", argv[0]);
         return 2;
     }
     try {
-        if (std::strcmp(argv[1], "make") == 0) {
+        if (command == "make") {
             Make(argv[2]);
+            return 0;
+        }
+        if (command == "links") {
+            MakeLinks(argv[2]);
             return 0;
         }
         const auto tables = std::make_unique<zorvik::ItemTables>();

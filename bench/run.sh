@@ -302,6 +302,20 @@ verdict=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f|%s", a / b, (a <= 2000 ?
 row "5b. $ours site pages found and titled" "$(ms "$a")" "find: $(ms "$b")" "$verdict" "<= 2 s"
 /usr/bin/time -f %M -o "$work/rss" "$bin/bench_sitepages" run "$pages_site" >/dev/null
 row "   its peak memory, a 200 MB page among them" "$(mib "$(cat "$work/rss")")" "" "|" ""
+# Three hundred names of one page whose title is 1 MiB: the page is read once, and of its title
+# only what a list shows is kept.
+links_site=$work/site-links
+quiet "$bin/bench_sitepages" links "$links_site"
+quiet hyperfine -N --output=pipe --warmup 1 --runs "$runs" --export-csv "$work/sitelinks.csv" \
+    -n zorvik "'$bin/bench_sitepages' run '$links_site'" \
+    -n find "find '$links_site' -type f -name *.htm"
+read -r a b <<<"$(hyperfine_medians "$work/sitelinks.csv")"
+verdict=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f|%s", a / b, (a <= 5000 ? "ok" : "MISSED") }')
+row "   300 links to one page with a 1 MiB title" "$(ms "$a")" "find: $(ms "$b")" "$verdict" "<= 5 s"
+/usr/bin/time -f %M -o "$work/rss" "$bin/bench_sitepages" run "$links_site" >/dev/null
+rss=$(cat "$work/rss")
+verdict=$(awk -v a="$rss" 'BEGIN { printf "|%s", (a <= 128 * 1024 ? "ok" : "MISSED") }')
+row "   its peak memory" "$(mib "$rss")" "" "$verdict" "<= 128 MiB"
 # Finding, as the find line does at every key: the goal is a time, the bare byte search of the
 # same word in the same texts shows what the decoding and the letter case cost beside it.
 quiet "$bin/bench_find" "${gbench[@]}" --benchmark_min_time=0.2 --benchmark_out="$work/find.csv"

@@ -15,6 +15,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zorvik {
 
@@ -48,6 +49,17 @@ std::string Folded(std::string_view text)
         out.push_back(c);
     }
     return out;
+}
+
+// The first count characters of a UTF-8 text.
+std::string CutToCharacters(std::string text, std::size_t count)
+{
+    std::size_t at = 0;
+    for (std::size_t seen = 0; at < text.size(); ++at)
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == count)
+            break;
+    text.resize(at);
+    return text;
 }
 
 std::string Lower(std::string_view text)
@@ -419,8 +431,10 @@ private:
             titleDone = !Folded(title).empty();
             if (titleDone)
                 Stop();
-            else
+            else {
                 title.clear();
+                m_titleSpace = false;
+            }
         } else if (name == "h1" && m_inHeading > 0) {
             m_inHeading = 0;
             m_headingDone = true;
@@ -428,15 +442,37 @@ private:
     }
     void Characters(std::string_view text) override
     {
-        if (m_inTitle > 0)
-            title.append(text);
-        else if (m_inHeading > 0)
-            heading.append(text);
+        if (m_inTitle > 0 && Take(title, m_titleSpace, text)) {
+            // As much of the title as is kept: the rest of it can be megabytes.
+            titleDone = true;
+            Stop();
+        } else if (m_inHeading > 0 && Take(heading, m_headingSpace, text)) {
+            m_inHeading = 0;
+            m_headingDone = true;
+        }
+    }
+
+    // Appends text to into with its whitespace folded as it comes, space telling that a run of
+    // it is pending; true once into holds more than is kept of it.
+    static bool Take(std::string& into, bool& space, std::string_view text)
+    {
+        for (const char c : text) {
+            if (IsHtmlSpace(c)) {
+                space = !into.empty();
+                continue;
+            }
+            if (std::exchange(space, false))
+                into.push_back(' ');
+            into.push_back(c);
+        }
+        // A character takes at most four bytes.
+        return into.size() > TitleCharacters * 4;
     }
 
     int m_inTitle = 0;
     int m_inHeading = 0;
     bool m_headingDone = false;
+    bool m_titleSpace = false, m_headingSpace = false;
 };
 
 class SelectReader : public HtmlReader {
@@ -582,7 +618,9 @@ PageTitle ReadPageTitle(const std::string& path)
         PageFile file(path);
         TitleReader reader;
         ReadPage(file, reader, TitleReadLimit);
-        return { Folded(reader.titleDone ? reader.title : reader.heading), {} };
+        return { CutToCharacters(
+                     Folded(reader.titleDone ? reader.title : reader.heading), TitleCharacters),
+            {} };
     } catch (const IoError& error) {
         return { {}, WithFullStop(error.what()) };
     }

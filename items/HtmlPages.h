@@ -17,8 +17,8 @@ namespace zorvik {
 
 // What a page's title turned out to be. Texts are UTF-8.
 struct PageTitle {
-    // The <title>, else the first <h1>, entities decoded and whitespace folded; empty when
-    // the page has neither.
+    // The <title>, else the first <h1>, entities decoded and whitespace folded, cut after
+    // TitleCharacters characters; empty when the page has neither.
     std::string title;
     // Why the page could not be read ("File access denied."), empty when it could.
     std::string problem;
@@ -27,6 +27,9 @@ struct PageTitle {
 // Only so much of a page is read for its title: a page of any size costs no more than its
 // head. A title that ends later is not found, and an <h1> is taken as far as it got.
 inline constexpr std::size_t TitleReadLimit = std::size_t(1) << 20;
+// A title is kept to what a list can show: its first so many characters. A page whose title
+// is longer is read no further than that.
+inline constexpr std::size_t TitleCharacters = 1000;
 
 PageTitle ReadPageTitle(const std::string& path);
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -223,10 +224,23 @@ std::vector<SitePage> FindUnlistedPages(const ItemTables& tables, int count, Men
             unlisted.push_back(path);
     std::vector<SitePage> pages;
     pages.reserve(unlisted.size());
+    // A file reached by several names (hard links, links to it) is read once.
+    std::map<std::pair<dev_t, ino_t>, std::size_t> read;
     for (const std::string& path : unlisted) {
         if (progress && !progress(pages.size(), unlisted.size()))
             throw ReadCancelled();
-        PageTitle title = ReadPageTitle(JoinSitePath(siteDir, path));
+        const std::string full = JoinSitePath(siteDir, path);
+        struct stat info { };
+        const bool known = ::stat(full.c_str(), &info) == 0;
+        if (known)
+            if (const auto same = read.find({ info.st_dev, info.st_ino }); same != read.end()) {
+                const SitePage& first = pages[same->second];
+                pages.push_back({ path, first.title, first.problem });
+                continue;
+            }
+        PageTitle title = ReadPageTitle(full);
+        if (known)
+            read.emplace(std::pair(info.st_dev, info.st_ino), pages.size());
         pages.push_back({ path, std::move(title.title), std::move(title.problem) });
     }
     if (progress && !progress(pages.size(), pages.size()))

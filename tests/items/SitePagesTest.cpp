@@ -97,8 +97,9 @@ TEST(PageTitle, EncodingsEntitiesAndBrokenHtml)
         { "an unclosed title", "<title>Без конца", "Без конца" },
         { "neither title nor h1", "<p>Текст</p>", "" },
         // The page is read in pieces of 64 KiB: the 65,536th byte splits a letter in two.
-        { "a letter split between two pieces", "<title>" + Repeated("Ж", 40000) + "</title>",
-            Repeated("Ж", 40000) },
+        { "a letter split between two pieces",
+            "<!--" + std::string(65521, 'x') + "--><title>" + Repeated("Ж", 10) + "</title>",
+            Repeated("Ж", 10) },
         { "UTF-16 with its byte-order mark", Utf16Le("<title>Новости</title>"), NewsUtf8 },
         { "no HTML at all", std::string("\0\x01\xFF garbage", 12), "" },
     };
@@ -133,6 +134,39 @@ TEST(PageTitle, AHugePageCostsNoMoreThanItsHead)
             : 1;
     });
     EXPECT_EQ(status, 0);
+}
+
+// A title is kept to what a list shows, cut at a whole character, whitespace folded first; a
+// page reached by several names has it under each.
+TEST(PageTitle, ALongTitleIsKeptToWhatAListShows)
+{
+    testfiles::TempDir dir;
+    std::string title;
+    for (int i = 0; i < 3000; ++i)
+        title += i % 2 ? "ж \n\t " : "x";
+    testfiles::WriteBytes(dir.file("a.htm"), "<meta charset=utf-8><title>" + title + "</title>");
+    testfiles::WriteBytes(dir.file("b.htm"), "<meta charset=utf-8><h1>" + title + "</h1><p>");
+    std::string shown;
+    for (int i = 0; shown.size() < 1000; ++i)
+        shown += i % 2 ? "ж " : "x";
+    std::string kept;
+    for (int i = 0; i < 1000; i += 3)
+        kept += "xж ";
+    for (const char* page : { "a.htm", "b.htm" }) {
+        const std::string got = ReadPageTitle(dir.file(page)).title;
+        std::size_t characters = 0;
+        for (const char c : got)
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        EXPECT_EQ(characters, TitleCharacters) << page;
+        EXPECT_TRUE(got.starts_with("xж xж x")) << page;
+        EXPECT_TRUE(got.ends_with("ж") || got.ends_with("x") || got.ends_with(" ")) << page;
+    }
+
+    fs::create_hard_link(dir.path() / "a.htm", dir.path() / "c.htm");
+    const std::vector<SitePage> pages
+        = FindUnlistedPages(ItemTables(), 0, MenuEncoding::Windows1251, dir.path().string());
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[2].title, pages[0].title);
 }
 
 // A small site: pages in folders, a hidden folder, files that are no pages, symbolic links in
