@@ -6,6 +6,7 @@
 #include "DropdownScript.h"
 #include "FuzzFiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,12 +47,17 @@ bool Contains(std::string_view text, std::string_view piece)
 // A plain loop: find_first_of looks each character up in the set through memchr, which the
 // address sanitizer intercepts, call by call.
 // A text holds a line end or a 1A byte only as the escape that stood for it: none of the
-// line's own ends and marks gets into a text.
+// line's own ends and marks gets into a text. (A CR alone is dropped from a line, so an
+// escape may have stood on both sides of one.)
 ZORVIK_NOT_TRACED bool HasLineBreakByte(const std::string& text, std::string_view input)
 {
+    if (text.find_first_of("\r\n\x1A") == std::string::npos)
+        return false;
+    std::string joined(input);
+    joined.erase(std::remove(joined.begin(), joined.end(), '\r'), joined.end());
     for (const char c : text)
-        if ((c == '\r' && !Contains(input, "\\r")) || (c == '\n' && !Contains(input, "\\n"))
-            || (c == '\x1A' && !Contains(input, "\\x1a")))
+        if ((c == '\r' && !Contains(joined, "\\r")) || (c == '\n' && !Contains(joined, "\\n"))
+            || (c == '\x1A' && !Contains(joined, "\\x1a")))
             return true;
     return false;
 }
