@@ -7,6 +7,8 @@
 //                              links to it
 //   bench_sitepages run DIR    searches it with an empty menu and prints how many pages
 //                              it listed
+//   bench_sitepages import PAGE  reads the drop-downs of a page and prints how many it has
+#include "HtmlPages.h"
 #include "ItemTables.h"
 #include "SitePages.h"
 
@@ -91,8 +93,8 @@ void MakeLinks(const fs::path& site)
 int main(int argc, char** argv)
 {
     const std::string command = argc == 3 ? argv[1] : "";
-    if (command != "make" && command != "links" && command != "run") {
-        std::fprintf(stderr, "usage: %s make|links|run DIR\n", argv[0]);
+    if (command != "make" && command != "links" && command != "run" && command != "import") {
+        std::fprintf(stderr, "usage: %s make|links|run DIR, or import PAGE\n", argv[0]);
         return 2;
     }
     try {
@@ -102,6 +104,10 @@ int main(int argc, char** argv)
         }
         if (command == "links") {
             MakeLinks(argv[2]);
+            return 0;
+        }
+        if (command == "import") {
+            std::printf("%zu\n", zorvik::ReadPageSelects(argv[2]).size());
             return 0;
         }
         const auto tables = std::make_unique<zorvik::ItemTables>();

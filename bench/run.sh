@@ -316,6 +316,18 @@ row "   300 links to one page with a 1 MiB title" "$(ms "$a")" "find: $(ms "$b")
 rss=$(cat "$work/rss")
 verdict=$(awk -v a="$rss" 'BEGIN { printf "|%s", (a <= 128 * 1024 ? "ok" : "MISSED") }')
 row "   its peak memory" "$(mib "$rss")" "" "$verdict" "<= 128 MiB"
+# A page of 1 GiB of NUL bytes imported: read through in bounded memory, against cat reading it.
+huge_page=$work/huge-page.htm
+truncate -s 1G "$huge_page"
+quiet hyperfine -N --output=pipe --runs 3 --export-csv "$work/import.csv" \
+    -n zorvik "'$bin/bench_sitepages' import '$huge_page'" -n cat "cat '$huge_page'"
+read -r a b <<<"$(hyperfine_medians "$work/import.csv")"
+row "   import of a 1 GiB page of NUL bytes" "$(ms "$a")" "cat: $(ms "$b")" "$(judge "$a" "$b" "")" ""
+/usr/bin/time -f %M -o "$work/rss" "$bin/bench_sitepages" import "$huge_page" >/dev/null
+rss=$(cat "$work/rss")
+verdict=$(awk -v a="$rss" 'BEGIN { printf "|%s", (a <= 64 * 1024 ? "ok" : "MISSED") }')
+row "   its peak memory" "$(mib "$rss")" "" "$verdict" "<= 64 MiB"
+rm -f "$huge_page"
 # Finding, as the find line does at every key: the goal is a time, the bare byte search of the
 # same word in the same texts shows what the decoding and the letter case cost beside it.
 quiet "$bin/bench_find" "${gbench[@]}" --benchmark_min_time=0.2 --benchmark_out="$work/find.csv"

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
@@ -91,7 +92,9 @@ public:
             throw IoError(5, path);
         }
         m_path = path;
+        m_size = std::uint64_t(st.st_size);
     }
+    std::uint64_t Size() const { return m_size; }
     ~PageFile() { ::close(m_fd); }
     PageFile(const PageFile&) = delete;
     PageFile& operator=(const PageFile&) = delete;
@@ -117,6 +120,7 @@ public:
 private:
     int m_fd;
     std::string m_path;
+    std::uint64_t m_size = 0;
 };
 
 // --- Encodings -----------------------------------------------------------------------------
@@ -338,10 +342,21 @@ public:
     {
         if (m_done)
             return false;
+        // The parser holds text until it sees the '<' after it (or the '>' of a tag it is
+        // in): a page of a gigabyte without one would be held whole. Past a few megabytes of
+        // such text, what follows is passed over until one comes; nothing a page's title or
+        // drop-down needs is that long.
+        const xmlParserInputPtr input = m_context->input;
+        const std::size_t waiting
+            = input && input->cur && input->end ? std::size_t(input->end - input->cur) : 0;
+        if (!last && waiting > WaitingLimit && utf8.find_first_of("<>") == std::string_view::npos)
+            return true;
         // The parser takes an int length; pieces here are a chunk or so.
         htmlParseChunk(m_context, utf8.data(), int(utf8.size()), last ? 1 : 0);
         return !m_done;
     }
+
+    static constexpr std::size_t WaitingLimit = std::size_t(4) << 20;
 
 protected:
     static std::string_view Text(const xmlChar* text)
@@ -595,7 +610,8 @@ std::unique_ptr<Decoder> DecoderFor(PageFile& file, std::string& head)
 
 // Reads the page through reader until it has what it wants, the file ends or limit bytes
 // were read.
-void ReadPage(PageFile& file, HtmlReader& reader, std::size_t limit)
+void ReadPage(
+    PageFile& file, HtmlReader& reader, std::size_t limit, const ReadProgress& progress = {})
 {
     std::string bytes;
     std::unique_ptr<Decoder> decoder = DecoderFor(file, bytes);
@@ -603,8 +619,14 @@ void ReadPage(PageFile& file, HtmlReader& reader, std::size_t limit)
     for (;;) {
         std::string next;
         const bool more = total < limit && file.Read(next);
-        if (!reader.Feed(decoder->Decode(bytes, !more), !more) || !more)
+        std::string text = decoder->Decode(bytes, !more);
+        // A browser passes over a NUL byte in a page's text and in a drop-down; the parser would
+        // keep every one of them waiting, a gigabyte of them too.
+        text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+        if (!reader.Feed(text, !more) || !more)
             return;
+        if (progress && !progress(total, std::max(total, file.Size())))
+            throw ReadCancelled();
         total += next.size();
         bytes = std::move(next);
     }
@@ -626,11 +648,11 @@ PageTitle ReadPageTitle(const std::string& path)
     }
 }
 
-std::vector<PageSelect> ReadPageSelects(const std::string& path)
+std::vector<PageSelect> ReadPageSelects(const std::string& path, const ReadProgress& progress)
 {
     PageFile file(path);
     SelectReader reader;
-    ReadPage(file, reader, std::size_t(-1));
+    ReadPage(file, reader, std::size_t(-1), progress);
     return std::move(reader.selects);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DropdownScript.h"
 #include "ItemTables.h"
 #include "TextEncoding.h"
 
@@ -49,9 +50,9 @@ struct PageSelect {
     std::vector<PageOption> options;
 };
 
-// Every <select> of the page in the order they stand. Throws IoError when the page cannot
-// be read.
-std::vector<PageSelect> ReadPageSelects(const std::string& path);
+// Every <select> of the page in the order they stand, telling progress as a script's read
+// does. Throws IoError when the page cannot be read, ReadCancelled when progress says stop.
+std::vector<PageSelect> ReadPageSelects(const std::string& path, const ReadProgress& progress = {});
 
 // A page's text made a caption: what a browser shows as text stays so, which means the
 // three characters that HTML reads as markup go back to their entities.

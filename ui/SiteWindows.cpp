@@ -244,7 +244,18 @@ void SiteCommands::mnuImportClick()
     if (!dialog.Execute())
         return;
     const std::string path = TextToPath(dialog.FileName);
-    const std::vector<zorvik::PageSelect> selects = zorvik::ReadPageSelects(path);
+    std::vector<zorvik::PageSelect> selects;
+    try {
+        // A page can be a gigabyte: it is read with progress and Cancel, as a menu is.
+        ReadProgressDialog progress(&m_form, dialog.FileName, m_form.ReadProgressDelay);
+        selects
+            = zorvik::ReadPageSelects(path, [&progress](std::uint64_t done, std::uint64_t size) {
+                  return progress.Report(done, size);
+              });
+    } catch (const zorvik::ReadCancelled&) {
+        // The user stopped it and knows; the menu is as it was.
+        return;
+    }
     if (selects.empty())
         throw ErrorDisplay::FileError(
             QStringLiteral("На странице нет выпадающего списка (<select>): меню осталось прежним."),

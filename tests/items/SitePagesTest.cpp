@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -382,6 +384,44 @@ TEST(PageImport, SelectsOptionsGroupsAndMarks)
     }
     // Of two marked options a browser shows the last.
     EXPECT_EQ(t.SelectedNo, 6);
+}
+
+// A page of hundreds of megabytes, of NUL bytes and of text with no tag, is read in bounded
+// memory, and its drop-down still found; the read tells its progress and can be stopped.
+TEST(PageImport, AHugePageIsReadInBoundedMemoryWithProgressAndCancel)
+{
+    testfiles::TempDir dir;
+    const std::string page = dir.file("huge.htm");
+    const std::uint64_t size = 300u << 20;
+    const std::string head = "<select><option value=a>A</option><option>";
+    const std::string tail = "</option><option value=c>C</select>";
+    testfiles::WriteSparse(page, size, { { 0, head }, { size - tail.size(), tail } });
+    // Text without a tag: 32 MiB of letters in the middle of the NUL bytes.
+    {
+        std::ofstream out(page, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(std::streamoff(size / 2));
+        out << std::string(32u << 20, 'x');
+    }
+    if (!testfiles::AddressSanitizerOn) {
+        const int status = testfiles::RunWithMemoryLimit(std::size_t(64) << 20, [&] {
+            const std::vector<PageSelect> selects = ReadPageSelects(page);
+            return selects.size() == 1 && selects[0].options.size() == 3
+                    && selects[0].options[0].text == "A" && selects[0].options[2].value == "c"
+                ? 0
+                : 1;
+        });
+        EXPECT_EQ(status, 0);
+    }
+    std::uint64_t last = 0, told = 0;
+    EXPECT_THROW(ReadPageSelects(page,
+                     [&](std::uint64_t done, std::uint64_t total) {
+                         EXPECT_EQ(total, size);
+                         EXPECT_GE(done, last);
+                         last = done;
+                         return ++told < 10;
+                     }),
+        ReadCancelled);
+    EXPECT_EQ(told, 10u);
 }
 
 TEST(PageImport, AMenuThatNeedsUtf8BecomesUtf8)
