@@ -56,12 +56,18 @@ private:
         return real == m_root || (real.starts_with(m_root) && real[m_root.size()] == '/');
     }
 
-    // dir is open on path; rel is its path below the site, ending in '/' unless empty.
+    // dir is open on path; rel is its path below the site, ending in '/' unless empty. The
+    // folder is read whole and closed before its folders are walked: a walk that held one
+    // descriptor a level would pass over whatever lies deeper than the process may open.
     void Walk(DIR* dir, const std::string& path, const std::string& rel)
     {
         struct Closer {
             DIR* dir;
-            ~Closer() { ::closedir(dir); }
+            ~Closer()
+            {
+                if (dir)
+                    ::closedir(dir);
+            }
         } closer { dir };
         struct stat self { };
         if (::fstat(::dirfd(dir), &self) != 0
@@ -69,7 +75,13 @@ private:
             return;
         if (m_progress && !m_progress(pages.size(), 0))
             throw ReadCancelled();
-        std::vector<std::pair<std::string, bool>> folders; // name, reached through a link
+        struct Folder {
+            std::string name;
+            bool linked = false; // reached through a link
+            dev_t device = 0;
+            ino_t inode = 0;
+        };
+        std::vector<Folder> folders;
         while (const dirent* entry = ::readdir(dir)) {
             const std::string name = entry->d_name;
             // ".", "..", and what the site's owner hides: version control, editors' files.
@@ -94,24 +106,36 @@ private:
                 type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
                 linked = true;
             }
-            if (type == DT_DIR)
-                folders.emplace_back(name, linked);
-            else if (type == DT_REG && IsPageName(name))
+            if (type == DT_DIR) {
+                // Which folder it is, told while this one is open: it is opened again by its
+                // path once this one is closed, and must be the same.
+                struct stat st { };
+                if (::fstatat(::dirfd(dir), name.c_str(), &st, linked ? 0 : AT_SYMLINK_NOFOLLOW)
+                    == 0)
+                    folders.push_back({ name, linked, st.st_dev, st.st_ino });
+            } else if (type == DT_REG && IsPageName(name)) {
                 pages.push_back(rel + name);
+            }
         }
-        for (const auto& [name, linked] : folders) {
-            const std::string full = JoinSitePath(path, name);
+        ::closedir(std::exchange(closer.dir, nullptr));
+        for (const Folder& folder : folders) {
+            const std::string full = JoinSitePath(path, folder.name);
             // A folder that cannot be read holds no page anyone can be shown.
-            const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (linked ? 0 : O_NOFOLLOW);
-            const int fd = ::openat(::dirfd(dir), name.c_str(), flags);
+            const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder.linked ? 0 : O_NOFOLLOW);
+            const int fd = ::open(full.c_str(), flags);
             if (fd < 0)
                 continue;
+            struct stat st { };
+            if (::fstat(fd, &st) != 0 || st.st_dev != folder.device || st.st_ino != folder.inode) {
+                ::close(fd);
+                continue;
+            }
             DIR* sub = ::fdopendir(fd);
             if (!sub) {
                 ::close(fd);
                 continue;
             }
-            Walk(sub, full, rel + name + '/');
+            Walk(sub, full, rel + folder.name + '/');
         }
     }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,6 +211,25 @@ TEST_F(SiteTest, PagesAreFoundBelowTheSiteOnly)
     for (const std::string& page : expected)
         EXPECT_NE(std::find(pages.begin(), pages.end(), page), pages.end()) << page;
     EXPECT_EQ(testfiles::ErrorCodeOf([&] { FindSitePages(site.file("nothing")); }), 2);
+}
+
+// Folders deeper than the process may open files at once are searched all the same.
+TEST(SiteAccess, FoldersDeeperThanTheOpenFileLimitAreSearched)
+{
+    testfiles::TempDir site;
+    fs::path folder = site.path();
+    for (int depth = 0; depth < 60; ++depth) {
+        folder /= "d" + std::to_string(depth);
+        fs::create_directory(folder);
+        testfiles::WriteBytes((folder / "p.htm").string(), "<title>P</title>");
+    }
+    const int status = testfiles::RunInChild([&] {
+        const rlimit limit { 20, 20 };
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return 98;
+        return FindSitePages(site.path().string()).size() == 60 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(SiteTest, UnlistedPagesAreThoseNoLinkReaches)
