@@ -121,9 +121,9 @@ int DigitValue(char c, bool hex)
     return -1;
 }
 
-// A numeric reference at text[0] == '&', text[1] == '#'. Returns the bytes it takes, or 0
-// when it is none (no digits).
-std::size_t Numeric(std::string_view text, std::string& out)
+} // namespace
+
+std::size_t NumericReference(std::string_view text, char32_t& character)
 {
     std::size_t at = 2;
     const bool hex = at < text.size() && (text[at] == 'x' || text[at] == 'X');
@@ -143,8 +143,21 @@ std::size_t Numeric(std::string_view text, std::string& out)
         c = 0xFFFD;
     else if (c >= 0x80 && c <= 0x9F && Windows1252[c - 0x80] != 0)
         c = Windows1252[c - 0x80];
-    AppendUtf8(out, c);
+    character = c;
     return at;
+}
+
+namespace {
+
+// A numeric reference at text[0] == '&', text[1] == '#'. Returns the bytes it takes, or 0
+// when it is none (no digits).
+std::size_t Numeric(std::string_view text, std::string& out)
+{
+    char32_t c = 0;
+    const std::size_t taken = NumericReference(text, c);
+    if (taken > 0)
+        AppendUtf8(out, c);
+    return taken;
 }
 
 // A named reference at text[0] == '&'. Returns the bytes it takes, or 0 when it is none.

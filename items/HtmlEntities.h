@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,9 @@ namespace zorvik {
 // 128 to 159 read as Windows-1252 and what names no character as U+FFFD. An unknown name or
 // a lone '&' stays as written. Text in and out is UTF-8.
 std::string DecodeHtmlEntities(std::string_view utf8);
+
+// The numeric reference at the start of text ("&#150;", "&#x2014", ...), as DecodeHtmlEntities
+// reads it: the bytes it takes, with its character, or 0 when there is none.
+std::size_t NumericReference(std::string_view text, char32_t& character);
 
 } // namespace zorvik

@@ -1,5 +1,6 @@
 #include "HtmlPages.h"
 
+#include "HtmlEntities.h"
 #include "IoError.h"
 #include "Win1251.h"
 
@@ -7,6 +8,7 @@
 #include <libxml/parser.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -306,6 +308,101 @@ private:
 
 // --- The parser ----------------------------------------------------------------------------
 
+// --- What the parser would drop --------------------------------------------------------------
+
+// The parser drops control characters, raw or as numeric references (&#27;), cuts a text at
+// &#0;, and reads &#150; as U+0096; a browser keeps them, gives U+FFFD and reads Windows-1252.
+// So numeric references are read here first, as a browser reads them, and control characters
+// go through the parser in disguise: as characters of the last private-use plane, which
+// Restored turns back.
+constexpr char32_t Disguise = 0x10FF00;
+
+// A text from the parser with its control characters back.
+std::string Restored(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t from = 0;;) {
+        const std::size_t at = text.find("\xF4\x8F\xBC", from);
+        if (at == std::string_view::npos || at + 3 >= text.size()) {
+            out.append(text.substr(from));
+            return out;
+        }
+        const auto last = static_cast<unsigned char>(text[at + 3]);
+        out.append(text.substr(from, at - from));
+        if (last >= 0x80 && last <= 0x9F)
+            out.push_back(static_cast<char>(last - 0x80));
+        else
+            out.append(text.substr(at, 4));
+        from = at + 4;
+    }
+}
+
+bool Disguised(char32_t c)
+{
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+class ReferenceFilter {
+public:
+    std::string Filter(std::string_view text, bool last)
+    {
+        std::string in = std::move(m_carry);
+        m_carry.clear();
+        in.append(text);
+        std::string out;
+        out.reserve(in.size());
+        for (std::size_t from = 0;;) {
+            std::size_t at = from;
+            while (
+                at < in.size() && in[at] != '&' && !Disguised(static_cast<unsigned char>(in[at])))
+                ++at;
+            out.append(std::string_view(in).substr(from, at - from));
+            if (at == in.size())
+                return out;
+            if (in[at] != '&') {
+                AppendUtf8(out, Disguise + static_cast<unsigned char>(in[at]));
+                from = at + 1;
+                continue;
+            }
+            if (at + 1 >= in.size() || in[at + 1] != '#') {
+                if (at + 1 >= in.size() && !last) {
+                    m_carry = in.substr(at);
+                    return out;
+                }
+                out.push_back('&');
+                from = at + 1;
+                continue;
+            }
+            // A reference whose digits run to the end of what came so far may go on.
+            std::size_t end = at + 2;
+            if (end < in.size() && (in[end] == 'x' || in[end] == 'X'))
+                ++end;
+            while (end < in.size() && std::isxdigit(static_cast<unsigned char>(in[end])))
+                ++end;
+            if (end >= in.size() && !last && in.size() - at < 32) {
+                m_carry = in.substr(at);
+                return out;
+            }
+            char32_t c = 0;
+            const std::size_t taken = NumericReference(std::string_view(in).substr(at), c);
+            if (taken == 0 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'') {
+                // The parser reads these as they are; decoded here, they would be markup.
+                const std::size_t keep = taken == 0 ? 1 : taken;
+                out.append(std::string_view(in).substr(at, keep));
+                from = at + keep;
+                continue;
+            }
+            AppendUtf8(out, c < 0x20 ? Disguise + c : c);
+            from = at + taken;
+        }
+    }
+
+private:
+    // The start of a reference that the next piece may complete.
+    std::string m_carry;
+};
+
 // libxml2's push parser over UTF-8 given a piece at a time, telling a subclass of the
 // elements and the text. Its own ideas of the encoding are switched off: the Decoder has
 // decided already. It builds no tree, so a page costs what the subclass keeps of it.
@@ -455,8 +552,9 @@ private:
             m_headingDone = true;
         }
     }
-    void Characters(std::string_view text) override
+    void Characters(std::string_view raw) override
     {
+        const std::string text = Restored(raw);
         if (m_inTitle > 0 && Take(title, m_titleSpace, text)) {
             // As much of the title as is kept: the rest of it can be megabytes.
             titleDone = true;
@@ -513,7 +611,7 @@ private:
             CloseOption();
             m_inGroup = true;
             PageOption label;
-            label.text = Folded(Attribute(attributes, "label").value_or(""));
+            label.text = Folded(Restored(Attribute(attributes, "label").value_or("")));
             label.group = true;
             selects.back().options.push_back(std::move(label));
         } else if (name == "option") {
@@ -523,7 +621,7 @@ private:
             m_option->selected = Attribute(attributes, "selected").has_value();
             const auto value = Attribute(attributes, "value");
             m_hasValue = value.has_value();
-            m_option->value = std::string(value.value_or(""));
+            m_option->value = Restored(value.value_or(""));
         }
     }
     void End(std::string_view name) override
@@ -541,7 +639,7 @@ private:
     void Characters(std::string_view text) override
     {
         if (m_option)
-            m_text.append(text);
+            m_text.append(Restored(text));
     }
 
     void CloseOption()
@@ -615,6 +713,7 @@ void ReadPage(
 {
     std::string bytes;
     std::unique_ptr<Decoder> decoder = DecoderFor(file, bytes);
+    ReferenceFilter references;
     std::size_t total = bytes.size();
     for (;;) {
         std::string next;
@@ -623,7 +722,7 @@ void ReadPage(
         // A browser passes over a NUL byte in a page's text and in a drop-down; the parser would
         // keep every one of them waiting, a gigabyte of them too.
         text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
-        if (!reader.Feed(text, !more) || !more)
+        if (!reader.Feed(references.Filter(text, !more), !more) || !more)
             return;
         if (progress && !progress(total, std::max(total, file.Size())))
             throw ReadCancelled();
@@ -690,9 +789,12 @@ ImportedMenu MenuFromSelect(const PageSelect& select, ItemTables& tables)
     for (int p = 0; p < menu.count; ++p) {
         const PageOption& option = select.options[std::size_t(p)];
         std::string caption = CaptionFromText(option.text);
-        // Kept as the browser gives it: a save writes its quote as &quot;, which reads back as
-        // the quote.
-        std::string link = option.value;
+        // The value stands in an attribute, where a browser reads a reference: its '&' goes
+        // in as &amp;, so that "a&amp;b" does not become "a&b". Its quote is kept, as a save
+        // writes it as &quot;, which reads back as the quote.
+        std::string link;
+        for (const char c : option.value)
+            link += c == '&' ? std::string_view("&amp;") : std::string_view(&c, 1);
         if (FirstCharacterOutsideCp1251(caption) || FirstCharacterOutsideCp1251(link))
             menu.encoding = MenuEncoding::Utf8;
         texts.emplace_back(std::move(caption), std::move(link));

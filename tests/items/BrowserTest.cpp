@@ -228,6 +228,55 @@ TEST(Browser, HostileImportsAndPastesLoadWithEveryOptionAndRunNothing)
     EXPECT_EQ(PercentDecode(lines[6].substr(lines[6].find(' ') + 1)), "<script>ran(3)</script>");
 }
 
+// A page's drop-down is imported as the browser reads it: references decoded once, &#0; and
+// what names no character as U+FFFD, 128 to 159 as Windows-1252, control characters kept.
+TEST(Browser, ImportReadsOptionsAsTheBrowserDoes)
+{
+    if (!OnPath("chromium"))
+        GTEST_SKIP() << "chromium not found (Debian package chromium)";
+    testfiles::TempDir dir;
+    const std::string select
+        = "<select id=\"menu\">"
+          "<option value=\"a&amp;amp;b\">t&amp;amp;x</option>"
+          "<option value=\"v&#0;w\">a&#0;b&#x0</option>"
+          "<option value=\"f\x0cv\x0bx\x1by\">F\x0cV\x0b"
+          "E\x1bZ</option>"
+          "<option value=\"&#x0C;&#11;&#27;&#10;\">n&#12;n&#11;n&#27;n</option>"
+          "<option>  lead  &nbsp; x &lt;b&gt; </option>"
+          "<option value=\"a&#128;b&#38;&#60;\">&#150;&#x80;&#xD800;&#1114112;"
+          "</option></select>";
+    testfiles::WriteBytes(dir.file("page.html"),
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + select + R"(<script>
+const lines = [];
+for (const o of document.getElementById('menu').options)
+  lines.push(encodeURIComponent(o.value) + ' ' + encodeURIComponent(o.text));
+const out = document.createElement('pre');
+out.id = 'result';
+out.textContent = '\n' + lines.join('\n') + '\n';
+document.body.appendChild(out);
+</script></body></html>)");
+    const std::string dump = RunBrowser(dir.path().string());
+    const auto begin = dump.find("<pre id=\"result\">");
+    ASSERT_NE(begin, std::string::npos) << dump;
+    std::vector<std::string> shown;
+    const std::string body = dump.substr(begin, dump.find("</pre>", begin) - begin);
+    for (std::size_t at = body.find('\n'); at != std::string::npos;) {
+        const auto next = body.find('\n', at + 1);
+        if (next == std::string::npos)
+            break;
+        shown.push_back(body.substr(at + 1, next - at - 1));
+        at = next;
+    }
+    const std::vector<PageSelect> selects = ReadPageSelects(dir.file("page.html"));
+    ASSERT_EQ(selects.size(), 1u);
+    ASSERT_EQ(shown.size(), selects[0].options.size());
+    for (std::size_t p = 0; p < shown.size(); ++p) {
+        const std::size_t space = shown[p].find(' ');
+        EXPECT_EQ(selects[0].options[p].value, PercentDecode(shown[p].substr(0, space))) << p;
+        EXPECT_EQ(selects[0].options[p].text, PercentDecode(shown[p].substr(space + 1))) << p;
+    }
+}
+
 // The preview page, as the window writes it, loads the menu into its drop-down: the browser
 // shows every caption, in both encodings.
 TEST(Browser, ThePreviewShowsTheMenusCaptions)

@@ -393,7 +393,8 @@ TEST(PageImport, SelectsOptionsGroupsAndMarks)
     const std::vector<std::pair<std::string, std::string>> expected = {
         { NewsUtf8, "index.htm" },
         { "«Архив»", "" },
-        { "\u00A0 \u00A0 2023 &amp; 2024", "a?x=1&y=2" },
+        // In the script's attribute the browser reads it as the page's did.
+        { "\u00A0 \u00A0 2023 &amp; 2024", "a?x=1&amp;y=2" },
         { "\u00A0 \u00A0 без значения", "без значения" },
         { "Пусто", "" },
         { "&lt;b&gt;", "q\".htm" },
