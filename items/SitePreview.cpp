@@ -1,12 +1,18 @@
 #include "SitePreview.h"
 
+#include "FileHandle.h"
 #include "IoError.h"
 #include "LinkPaths.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zorvik {
 
@@ -87,14 +93,56 @@ std::string TemporaryDirectory()
     return dir && *dir == '/' ? std::string(dir) : std::string("/tmp");
 }
 
+namespace {
+
+constexpr std::string_view PreviewPrefix = "zorvik-preview-";
+constexpr std::string_view PreviewFiles[] = { "menu.js", "index.html" };
+
+} // namespace
+
+void RemoveOldPreviews(const std::string& tempDir, std::chrono::seconds age)
+{
+    const FileHandle temp(::open(tempDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!temp)
+        return;
+    DIR* list = ::fdopendir(::dup(temp.get()));
+    if (!list)
+        return;
+    std::vector<std::string> old;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(list)) {
+        const std::string_view name = entry->d_name;
+        // Ours: the name mkdtemp gave, a real folder of the user's, left for longer than age.
+        struct stat info { };
+        if (name.starts_with(PreviewPrefix) && name.size() == PreviewPrefix.size() + 6
+            && ::fstatat(temp.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+            && now - info.st_mtime > age.count())
+            old.emplace_back(name);
+    }
+    ::closedir(list);
+    for (const std::string& name : old) {
+        // Only the files a preview writes go: anything else the user put there stays, and
+        // with it the folder.
+        const FileHandle folder(
+            ::openat(temp.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder)
+            continue;
+        for (const std::string_view file : PreviewFiles)
+            ::unlinkat(folder.get(), std::string(file).c_str(), 0);
+        ::unlinkat(temp.get(), name.c_str(), AT_REMOVEDIR);
+    }
+}
+
 std::string WritePreview(const std::string& scriptText, MenuEncoding encoding,
     const std::string& siteDir, const std::string& tempDir)
 {
-    std::string folder = JoinSitePath(tempDir, "zorvik-preview-XXXXXX");
+    RemoveOldPreviews(tempDir);
+    std::string folder = JoinSitePath(tempDir, std::string(PreviewPrefix) + "XXXXXX");
     if (!::mkdtemp(folder.data()))
         throw IoError::FromErrno(errno, tempDir);
-    WriteNew(JoinSitePath(folder, "menu.js"), scriptText);
-    const std::string page = JoinSitePath(folder, "index.html");
+    WriteNew(JoinSitePath(folder, std::string(PreviewFiles[0])), scriptText);
+    const std::string page = JoinSitePath(folder, std::string(PreviewFiles[1]));
     WriteNew(page, PreviewPage(siteDir, encoding));
     return page;
 }

@@ -2,6 +2,7 @@
 
 #include "TextEncoding.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,13 @@ std::string TemporaryDirectory();
 
 // Writes the preview page and the menu's script (its bytes as a save writes them) into a
 // new folder of the user's own below tempDir, nothing into the site; returns the page's
-// path. Throws IoError when they cannot be written.
+// path. Throws IoError when they cannot be written. The browser may read them at any time
+// after, so they stay; those older than a day go at the next preview or start.
+// Removes the preview folders of the user's below tempDir older than age, with the files a
+// preview writes; a folder that holds anything else stays.
+void RemoveOldPreviews(
+    const std::string& tempDir, std::chrono::seconds age = std::chrono::hours(24));
+
 std::string WritePreview(const std::string& scriptText, MenuEncoding encoding,
     const std::string& siteDir, const std::string& tempDir);
 

@@ -22,6 +22,7 @@
 #include "SampleBox.h"
 #include "ScriptSurvey.h"
 #include "Settings.h"
+#include "SitePreview.h"
 #include "SiteWindows.h"
 #include "SpeedButton.h"
 #include "Unit1Texts.h"
@@ -271,6 +272,8 @@ void TForm1::FormCreate()
     lblCurDirPrg->setText(PathToText(programDir));
     // The folder control starts where the program was started, until the settings say more.
     m_editor.SetDirectory(programDir);
+    // Previews of earlier runs that a browser has long since read.
+    zorvik::RemoveOldPreviews(zorvik::TemporaryDirectory());
     if (const std::string foreign = zorvik::ForeignSettingsNote(programDir); !foreign.empty())
         std::fprintf(stderr, "%s\n", zorvik::ForTerminal(foreign).c_str());
     const std::string note = [&] {

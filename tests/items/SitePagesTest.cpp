@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 using namespace zorvik;
@@ -546,6 +547,42 @@ TEST(ImportCommandTest, ToATerminalTheScriptIsShownAsText)
 }
 
 // --- The preview ---------------------------------------------------------------------------
+
+// The previews of earlier runs go once a day has passed; nothing else does.
+TEST(Preview, PreviewsOlderThanADayGoAtTheNextPreview)
+{
+    testfiles::TempDir site, temp, elsewhere;
+    const auto made = [&](const std::string& name, bool old, const std::string& extra = {}) {
+        const fs::path folder = temp.path() / name;
+        fs::create_directory(folder);
+        for (const char* file : { "menu.js", "index.html" })
+            testfiles::WriteBytes((folder / file).string(), "x");
+        if (!extra.empty())
+            testfiles::WriteBytes((folder / extra).string(), "mine");
+        if (old) {
+            const timeval twoDaysAgo[2]
+                = { { ::time(nullptr) - 2 * 86400, 0 }, { ::time(nullptr) - 2 * 86400, 0 } };
+            ::utimes(folder.c_str(), twoDaysAgo);
+        }
+    };
+    made("zorvik-preview-aaaaaa", true);
+    made("zorvik-preview-bbbbbb", false);
+    made("zorvik-preview-cccccc", true, "notes.txt");
+    made("zorvik-previewer-ddd", true);
+    // A link of the same form leads elsewhere: what it leads to is not ours to remove.
+    testfiles::WriteBytes(elsewhere.file("menu.js"), "theirs");
+    fs::create_directory_symlink(elsewhere.path(), temp.path() / "zorvik-preview-eeeeee");
+
+    MenuEditor editor(KeptMenus(site.file("kept")));
+    const std::string page = editor.Preview(temp.path().string());
+    EXPECT_TRUE(fs::exists(page));
+    EXPECT_FALSE(fs::exists(temp.path() / "zorvik-preview-aaaaaa"));
+    for (const char* stays : { "zorvik-preview-bbbbbb", "zorvik-preview-cccccc",
+             "zorvik-preview-eeeeee", "zorvik-previewer-ddd" })
+        EXPECT_TRUE(fs::exists(temp.path() / stays)) << stays;
+    EXPECT_EQ(testfiles::ListFolder(temp.path() / "zorvik-preview-cccccc"), "notes.txt");
+    EXPECT_EQ(testfiles::ReadBytes(elsewhere.file("menu.js")), "theirs");
+}
 
 TEST(Preview, WritesThePageAndTheScriptOutsideTheSite)
 {
