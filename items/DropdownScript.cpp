@@ -668,6 +668,16 @@ void ScriptPieces::Refer(std::string_view text)
 ScriptPieces::ScriptPieces(const ItemTables& tables, int count, const ScriptFormat& format)
 {
     count = std::clamp(count, 0, MaxItems);
+    // Sized once up front for what is made here: grown step by step, a full menu's script is
+    // copied over and over into fresh pages, which cost a save more than its write.
+    std::size_t made = Utf8ByteOrderMark.size();
+    for (int n = 1; n <= count; ++n) {
+        made += ScriptLineSize(tables, n);
+        for (const std::string* text : { &tables.Links[n], &tables.Captions[n - 1] })
+            if (text->size() >= ReferredText)
+                made -= text->size();
+    }
+    Own().reserve(made + made / 16);
     if (format.encoding == MenuEncoding::Utf8 && format.byteOrderMark)
         Own() += Utf8ByteOrderMark;
     for (int n = 1; n <= count; ++n) {
@@ -679,9 +689,9 @@ ScriptPieces::ScriptPieces(const ItemTables& tables, int count, const ScriptForm
         const bool utf8 = format.encoding == MenuEncoding::Utf8;
         for (const std::string* text : { &tables.Links[n], &tables.Captions[n - 1] }) {
             const TextPlace place = text == &tables.Links[n] ? TextPlace::Link : TextPlace::Caption;
-            // A text with something to escape is copied escaped; only a text that goes into
-            // the file byte for byte can be referred to.
-            if (WrittenAsItStands(*text, place, utf8))
+            // A long text that goes into the file byte for byte is referred to; any other is
+            // copied, escaped as it needs.
+            if (text->size() >= ReferredText && WrittenAsItStands(*text, place, utf8))
                 Refer(*text);
             else
                 AppendScriptText(Own(), *text, tables.AsRead.Of(*text), place, utf8);

@@ -176,43 +176,51 @@ constexpr std::string_view MarkWordHidden = "s&#101;";
 
 // The bytes that may need more than themselves in the script, by where the text stands.
 struct Special {
-    explicit Special(TextPlace place, bool utf8)
+    Special(TextPlace place, bool utf8)
     {
         for (int c = 0; c < 0x20; ++c)
             table[std::size_t(c)] = true;
         table[0x7F] = true;
-        table[std::size_t('\'')] = table[std::size_t('\\')] = table[std::size_t('s')] = true;
+        table[std::size_t('\'')] = table[std::size_t('\\')] = true;
         if (place == TextPlace::Link)
             table[std::size_t('"')] = table[std::size_t('>')] = true;
         if (utf8)
             table[0xE2] = true;
     }
-    bool operator()(char c) const { return table[static_cast<unsigned char>(c)]; }
     std::array<bool, 256> table {};
 };
 
-const Special& SpecialFor(TextPlace place, bool utf8)
+const std::array<bool, 256>& SpecialFor(TextPlace place, bool utf8)
 {
     static const Special specials[2][2] = {
         { Special(TextPlace::Link, false), Special(TextPlace::Link, true) },
         { Special(TextPlace::Caption, false), Special(TextPlace::Caption, true) },
     };
-    return specials[place == TextPlace::Link ? 0 : 1][utf8 ? 1 : 0];
+    return specials[place == TextPlace::Link ? 0 : 1][utf8 ? 1 : 0].table;
+}
+
+// Where the first byte at or after from and before end stands that special marks; end for
+// none.
+std::size_t FirstSpecial(
+    const std::array<bool, 256>& special, std::string_view text, std::size_t from, std::size_t end)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    while (from < end && !special[bytes[from]])
+        ++from;
+    return from;
 }
 
 } // namespace
 
 bool WrittenAsItStands(std::string_view text, TextPlace place, bool utf8)
 {
-    const Special& special = SpecialFor(place, utf8);
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (!special(text[at]))
-            continue;
-        const char c = text[at];
-        if (c == 's' ? text.substr(at).starts_with(MarkWord)
-                     : c != '\xE2' || LineSeparatorAt(text, at) != 0)
+    if (text.find(MarkWord) != std::string_view::npos)
+        return false;
+    const std::array<bool, 256>& special = SpecialFor(place, utf8);
+    for (std::size_t at = 0; (at = FirstSpecial(special, text, at, text.size())) < text.size();
+         ++at)
+        if (text[at] != '\xE2' || LineSeparatorAt(text, at) != 0)
             return false;
-    }
     return true;
 }
 
@@ -220,19 +228,25 @@ void AppendScriptText(std::string& out, std::string_view text,
     const LoneBackslashes::Ordinals* alone, TextPlace place, bool utf8)
 {
     static constexpr char Hex[] = "0123456789abcdef";
-    const Special& special = SpecialFor(place, utf8);
+    const std::array<bool, 256>& special = SpecialFor(place, utf8);
     std::uint32_t ordinal = 0;
     std::size_t next = 0;
+    // The mark's word is looked for apart, as a word: an 's' is too common a letter to stop at.
+    std::size_t mark = text.find(MarkWord);
     // Copied run by run: captions can be megabytes, and most hold nothing to escape.
     for (std::size_t from = 0;;) {
-        const auto found = std::find_if(text.begin() + std::ptrdiff_t(from), text.end(),
-            [&special](char c) { return special(c); });
-        const std::size_t at = std::size_t(found - text.begin());
+        const std::size_t at = FirstSpecial(special, text, from, std::min(mark, text.size()));
         out.append(text.substr(from, at - from));
         if (at == text.size())
             return;
         from = at + 1;
         const char c = text[at];
+        if (at == mark) {
+            out += MarkWordHidden;
+            ++from;
+            mark = text.find(MarkWord, from);
+            continue;
+        }
         switch (c) {
         case '\'':
             out += "\\'";
@@ -256,14 +270,6 @@ void AppendScriptText(std::string& out, std::string_view text,
             continue;
         case '>':
             out += "&gt;";
-            continue;
-        case 's':
-            if (text.substr(at).starts_with(MarkWord)) {
-                out += MarkWordHidden;
-                ++from;
-            } else {
-                out += c;
-            }
             continue;
         case '\xE2':
             if (const char last = LineSeparatorAt(text, at)) {
