@@ -594,9 +594,20 @@ PagesAdded MenuEditor::AddPages(int row, const std::vector<SitePage>& pages)
         }
         items.emplace_back(std::move(*captionText), std::move(*linkText));
     }
+    // After a row the pages join its section rather than split it: at the row's depth, or
+    // one step deeper when the row heads a section (the item after it is deeper).
+    int depth = 0;
+    if (HasRow(row)) {
+        depth = Depth(row);
+        if (HasRow(row + 1) && Depth(row + 1) > depth)
+            ++depth;
+    }
+    std::string indent;
+    for (int step = 0; step < depth; ++step)
+        indent += IndentUnitOf(encoding);
     int n = HasRow(row) ? row + 2 : m_menu.Count() + 1;
     for (auto& [caption, link] : items) {
-        if (!m_menu.Insert(n, std::move(caption), std::move(link)))
+        if (!m_menu.Insert(n, indent + caption, std::move(link)))
             break;
         ++result.added;
         ++n;

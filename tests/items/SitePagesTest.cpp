@@ -331,6 +331,45 @@ TEST(EditorPages, AddedAfterTheRowAsOneStep)
     EXPECT_EQ(editor.Items().Tables().Links[3], "news/a b.htm");
 }
 
+// Pages added after a row join its section: at its depth, or one step deeper under a row that
+// heads a section. Each case: the captions' depths before, the row, the new items' depth.
+TEST(EditorPages, AddedPagesStandAtTheDepthOfTheirPlace)
+{
+    const struct {
+        const char* name;
+        std::vector<int> depths;
+        int row;
+        int depth;
+    } cases[] = {
+        { "InsideASection", { 0, 1, 1, 0 }, 1, 1 },
+        { "AtTheEndOfASection", { 0, 1, 1, 0 }, 2, 1 },
+        { "AfterTheHeadOfASection", { 0, 1, 1, 0 }, 0, 1 },
+        { "AfterAnItemWithoutSection", { 0, 0 }, 0, 0 },
+        { "DeepAtTheEnd", { 0, 1, 2 }, 2, 2 },
+        { "WithoutARowAtTheEnd", { 0, 1 }, -1, 0 },
+    };
+    const std::string unit(IndentUnit);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfiles::TempDir dir;
+        MenuEditor editor(KeptMenus(dir.file("kept")));
+        Menu& menu = editor.Items();
+        for (const int depth : c.depths) {
+            std::string caption;
+            for (int k = 0; k < depth; ++k)
+                caption += unit;
+            menu.Insert(menu.Count() + 1, caption + "x", "x.htm");
+        }
+        editor.AddPages(c.row, { { "p.htm", "P", "" }, { "q.htm", "Q", "" } });
+        const int at = c.row < 0 ? int(c.depths.size()) : c.row + 1;
+        std::string expected;
+        for (int k = 0; k < c.depth; ++k)
+            expected += unit;
+        EXPECT_EQ(menu.Tables().Captions[std::size_t(at)], expected + "P");
+        EXPECT_EQ(menu.Tables().Captions[std::size_t(at) + 1], expected + "Q");
+    }
+}
+
 TEST(EditorPages, TheEncodingAndTheItemLimitHold)
 {
     testfiles::TempDir dir;
