@@ -259,13 +259,14 @@ std::vector<SitePage> FindUnlistedPages(const ItemTables& tables, int count, Men
         if (known)
             if (const auto same = read.find({ info.st_dev, info.st_ino }); same != read.end()) {
                 const SitePage& first = pages[same->second];
-                pages.push_back({ path, first.title, first.problem });
+                pages.push_back({ path, first.title, first.problem, first.modified });
                 continue;
             }
         PageTitle title = ReadPageTitle(full);
         if (known)
             read.emplace(std::pair(info.st_dev, info.st_ino), pages.size());
-        pages.push_back({ path, std::move(title.title), std::move(title.problem) });
+        pages.push_back({ path, std::move(title.title), std::move(title.problem),
+            known ? std::int64_t(info.st_mtime) : 0 });
     }
     if (progress && !progress(pages.size(), pages.size()))
         throw ReadCancelled();

@@ -4,6 +4,7 @@
 #include "TextEncoding.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,8 +19,14 @@ struct SitePage {
     std::string title;
     // UTF-8: why the page could not be read, empty when it could.
     std::string problem;
+    // When the page was last changed, seconds since 1970 (UTC); 0 when that is not known.
+    std::int64_t modified = 0;
 
-    bool operator==(const SitePage&) const = default;
+    // The same page: its date is the file system's, not what a page is.
+    bool operator==(const SitePage& other) const
+    {
+        return path == other.path && title == other.title && problem == other.problem;
+    }
 };
 
 // Told how far a search has come: pages found and titled so far, and how many there are to

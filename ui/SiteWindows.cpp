@@ -13,18 +13,23 @@
 #include "Unit1.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -128,19 +133,45 @@ std::optional<std::size_t> SelectChooser::Execute(const std::vector<zorvik::Page
 
 // --- TfrmSitePages -------------------------------------------------------------------------
 
+namespace {
+
+// Which page of m_pages a row shows.
+constexpr int PageRole = Qt::UserRole;
+
+std::size_t PageOf(const QTreeWidgetItem* row)
+{
+    return std::size_t(row->data(0, PageRole).toULongLong());
+}
+
+} // namespace
+
 TfrmSitePages::TfrmSitePages(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setWindowTitle(QStringLiteral("Страницы сайта вне меню"));
-    resize(620, 400);
+    resize(760, 440);
     auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* filterLabel = new QLabel(QStringLiteral("&Найти:"), this);
+    ediFilter = new QLineEdit(this);
+    ediFilter->setPlaceholderText(QStringLiteral("часть пути или заголовка"));
+    ediFilter->setClearButtonEnabled(true);
+    filterLabel->setBuddy(ediFilter);
+    top->addWidget(filterLabel);
+    top->addWidget(ediFilter, 1);
+    chkRecent = new QCheckBox(QStringLiteral("Сначала &новые"), this);
+    top->addWidget(chkRecent);
+    layout->addLayout(top);
     lvwPages = new QTreeWidget(this);
-    lvwPages->setColumnCount(2);
-    lvwPages->setHeaderLabels({ QStringLiteral("Страница"), QStringLiteral("Заголовок") });
+    lvwPages->setColumnCount(3);
+    lvwPages->setHeaderLabels(
+        { QStringLiteral("Страница"), QStringLiteral("Заголовок"), QStringLiteral("Изменена") });
     lvwPages->setRootIsDecorated(false);
     lvwPages->setUniformRowHeights(true);
-    lvwPages->header()->setStretchLastSection(true);
+    lvwPages->header()->setStretchLastSection(false);
+    lvwPages->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     lvwPages->setColumnWidth(0, 260);
+    lvwPages->setColumnWidth(2, 130);
     layout->addWidget(lvwPages);
     auto* row = new QHBoxLayout;
     lblSummary = new QLabel(this);
@@ -149,37 +180,91 @@ TfrmSitePages::TfrmSitePages(QWidget* parent)
     btnAdd->setToolTip(QStringLiteral("Добавить отмеченные страницы в меню после выбранного "
                                       "элемента; заголовок станет названием"));
     row->addWidget(btnAdd);
+    btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
+    row->addWidget(btnClose);
     layout->addLayout(row);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmSitePages::AddRequested);
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(lvwPages, &QTreeWidget::itemChanged, this, [this] { UpdateSummary(); });
+    connect(ediFilter, &QLineEdit::textChanged, this, [this] { Filter(); });
+    connect(chkRecent, &QCheckBox::toggled, this, [this] { Order(); });
+}
+
+void TfrmSitePages::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes it, as a dialog closes; the list and the line pass it on to here.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TfrmSitePages::ShowPages(std::vector<zorvik::SitePage> pages)
 {
     m_pages = std::move(pages);
-    const QSignalBlocker blocker(lvwPages);
-    lvwPages->clear();
-    QList<QTreeWidgetItem*> rows;
-    for (const zorvik::SitePage& page : m_pages) {
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, PathForDisplay(page.path));
-        item->setCheckState(0, Qt::Unchecked);
-        if (!page.problem.empty()) {
-            item->setText(1, Utf8Text(page.problem));
-            item->setForeground(1, QColor(255, 0, 0));
-        } else if (page.title.empty()) {
-            item->setText(1, QStringLiteral("(без заголовка)"));
-            item->setForeground(1, QColor(96, 96, 96));
-        } else {
-            item->setText(1, ErrorDisplay::ShortenedInTheMiddle(Utf8Text(page.title), 2000));
+    {
+        const QSignalBlocker blocker(lvwPages);
+        lvwPages->clear();
+        QList<QTreeWidgetItem*> rows;
+        for (std::size_t p = 0; p < m_pages.size(); ++p) {
+            const zorvik::SitePage& page = m_pages[p];
+            auto* item = new QTreeWidgetItem;
+            item->setData(0, PageRole, qulonglong(p));
+            item->setText(0, PathForDisplay(page.path));
+            item->setCheckState(0, Qt::Unchecked);
+            if (!page.problem.empty()) {
+                item->setText(1, Utf8Text(page.problem));
+                item->setForeground(1, QColor(255, 0, 0));
+            } else if (page.title.empty()) {
+                item->setText(1, QStringLiteral("(без заголовка)"));
+                item->setForeground(1, QColor(96, 96, 96));
+            } else {
+                item->setText(1, ErrorDisplay::ShortenedInTheMiddle(Utf8Text(page.title), 2000));
+            }
+            if (page.modified != 0)
+                item->setText(2,
+                    QDateTime::fromSecsSinceEpoch(page.modified)
+                        .toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+            rows << item;
         }
-        rows << item;
+        lvwPages->addTopLevelItems(rows);
     }
-    lvwPages->addTopLevelItems(rows);
+    Order();
+    Filter();
     UpdateSummary();
     show();
     raise();
     activateWindow();
+}
+
+void TfrmSitePages::Order()
+{
+    const QSignalBlocker blocker(lvwPages);
+    std::vector<QTreeWidgetItem*> rows;
+    while (lvwPages->topLevelItemCount() > 0)
+        rows.push_back(lvwPages->takeTopLevelItem(0));
+    // The pages come sorted by path, so their own order is the order by path.
+    const bool recent = chkRecent->isChecked();
+    std::stable_sort(rows.begin(), rows.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        const zorvik::SitePage& first = m_pages[PageOf(a)];
+        const zorvik::SitePage& second = m_pages[PageOf(b)];
+        return recent && first.modified != second.modified ? first.modified > second.modified
+                                                           : PageOf(a) < PageOf(b);
+    });
+    for (QTreeWidgetItem* row : rows)
+        lvwPages->addTopLevelItem(row);
+    Filter();
+}
+
+void TfrmSitePages::Filter()
+{
+    const QString text = ediFilter->text().trimmed();
+    for (int r = 0; r < lvwPages->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* row = lvwPages->topLevelItem(r);
+        row->setHidden(!text.isEmpty() && !row->text(0).contains(text, Qt::CaseInsensitive)
+            && !row->text(1).contains(text, Qt::CaseInsensitive));
+    }
 }
 
 std::vector<zorvik::SitePage> TfrmSitePages::Ticked() const
@@ -187,7 +272,7 @@ std::vector<zorvik::SitePage> TfrmSitePages::Ticked() const
     std::vector<zorvik::SitePage> ticked;
     for (int r = 0; r < lvwPages->topLevelItemCount(); ++r)
         if (lvwPages->topLevelItem(r)->checkState(0) == Qt::Checked)
-            ticked.push_back(m_pages[std::size_t(r)]);
+            ticked.push_back(m_pages[PageOf(lvwPages->topLevelItem(r))]);
     return ticked;
 }
 
@@ -200,7 +285,6 @@ void TfrmSitePages::RemoveTicked(int count)
             continue;
         }
         delete lvwPages->takeTopLevelItem(r);
-        m_pages.erase(m_pages.begin() + r);
         --count;
     }
     UpdateSummary();
@@ -209,7 +293,7 @@ void TfrmSitePages::RemoveTicked(int count)
 void TfrmSitePages::UpdateSummary()
 {
     lblSummary->setText(QStringLiteral("Страниц вне меню: %1; отмечено: %2.")
-                            .arg(qulonglong(m_pages.size()))
+                            .arg(lvwPages->topLevelItemCount())
                             .arg(qulonglong(Ticked().size())));
     btnAdd->setEnabled(!Ticked().empty());
 }

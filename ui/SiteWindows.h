@@ -14,6 +14,9 @@
 #include <vector>
 
 class QAction;
+class QCheckBox;
+class QKeyEvent;
+class QLineEdit;
 class QLabel;
 class QPushButton;
 
@@ -50,8 +53,10 @@ private:
 };
 
 // A window, never modal, listing the site's pages that no item links to, with a box to tick
-// on each; Добавить asks for the ticked ones to be added, and they leave the list once they
-// are. The list is a snapshot, brought up to date by asking again.
+// on each, each page's date, the newest first when asked, and a line that keeps the pages
+// whose path or title holds what is typed; Добавить asks for the ticked ones to be added, and
+// they leave the list once they are. The list is a snapshot, brought up to date by asking
+// again. Escape and Закрыть close it.
 class TfrmSitePages : public QWidget {
     Q_OBJECT
 public:
@@ -63,14 +68,24 @@ public:
     // The first count ticked pages were added: they are reached now.
     void RemoveTicked(int count);
 
+    QLineEdit* ediFilter;
+    QCheckBox* chkRecent;
     QTreeWidget* lvwPages;
     QLabel* lblSummary;
     QPushButton* btnAdd;
+    QPushButton* btnClose;
 
 signals:
     void AddRequested();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    // The rows in the order chosen: by path, or the newest first.
+    void Order();
+    // Only the rows whose path or title holds the filter's text show.
+    void Filter();
     void UpdateSummary();
 
     std::vector<zorvik::SitePage> m_pages;

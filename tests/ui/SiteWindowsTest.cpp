@@ -11,13 +11,17 @@
 #include "WindowFixture.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 #include <memory>
 #include <vector>
@@ -129,6 +133,60 @@ TEST_F(SiteWindowsTest, PagesOutOfTheMenuAreTickedAndAddedAsOneStep)
 
     form->mniUndo->trigger();
     EXPECT_EQ(ListRows(), QStringList({ QStringLiteral("Главная"), QStringLiteral("Конец") }));
+}
+
+// The pages window shows each page's date, lists the newest first when asked, keeps the pages
+// whose path or title holds what is typed, adds them into the section of the chosen row,
+// and closes by Escape and by Закрыть.
+TEST_F(SiteWindowsTest, ThePagesWindowDatesOrdersFiltersAndAddsIntoTheSection)
+{
+    const std::pair<const char*, qint64> pages[]
+        = { { "a.htm", 1600000000 }, { "b.htm", 1750000000 }, { "news/c.htm", 1700000000 } };
+    for (const auto& [name, when] : pages) {
+        Write(QString::fromUtf8(name), std::string("<title>") + name + "</title>");
+        const timeval times[2] = { { when, 0 }, { when, 0 } };
+        ASSERT_EQ(::utimes((site + QLatin1Char('/') + QString::fromUtf8(name)).toUtf8().constData(),
+                      times),
+            0);
+    }
+    Load({ { QStringLiteral("Раздел"), QStringLiteral("index.htm") },
+             { QStringLiteral("\u00A0 \u00A0 Пункт"), QStringLiteral("x.htm") } },
+        0);
+    ClickRow(*form, 0);
+    form->Site->mniUnlistedPages->trigger();
+    TfrmSitePages* window = form->Site->frmSitePages;
+    ASSERT_TRUE(window);
+    QTreeWidget* list = window->lvwPages;
+    const auto shown = [list] {
+        QStringList rows;
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            if (!list->topLevelItem(r)->isHidden())
+                rows << list->topLevelItem(r)->text(0);
+        return rows;
+    };
+    EXPECT_EQ(shown().join(QLatin1Char(',')), QStringLiteral("a.htm,b.htm,news/c.htm"));
+    EXPECT_EQ(list->topLevelItem(1)->text(2),
+        QDateTime::fromSecsSinceEpoch(1750000000).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    window->chkRecent->click();
+    EXPECT_EQ(shown().join(QLatin1Char(',')), QStringLiteral("b.htm,news/c.htm,a.htm"));
+    QTest::keyClicks(window->ediFilter, QStringLiteral("NEWS"));
+    EXPECT_EQ(shown().join(QLatin1Char(',')), QStringLiteral("news/c.htm"));
+    window->ediFilter->clear();
+    QTest::keyClicks(window->ediFilter, QStringLiteral("a.h"));
+    EXPECT_EQ(shown().join(QLatin1Char(',')), QStringLiteral("a.htm"));
+
+    list->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(window->btnAdd, Qt::LeftButton);
+    // After the head of a section, the page joins the section.
+    EXPECT_EQ(editor->Items().Tables().Captions[1], std::string(zorvik::IndentUnit) + "a.htm");
+    EXPECT_EQ(editor->Items().Tables().Links[2], "a.htm");
+
+    window->show();
+    QTest::keyClick(window->ediFilter, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    window->show();
+    QTest::mouseClick(window->btnClose, Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(SiteWindowsTest, ASiteWhollyInTheMenuIsSaidSo)
