@@ -376,6 +376,14 @@ bool MenuEditor::PickLink(int row, const std::string& file)
     return true;
 }
 
+const EditorView& MenuEditor::LinkTypingPaused()
+{
+    // Why a typed text was refused stays until the text changes.
+    if (!m_view.note.refusal)
+        CheckLink();
+    return m_view;
+}
+
 std::string MenuEditor::PickerStartName() const
 {
     return zorvik::PickerStartName(m_site, LinkFieldText());

@@ -181,6 +181,11 @@ public:
     // stop at MaxItems. A pasted item keeps its mark only while the menu has none.
     PasteResult Paste(int row, std::string_view utf8);
 
+    // Typing into the link field paused: the note under it tells again what the link names,
+    // as it now reads (it is not looked up at every key). Changes nothing, not even where the
+    // typing's undo step ends.
+    const EditorView& LinkTypingPaused();
+
     // The link picker confirmed file: the link field gets its link below the site folder.
     // False, changing nothing, when the file does not lie below it.
     bool PickLink(int row, const std::string& file);

@@ -315,8 +315,16 @@ void TForm1::ediCaptionChange()
         Show(m_editor.TypeCaption(lbxList->ItemIndex(), ediCaption->text().toStdString()));
 }
 
+void TForm1::ediLinkPaused()
+{
+    Show(m_editor.LinkTypingPaused());
+}
+
 void TForm1::ediLinkChange()
 {
+    // Looked up again once typing pauses: the note must not name a file the link no longer
+    // names, nor be looked up at every key.
+    m_linkPause.start();
     Show(m_editor.TypeLink(lbxList->ItemIndex(), ediLink->text().toStdString()));
 }
 

@@ -6,6 +6,7 @@
 #include "TextEncoding.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <cstddef>
 #include <memory>
@@ -157,6 +158,8 @@ public:
     void lbxListClick();
     void ediCaptionChange();
     void ediLinkChange();
+    // Typing into the link field paused: the note under it is brought up to date.
+    void ediLinkPaused();
     void CheckBox1Click();
     void cbxListChange();
     // The context menu of the item list, asked for at a point of its viewport.
@@ -267,6 +270,12 @@ private:
     std::vector<int> m_found;
     // The fill of the fields that they show.
     std::size_t m_fieldsShown = 0;
+
+public:
+    // Runs out once typing into the link field has paused for LinkPauseMs; tests call
+    // ediLinkPaused themselves instead of waiting.
+    static constexpr int LinkPauseMs = 300;
+    QTimer m_linkPause;
 };
 
 } // namespace zorvik::ui

@@ -229,6 +229,9 @@ void TForm1::ConnectEvents()
     // Only what the user types: the fields are filled by the window itself without a word.
     On(this, ediCaption, &QLineEdit::textEdited, &TForm1::ediCaptionChange);
     On(this, ediLink, &QLineEdit::textEdited, &TForm1::ediLinkChange);
+    m_linkPause.setSingleShot(true);
+    m_linkPause.setInterval(LinkPauseMs);
+    On(this, &m_linkPause, &QTimer::timeout, &TForm1::ediLinkPaused);
     // Only the user clicks the box (mouse, Space): the program ticks and unticks it itself
     // as the user moves from item to item, and that must not move the mark.
     On(this, CheckBox1, &QCheckBox::clicked, &TForm1::CheckBox1Click);

@@ -465,7 +465,7 @@ TEST_F(Unit1Test, ClickingARowFillsTheFieldsAndChecksTheLink)
     EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл существует"));
     EXPECT_EQ(form->Label5->palette().color(QPalette::WindowText), QColor(0, 0, 255));
 
-    // Typing a link is not checked until the row is chosen again.
+    // Typing a link is not checked at each key, only once the typing pauses.
     form->ediLink->setFocus();
     TypeText(form->ediLink, QStringLiteral("x"));
     EXPECT_EQ(Tables().Links[1], "news/a.htm#topx");
@@ -478,6 +478,30 @@ TEST_F(Unit1Test, ClickingARowFillsTheFieldsAndChecksTheLink)
     EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл не найден!"));
     // Red as meant; shown as dark a red as the window's ground needs to read.
     EXPECT_EQ(form->Label5->MeantColour(), QColor(255, 0, 0));
+}
+
+// Once typing pauses the link is looked up again: the note never names a file the link no
+// longer names; the pause does not split the typing's undo step.
+TEST_F(Unit1Test, TheLinkIsCheckedAgainOnceTypingPauses)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteFile(startDir + QStringLiteral("/p01.htm"), "x"));
+    Load({ u"A"_s }, 1);
+    menu->SetLink(1, "p01.htm");
+    ClickRow(0);
+    EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл существует"));
+    form->ediLink->setFocus();
+    TypeText(form->ediLink, QStringLiteral("x"));
+    EXPECT_TRUE(form->m_linkPause.isActive());
+    form->m_linkPause.stop();
+    form->ediLinkPaused();
+    EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл не найден!"));
+    QTest::keyClick(form->ediLink, Qt::Key_Backspace);
+    form->m_linkPause.stop();
+    form->ediLinkPaused();
+    EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл существует"));
+    TypeText(form->ediLink, QStringLiteral("yz"));
+    form->mniUndo->trigger();
+    EXPECT_EQ(Tables().Links[1], "p01.htm") << "one step for all the typing";
 }
 
 TEST_F(Unit1Test, OnlyWhatTheUserTypesReachesTheMenu)
