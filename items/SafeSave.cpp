@@ -847,11 +847,13 @@ private:
         };
         if (size > 0) {
             if (const int err = ::posix_fallocate(fd, 0, size)) {
-                // A partial reservation may have grown the file; its bytes are untouched.
+                // A partial reservation may have grown the file; its bytes are untouched. A
+                // file left longer keeps its copy, which the next read or save puts back.
                 struct stat now { };
-                if (::fstat(fd, &now) == 0 && now.st_size != static_cast<off_t>(old.size()))
-                    ::ftruncate(fd, static_cast<off_t>(old.size()));
-                copy.Remove();
+                const auto oldSize = static_cast<off_t>(old.size());
+                if (::fstat(fd, &now) == 0
+                    && (now.st_size == oldSize || ::ftruncate(fd, oldSize) == 0))
+                    copy.Remove();
                 Fail(err);
             }
         }

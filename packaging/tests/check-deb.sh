@@ -33,6 +33,7 @@ expected=$(printf '%s\n' \
     "/usr/share/applications/$id.desktop" \
     "/usr/share/icons/hicolor/48x48/apps/$id.png" \
     "/usr/share/icons/hicolor/scalable/apps/$id.svg" \
+    "/usr/share/man/man1/zorvik.1.gz" \
     "/usr/share/metainfo/$id.metainfo.xml" | sort)
 found=$(cd "$root" && find . ! -type d | sed 's|^\.||' | sort)
 if [ "$found" != "$expected" ]; then

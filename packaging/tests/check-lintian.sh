@@ -19,4 +19,10 @@ fi
 out=$(lintian --fail-on error --no-tag-display-limit "$1" 2>&1)
 status=$?
 printf '%s\n' "$out" | grep -v '^running with root privileges' || true
+# Warnings the package has been rid of, and must stay rid of: a build without Debian's
+# hardening flags, and a program without a manual page.
+if printf '%s\n' "$out" | grep -E 'hardening-no-bindnow|hardening-no-fortify-functions|no-manual-page|hardening-no-relro'; then
+    echo "the package is built without the hardening flags, or has no manual page"
+    exit 1
+fi
 exit "$status"
