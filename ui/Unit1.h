@@ -4,6 +4,7 @@
 #include "NoteLabel.h"
 #include "ReadProgress.h"
 #include "TextEncoding.h"
+#include "WindowSlot.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -270,6 +271,8 @@ private:
     std::vector<int> m_found;
     // The fill of the fields that they show.
     std::size_t m_fieldsShown = 0;
+    // Where the window opens among the program's windows open at once.
+    zorvik::WindowSlot m_slot;
 
 public:
     // Runs out once typing into the link field has paused for LinkPauseMs; tests call

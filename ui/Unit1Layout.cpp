@@ -24,6 +24,7 @@ namespace zorvik::ui {
 namespace {
 
 constexpr QPoint WindowPos(316, 218);
+constexpr QPoint WindowStep(30, 30);
 constexpr QSize WindowSize(565, 471);
 
 // How FromArrayToLists lays out the window around a widened item list.
@@ -41,7 +42,8 @@ constexpr int MaxListWidth = 32767 - WindowExtra;
 
 void TForm1::CreateLayout()
 {
-    move(WindowPos);
+    // A second window opens beside the first, as other programs' do, not exactly over it.
+    move(WindowPos + WindowStep * m_slot.Index());
     m_outerSize->Resize(WindowSize.width(), WindowSize.height());
     m_layout = new GrowingLayout(this, [this] { UpdateCanvasSize(); });
     using enum GrowingLayout::Rule;

@@ -271,6 +271,25 @@ QRect Grown(const Place& place, int dx, int dy)
     return r;
 }
 
+// A second window open at the same time opens beside the first, not exactly over it; once the
+// first is closed, the next one takes its place again.
+TEST_F(ViewTest, ASecondWindowOpensBesideTheFirst)
+{
+    // Places of this test's own, whatever windows other tests hold open meanwhile.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("runtime")));
+    qputenv("XDG_RUNTIME_DIR", (dir + QStringLiteral("/runtime")).toUtf8());
+    zorvik::MenuEditor first, second, third;
+    auto a = std::make_unique<TForm1>(first);
+    auto b = std::make_unique<TForm1>(second);
+    EXPECT_EQ(b->pos(), a->pos() + QPoint(30, 30));
+    const QPoint place = a->pos();
+    a.reset();
+    const TForm1 c(third);
+    EXPECT_EQ(c.pos(), place);
+    qputenv("XDG_RUNTIME_DIR", runtime);
+}
+
 TEST_F(ViewTest, TheControlsStandWhereTheyAlwaysHaveAtTheStartSizeAndUseTheRoomOfALargerWindow)
 {
     ASSERT_EQ(form->frameGeometry().size(), QSize(565, 471));
