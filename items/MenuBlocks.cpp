@@ -338,6 +338,36 @@ const EditorView& MenuEditor::DragSection(int row, int before)
     return m_view;
 }
 
+const EditorView& MenuEditor::MoveRowsTo(int current, std::vector<int> rows, int place)
+{
+    if (rows.empty() && HasRow(current))
+        rows.push_back(current);
+    rows = Chosen(current, std::move(rows));
+    if (rows.empty())
+        return m_view;
+    // One item that heads a section brings its section, as its drag does.
+    const bool section = rows.size() == 1 && SectionEnd(rows.front()) > rows.front() + 1;
+    if (section) {
+        const int head = rows.front();
+        rows.resize(std::size_t(SectionEnd(head) - head));
+        std::iota(rows.begin(), rows.end(), head);
+    }
+    // The place counts in the list without the items that move: the row before which they
+    // go, as the list stood before.
+    std::vector<int> staying;
+    for (int r = 0, k = 0; r < m_menu.Count(); ++r) {
+        if (k < int(rows.size()) && rows[std::size_t(k)] == r)
+            ++k;
+        else
+            staying.push_back(r);
+    }
+    const std::size_t at = std::size_t(std::clamp(place, 0, int(staying.size())));
+    const int before = at < staying.size() ? staying[at] : m_menu.Count();
+    if (section)
+        return DragSection(rows.front(), before);
+    return DragRows(current, rows, before);
+}
+
 // --- Clipboard --------------------------------------------------------------------------
 
 std::string MenuEditor::CopyRows(int current, std::vector<int> rows) const

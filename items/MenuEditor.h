@@ -148,6 +148,11 @@ public:
     // the end), counted as the list stood before the drop.
     const EditorView& DragRows(int current, std::vector<int> rows, int before);
 
+    // The chosen items, or the section of the one chosen when it heads one, moved as one step
+    // so that the first of them stands at place (from 0; past the end, at the end): to the
+    // top, to the bottom, to a number the user gives.
+    const EditorView& MoveRowsTo(int current, std::vector<int> rows, int place);
+
     // Sections: an item and the items after it that are indented deeper. Each command acts
     // on the section of the row given and is one step.
     // The rows of row's section: [row, end).

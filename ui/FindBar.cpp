@@ -95,9 +95,11 @@ void FoundRowsDelegate::initStyleOption(
     option->font.setBold(true);
 }
 
-ItemNumberDialog::ItemNumberDialog(QWidget* parent)
+ItemNumberDialog::ItemNumberDialog(QWidget* parent, QString title, QString prompt)
     : QObject(parent)
     , m_parent(parent)
+    , m_title(std::move(title))
+    , m_prompt(std::move(prompt))
 {
 }
 
@@ -106,9 +108,8 @@ std::optional<int> ItemNumberDialog::Execute(int count, int current)
     if (m_nextAnswer)
         return std::exchange(m_nextAnswer, {})(count);
     bool ok = false;
-    const int number = QInputDialog::getInt(m_parent, QStringLiteral("Перейти к пункту"),
-        QStringLiteral("Номер пункта (от 1 до %1):").arg(count), std::clamp(current, 1, count), 1,
-        count, 1, &ok);
+    const int number = QInputDialog::getInt(
+        m_parent, m_title, m_prompt.arg(count), std::clamp(current, 1, count), 1, count, 1, &ok);
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -56,10 +57,12 @@ private:
     std::vector<int> m_rows;
 };
 
-// Asks for the number of the item to go to, 1 to the item count.
+// Asks for a number from 1 to the item count: the item to go to, or the place to move to.
 class ItemNumberDialog : public QObject {
 public:
-    explicit ItemNumberDialog(QWidget* parent);
+    // prompt holds %1 for the item count.
+    explicit ItemNumberDialog(QWidget* parent, QString title = QStringLiteral("Перейти к пункту"),
+        QString prompt = QStringLiteral("Номер пункта (от 1 до %1):"));
 
     // The number chosen, or nothing for a cancel; current is offered first.
     std::optional<int> Execute(int count, int current);
@@ -71,6 +74,7 @@ public:
 
 private:
     QWidget* m_parent;
+    QString m_title, m_prompt;
     Answerer m_nextAnswer;
 };
 

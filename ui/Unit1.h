@@ -123,12 +123,17 @@ public:
     QAction* mniGoTo;
     FindBar* pnlFind;
     ItemNumberDialog* GoToDialog;
+    // The place Переместить на место… moves to (tests answer it).
+    ItemNumberDialog* MoveToDialog;
     // The commands on sections, with Shift added to the keys of the item commands, and the
     // clipboard's, in Правка and the context menu alike.
     QAction* mniSectionUp;
     QAction* mniSectionDown;
     QAction* mniSectionBkw;
     QAction* mniSectionFrw;
+    QAction* mniMoveTop;
+    QAction* mniMoveBottom;
+    QAction* mniMoveTo;
     QAction* mniCut;
     QAction* mniCopy;
     QAction* mniPaste;
@@ -198,6 +203,10 @@ public:
     void mniSectionDownClick();
     void mniSectionBkwClick();
     void mniSectionFrwClick();
+    // The chosen items, or the section the chosen item heads, to the top, the bottom, a place.
+    void mniMoveTopClick();
+    void mniMoveBottomClick();
+    void mniMoveToClick();
     void mniCutClick();
     void mniCopyClick();
     void mniPasteClick();

@@ -1,5 +1,6 @@
 // The main window's commands on sections and its clipboard.
 #include "ErrorDisplay.h"
+#include "FindBar.h"
 #include "ListBox.h"
 #include "MenuEditor.h"
 #include "Unit1.h"
@@ -7,8 +8,10 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QMenu>
 
+#include <optional>
 #include <stdexcept>
 
 namespace zorvik::ui {
@@ -28,10 +31,22 @@ void TForm1::CreateBlockCommands()
     };
     mnuEdit->addSeparator();
     PopupMenu1->addSeparator();
+    mniMoveTop = command(QStringLiteral("Переместить в начало"), Qt::ALT | Qt::Key_Home);
+    mniMoveBottom = command(QStringLiteral("Переместить в конец"), Qt::ALT | Qt::Key_End);
+    mniMoveTo
+        = command(QStringLiteral("Переместить на место..."), Qt::CTRL | Qt::SHIFT | Qt::Key_G);
+    MoveToDialog = new ItemNumberDialog(
+        this, QStringLiteral("Переместить на место"), QStringLiteral("Место (от 1 до %1):"));
     mniSectionUp
         = command(QStringLiteral("Переместить раздел выше"), Qt::ALT | Qt::SHIFT | Qt::Key_Up);
     mniSectionDown
         = command(QStringLiteral("Переместить раздел ниже"), Qt::ALT | Qt::SHIFT | Qt::Key_Down);
+    // Window managers take Alt+Shift+arrows for themselves (openbox moves the window to another
+    // desktop): the section moves are on keys they leave alone as well.
+    mniSectionUp->setShortcuts({ QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Up),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up) });
+    mniSectionDown->setShortcuts({ QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Down),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down) });
     mniSectionBkw
         = command(QStringLiteral("Увеличить отступ раздела"), Qt::ALT | Qt::SHIFT | Qt::Key_Right);
     mniSectionFrw
@@ -50,6 +65,9 @@ void TForm1::ConnectBlockCommands()
         { mniSectionDown, &TForm1::mniSectionDownClick },
         { mniSectionBkw, &TForm1::mniSectionBkwClick },
         { mniSectionFrw, &TForm1::mniSectionFrwClick },
+        { mniMoveTop, &TForm1::mniMoveTopClick },
+        { mniMoveBottom, &TForm1::mniMoveBottomClick },
+        { mniMoveTo, &TForm1::mniMoveToClick },
         { mniCut, &TForm1::mniCutClick },
         { mniCopy, &TForm1::mniCopyClick },
         { mniPaste, &TForm1::mniPasteClick },
@@ -88,6 +106,27 @@ void TForm1::mniSectionBkwClick()
 void TForm1::mniSectionFrwClick()
 {
     Show(m_editor.OutdentSection(lbxList->ItemIndex()));
+}
+
+void TForm1::mniMoveTopClick()
+{
+    Show(m_editor.MoveRowsTo(lbxList->ItemIndex(), lbxList->SelectedRows(), 0));
+}
+
+void TForm1::mniMoveBottomClick()
+{
+    Show(m_editor.MoveRowsTo(lbxList->ItemIndex(), lbxList->SelectedRows(), zorvik::MaxItems));
+}
+
+void TForm1::mniMoveToClick()
+{
+    const int count = m_editor.Items().Count();
+    if (count == 0 || lbxList->ItemIndex() < 0)
+        return;
+    const std::optional<int> place = MoveToDialog->Execute(count, lbxList->ItemIndex() + 1);
+    if (!place || *place < 1 || *place > count)
+        return;
+    Show(m_editor.MoveRowsTo(lbxList->ItemIndex(), lbxList->SelectedRows(), *place - 1));
 }
 
 void TForm1::mniCutClick()

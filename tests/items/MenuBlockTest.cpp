@@ -281,6 +281,45 @@ TEST(MenuBlock, SectionsMoveWholePastTheirNeighboursOfTheSameDepth)
     }
 }
 
+// Moving far is one command: to the top, to the bottom, to a place; one item that heads a
+// section brings its section. Each as one step.
+TEST(MenuBlock, ItemsAndSectionsMoveToTheTopTheBottomOrAPlaceInOneStep)
+{
+    const std::vector<std::string> menu = Sections();
+    std::vector<std::string> twoToTheEnd = menu;
+    twoToTheEnd.erase(twoToTheEnd.begin() + 10);
+    twoToTheEnd.erase(twoToTheEnd.begin() + 3);
+    twoToTheEnd.push_back(menu[3]);
+    twoToTheEnd.push_back(menu[10]);
+    const struct {
+        const char* name;
+        std::vector<int> rows;
+        int place;
+        std::vector<std::string> expected;
+    } cases[] = {
+        { "SectionToTheTop", { 75 }, 0, Moved(menu, 75, 100, 0) },
+        { "SectionToTheBottom", { 75 }, 300, Moved(menu, 75, 100, 300) },
+        { "SectionToAPlace", { 75 }, 25, Moved(menu, 75, 100, 25) },
+        { "SubSectionToAPlaceInsideAnother", { 51 }, 2, Moved(menu, 51, 57, 2) },
+        { "AnItemToTheTop", { 52 }, 0, Moved(menu, 52, 53, 0) },
+        { "AnItemToTheBottom", { 52 }, 1000, Moved(menu, 52, 53, 300) },
+        { "SeveralToTheBottomInTheirOrder", { 10, 3 }, 1000, twoToTheEnd },
+        { "WhereItStands", { 75 }, 75, menu },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto editor = MakeEditor();
+        Load(*editor, menu, 0);
+        const std::string before = editor->Items().Text();
+        editor->MoveRowsTo(c.rows.front(), c.rows, c.place);
+        EXPECT_EQ(CaptionsOf(*editor), c.expected);
+        if (c.expected != menu) {
+            editor->Undo();
+            EXPECT_EQ(editor->Items().Text(), before);
+        }
+    }
+}
+
 TEST(MenuBlock, ASectionIsDraggedAndIndentedWhole)
 {
     const std::vector<std::string> menu = Sections();

@@ -1,6 +1,7 @@
 // Several rows chosen in the item list, sections and the clipboard, through the window's keys,
 // menus and drops.
 #include "ErrorDisplay.h"
+#include "FindBar.h"
 #include "ListBox.h"
 #include "MenuEditor.h"
 #include "MenuHistory.h"
@@ -196,6 +197,40 @@ TEST_F(BlockWindowTest, EachItemKeyActsOnEveryChosenRowAsOneStep)
         EXPECT_FALSE(w.editor.History().CanUndo());
     }
     EXPECT_TRUE(messages.empty());
+}
+
+// Moving far: keys that window managers leave alone for the section moves, and the chosen
+// item's section to the top, to the bottom and to a place.
+TEST_F(BlockWindowTest, SectionsMoveFarOnKeysWindowManagersLeaveAlone)
+{
+    Window& w = *window;
+    const std::vector<QString> menu { u"A"_s, Indent + u"a1"_s, u"B"_s, Indent + u"b1"_s, u"C"_s,
+        u"D"_s };
+    w.Load(menu, 0);
+    const auto rows = [&menu](std::initializer_list<int> order) {
+        std::vector<QString> result;
+        for (const int row : order)
+            result.push_back(menu[std::size_t(row)]);
+        return result;
+    };
+    w.ClickRow(2);
+    w.Key(Qt::CTRL | Qt::SHIFT | Qt::Key_Up);
+    EXPECT_EQ(w.Rows(), rows({ 2, 3, 0, 1, 4, 5 }));
+    w.Key(Qt::CTRL | Qt::SHIFT | Qt::Key_Down);
+    EXPECT_EQ(w.Rows(), menu);
+    w.Key(Qt::ALT | Qt::Key_End);
+    EXPECT_EQ(w.Rows(), rows({ 0, 1, 4, 5, 2, 3 }));
+    EXPECT_EQ(w.form.ediCaption->text(), u"B"_s);
+    w.Key(Qt::ALT | Qt::Key_Home);
+    EXPECT_EQ(w.Rows(), rows({ 2, 3, 0, 1, 4, 5 }));
+    w.form.MoveToDialog->AnswerNext([](int count) {
+        EXPECT_EQ(count, 6);
+        return std::optional<int>(4);
+    });
+    w.Key(Qt::CTRL | Qt::SHIFT | Qt::Key_G);
+    EXPECT_EQ(w.Rows(), rows({ 0, 1, 4, 2, 3, 5 }));
+    w.form.mniUndo->trigger();
+    EXPECT_EQ(w.Rows(), rows({ 2, 3, 0, 1, 4, 5 }));
 }
 
 TEST_F(BlockWindowTest, SectionKeysAndAShiftDropMoveTheWholeSection)
