@@ -255,18 +255,7 @@ out.id = 'result';
 out.textContent = '\n' + lines.join('\n') + '\n';
 document.body.appendChild(out);
 </script></body></html>)");
-    const std::string dump = RunBrowser(dir.path().string());
-    const auto begin = dump.find("<pre id=\"result\">");
-    ASSERT_NE(begin, std::string::npos) << dump;
-    std::vector<std::string> shown;
-    const std::string body = dump.substr(begin, dump.find("</pre>", begin) - begin);
-    for (std::size_t at = body.find('\n'); at != std::string::npos;) {
-        const auto next = body.find('\n', at + 1);
-        if (next == std::string::npos)
-            break;
-        shown.push_back(body.substr(at + 1, next - at - 1));
-        at = next;
-    }
+    const std::vector<std::string> shown = ShownMenu(dir);
     const std::vector<PageSelect> selects = ReadPageSelects(dir.file("page.html"));
     ASSERT_EQ(selects.size(), 1u);
     ASSERT_EQ(shown.size(), selects[0].options.size());
