@@ -318,16 +318,6 @@ void KeptMenus::Remove(const KeptMenu& menu)
 void KeptMenus::RemoveSame(std::span<const std::string_view> text)
 {
     const std::size_t size = SizeOf(text);
-    const auto same = [&](std::string_view bytes) {
-        if (bytes.size() != size)
-            return false;
-        for (const std::string_view piece : text) {
-            if (!bytes.starts_with(piece))
-                return false;
-            bytes.remove_prefix(piece.size());
-        }
-        return true;
-    };
     FileHandle dir;
     try {
         dir = OpenTrustedFolder(m_folder, false);
@@ -339,7 +329,7 @@ void KeptMenus::RemoveSame(std::span<const std::string_view> text)
     for (const KeptMenu& menu : List()) {
         std::string bytes;
         const std::string name = BaseOf(menu.path) + std::string(MenuSuffix);
-        if (ReadSmall(dir.get(), name, size, bytes) && same(bytes))
+        if (ReadSmall(dir.get(), name, size, bytes) && SameBytes(bytes, text))
             Remove(menu);
     }
 }

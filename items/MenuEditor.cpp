@@ -9,9 +9,6 @@
 #include <functional>
 #include <utility>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace zorvik {
 
 namespace {
@@ -430,15 +427,6 @@ ScriptReadResult MenuEditor::ReadWhole(const std::string& path, const ReadProgre
 
 namespace {
 
-// Whether two paths name one file.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat first {
-    }, second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0
-        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 // A read that replaces the menu, with the menu it replaces kept first: should the read fail,
 // the menu stays, and so its copy goes again.
 template <class Read>
@@ -471,17 +459,19 @@ void MenuEditor::Save(const std::string& path)
 {
     const Command command(*m_history);
     std::string file = Absolute(path);
-    // Another file that the save replaces keeps its bytes: the user may have chosen its name
-    // by mistake in the dialog. The menu's own file is what the user edits, and is not kept.
-    std::optional<KeptMenu> replaced;
-    if (m_fileName.empty() || !SameFile(path, m_fileName))
-        if (const std::optional<std::string> old = ReadWholeFile(path)) {
-            auto tables = std::make_unique<ItemTables>();
-            replaced = m_kept.Keep(*old, file, ParseDropdownScript(*old, *tables).count);
-        }
     // Of the menu's own texts: with a caption of hundreds of megabytes, a copy of the whole
     // text would double what the window holds.
     const ScriptPieces text = m_menu.Pieces();
+    // Another file that the save replaces keeps its bytes, unless they are the ones written:
+    // the user may have chosen its name by mistake in the dialog. The menu's own file is what
+    // the user edits, and is not kept.
+    std::optional<KeptMenu> replaced;
+    if (m_fileName.empty() || !SameFile(path, m_fileName))
+        if (const std::optional<std::string> old = ReadWholeFile(path);
+            old && !SameBytes(*old, text.Pieces())) {
+            auto tables = std::make_unique<ItemTables>();
+            replaced = m_kept.Keep(*old, file, ParseDropdownScript(*old, *tables).count);
+        }
     try {
         SafeSave(path, text.Pieces());
     } catch (...) {
@@ -494,7 +484,7 @@ void MenuEditor::Save(const std::string& path)
     // A kept menu is safe once the same bytes are saved; one that holds another menu is still
     // the only copy of that one.
     m_kept.RemoveSame(text.Pieces());
-    if (replaced && ::access(replaced->path.c_str(), F_OK) == 0)
+    if (replaced)
         UpdateKeptLine(!replaced->elsewhere.empty() ? replaced->elsewhere
                                                     : "Прежнее содержимое файла «" + m_fileName
                     + "» сохранено среди несохранённых меню: Файл → Восстановить "

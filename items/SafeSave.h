@@ -40,6 +40,10 @@ void SafeSave(const std::string& path, std::span<const std::string_view> content
 
 // The bytes of content given as pieces.
 std::size_t SizeOf(std::span<const std::string_view> pieces);
+// Whether bytes are the pieces, one after the other.
+bool SameBytes(std::string_view bytes, std::span<const std::string_view> pieces);
+// Whether two paths name one file (the same device and inode), links followed.
+bool SameFile(const std::string& a, const std::string& b);
 
 // For tests and benchmarks: the saves that follow use a named temporary file, as they do on
 // a file system that makes no unnamed ones.
