@@ -84,6 +84,17 @@ ms() {
 # A size given in KiB, in MiB.
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 
+# peak_row LABEL GOAL_MIB COMMAND... -> a row of the command's peak memory against its goal
+peak_row() {
+    local label=$1 goal=$2 rss
+    shift 2
+    /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null
+    rss=$(cat "$work/rss")
+    row "$label" "$(mib "$rss")" "" \
+        "$(awk -v a="$rss" -v g="$goal" 'BEGIN { printf "|%s", (a <= g * 1024 ? "ok" : "MISSED") }')" \
+        "<= $goal MiB"
+}
+
 # Median times in ms from hyperfine's CSV, in the order of its commands.
 hyperfine_medians() {
     awk -F, 'NR > 1 { printf "%.3f ", $4 * 1000 }' "$1"
@@ -312,10 +323,7 @@ quiet hyperfine -N --output=pipe --warmup 1 --runs "$runs" --export-csv "$work/s
 read -r a b <<<"$(hyperfine_medians "$work/sitelinks.csv")"
 verdict=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f|%s", a / b, (a <= 5000 ? "ok" : "MISSED") }')
 row "   300 links to one page with a 1 MiB title" "$(ms "$a")" "find: $(ms "$b")" "$verdict" "<= 5 s"
-/usr/bin/time -f %M -o "$work/rss" "$bin/bench_sitepages" run "$links_site" >/dev/null
-rss=$(cat "$work/rss")
-verdict=$(awk -v a="$rss" 'BEGIN { printf "|%s", (a <= 128 * 1024 ? "ok" : "MISSED") }')
-row "   its peak memory" "$(mib "$rss")" "" "$verdict" "<= 128 MiB"
+peak_row "   its peak memory" 128 "$bin/bench_sitepages" run "$links_site"
 # A page of 1 GiB of NUL bytes imported: read through in bounded memory, against cat reading it.
 huge_page=$work/huge-page.htm
 truncate -s 1G "$huge_page"
@@ -323,10 +331,7 @@ quiet hyperfine -N --output=pipe --runs 3 --export-csv "$work/import.csv" \
     -n zorvik "'$bin/bench_sitepages' import '$huge_page'" -n cat "cat '$huge_page'"
 read -r a b <<<"$(hyperfine_medians "$work/import.csv")"
 row "   import of a 1 GiB page of NUL bytes" "$(ms "$a")" "cat: $(ms "$b")" "$(judge "$a" "$b" "")" ""
-/usr/bin/time -f %M -o "$work/rss" "$bin/bench_sitepages" import "$huge_page" >/dev/null
-rss=$(cat "$work/rss")
-verdict=$(awk -v a="$rss" 'BEGIN { printf "|%s", (a <= 64 * 1024 ? "ok" : "MISSED") }')
-row "   its peak memory" "$(mib "$rss")" "" "$verdict" "<= 64 MiB"
+peak_row "   its peak memory" 64 "$bin/bench_sitepages" import "$huge_page"
 rm -f "$huge_page"
 # Finding, as the find line does at every key: the goal is a time, the bare byte search of the
 # same word in the same texts shows what the decoding and the letter case cost beside it.
