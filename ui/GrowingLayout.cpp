@@ -1,5 +1,6 @@
 #include "GrowingLayout.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QWidget>
 
@@ -7,23 +8,74 @@
 
 namespace zorvik::ui {
 
-GrowingLayout::GrowingLayout(QWidget* window, std::function<void()> arranged)
+namespace {
+
+// The room kept free at the right and bottom of the controls, as at their places.
+constexpr int Margin = 8;
+
+QRect Placed(QRect place, unsigned rules, QSize delta, QSize smallest)
+{
+    using enum GrowingLayout::Rule;
+    if (rules & MoveRight)
+        place.translate(delta.width(), 0);
+    if (rules & MoveDown)
+        place.translate(0, delta.height());
+    if (rules & GrowWide)
+        place.setWidth(std::max(place.width() + delta.width(), smallest.width()));
+    if (rules & GrowTall)
+        place.setHeight(std::max(place.height() + delta.height(), smallest.height()));
+    return place;
+}
+
+} // namespace
+
+GrowingLayout::GrowingLayout(
+    QWidget* window, QAbstractScrollArea* area, std::function<void()> arranged)
     : QObject(window)
     , m_window(window)
+    , m_area(area)
     , m_arranged(std::move(arranged))
 {
     window->installEventFilter(this);
+    // The area's room changes without the window's size too: a menu bar that wraps, a frame
+    // the window manager adds late.
+    area->installEventFilter(this);
 }
 
-void GrowingLayout::Add(QWidget* control, unsigned rules)
+void GrowingLayout::Add(QWidget* control, unsigned rules, QSize smallest)
 {
-    m_controls.push_back({ control, rules, control->geometry() });
+    const QRect place = control->geometry();
+    m_controls.push_back({ control, rules, place, smallest.isEmpty() ? place.size() : smallest });
 }
 
 void GrowingLayout::SetDesignedSize(QSize outer)
 {
     m_designed = outer;
     Arrange();
+}
+
+// How much the controls, grown by grown, must give up to fit the area: as much as is missing,
+// or less where a growing control would pass its smallest size.
+QSize GrowingLayout::Shrinking(QSize grown) const
+{
+    using enum Rule;
+    QRect used;
+    for (const Control& control : m_controls)
+        if (!control.widget->isHidden())
+            used |= Placed(control.place, control.rules, grown, {});
+    const QSize room = m_area->maximumViewportSize();
+    int dx = std::max(0, used.right() + 1 + Margin - room.width());
+    int dy = std::max(0, used.bottom() + 1 + Margin - room.height());
+    for (const Control& control : m_controls) {
+        if (!(control.rules & Gives))
+            continue;
+        const QRect at = Placed(control.place, control.rules, grown, {});
+        if (control.rules & GrowWide)
+            dx = std::min(dx, std::max(0, at.width() - control.smallest.width()));
+        if (control.rules & GrowTall)
+            dy = std::min(dy, std::max(0, at.height() - control.smallest.height()));
+    }
+    return { dx, dy };
 }
 
 void GrowingLayout::Arrange()
@@ -33,18 +85,11 @@ void GrowingLayout::Arrange()
     // The outer size, as the designed one is: what the frame takes stays out of the sum, and
     // a window without a frame yet counts its inner size.
     const QSize outer = m_window->frameGeometry().size();
-    const int dx = std::max(0, outer.width() - m_designed.width());
-    const int dy = std::max(0, outer.height() - m_designed.height());
+    const QSize grown(std::max(0, outer.width() - m_designed.width()),
+        std::max(0, outer.height() - m_designed.height()));
+    const QSize delta = grown - Shrinking(grown);
     for (const Control& control : m_controls) {
-        QRect place = control.place;
-        if (control.rules & MoveRight)
-            place.translate(dx, 0);
-        if (control.rules & MoveDown)
-            place.translate(0, dy);
-        if (control.rules & GrowWide)
-            place.setWidth(place.width() + dx);
-        if (control.rules & GrowTall)
-            place.setHeight(place.height() + dy);
+        const QRect place = Placed(control.place, control.rules, delta, control.smallest);
         if (control.widget->geometry() != place)
             control.widget->setGeometry(place);
     }
@@ -66,7 +111,7 @@ void GrowingLayout::TakePlaces()
 
 bool GrowingLayout::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window && event->type() == QEvent::Resize)
+    if ((watched == m_window || watched == m_area) && event->type() == QEvent::Resize)
         Arrange();
     return QObject::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 #include "DirectoryListBox.h"
 #include "DropdownScript.h"
 #include "ErrorDisplay.h"
+#include "GrowingLayout.h"
 #include "IoError.h"
 #include "ItemTables.h"
 #include "KeptMenuChooser.h"
@@ -190,6 +191,7 @@ void TForm1::Show(const zorvik::EditorView& view)
         lblKept->setText(kept);
         lblKept->setToolTip(kept);
         lblKept->setVisible(!kept.isEmpty());
+        m_layout->Arrange();
         UpdateCanvasSize();
         UpdateRestoreAction();
     }

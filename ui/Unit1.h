@@ -232,6 +232,7 @@ public:
 
     // The window's size including its frame, where the platform tells the frame.
     int OuterWidth() const;
+    int ScreenWidth() const;
     void SetOuterWidth(int width);
 
 protected:

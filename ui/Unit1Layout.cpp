@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -26,6 +27,10 @@ namespace {
 constexpr QPoint WindowPos(316, 218);
 constexpr QPoint WindowStep(30, 30);
 constexpr QSize WindowSize(565, 471);
+// How far the lists give up room when the controls do not fit the window: the item list to a
+// few words and rows, the folder list by as much as the item group may lose.
+constexpr QSize SmallestList(150, 120);
+constexpr int SmallestFolders = 60;
 
 // How FromArrayToLists lays out the window around a widened item list.
 constexpr int CharWidth = 6;
@@ -45,16 +50,17 @@ void TForm1::CreateLayout()
     // A second window opens beside the first, as other programs' do, not exactly over it.
     move(WindowPos + WindowStep * m_slot.Index());
     m_outerSize->Resize(WindowSize.width(), WindowSize.height());
-    m_layout = new GrowingLayout(this, [this] { UpdateCanvasSize(); });
+    m_layout = new GrowingLayout(this, ClientArea, [this] { UpdateCanvasSize(); });
     using enum GrowingLayout::Rule;
-    // The lists take the room; the item group keeps to the right edge, and of it the folder
-    // list takes the height while what stands below it keeps to the bottom.
-    m_layout->Add(lbxList, GrowWide | GrowTall);
-    m_layout->Add(GroupBox1, MoveDown | GrowWide);
-    m_layout->Add(cbxList, GrowWide);
-    m_layout->Add(lblKept, MoveDown | GrowWide);
-    m_layout->Add(GroupBox2, MoveRight | GrowTall);
-    m_layout->Add(dlbLocalHomeDir, GrowTall);
+    // The lists take the room, and give it up first when the controls do not fit; the item
+    // group keeps to the right edge, and of it the folder list takes the height while what
+    // stands below it keeps to the bottom.
+    m_layout->Add(lbxList, GrowWide | GrowTall | Gives, SmallestList);
+    m_layout->Add(GroupBox1, MoveDown | GrowWide, { SmallestList.width(), 57 });
+    m_layout->Add(cbxList, GrowWide, { SmallestList.width() - 16, 21 });
+    m_layout->Add(lblKept, MoveDown | GrowWide, { SmallestList.width(), 16 });
+    m_layout->Add(GroupBox2, MoveRight | GrowTall | Gives, { 265, 345 - SmallestFolders });
+    m_layout->Add(dlbLocalHomeDir, GrowTall | Gives, { 249, 103 - SmallestFolders });
     QWidget* const below[] = { Label4, ediLink, sbnSelect, Label5, sbnAddUp, sbnUp, sbnFrw, sbnDel,
         sbnBkw, CheckBox1, sbnAddDown, sbnDown, lblCurDirPrg };
     for (QWidget* control : below)
@@ -78,6 +84,12 @@ void TForm1::SetOuterWidth(int width)
     m_outerSize->SetWidth(width);
 }
 
+int TForm1::ScreenWidth() const
+{
+    const QScreen* const on = screen();
+    return on ? on->availableGeometry().width() : MaxListWidth + WindowExtra;
+}
+
 void TForm1::FromArrayToLists()
 {
     const zorvik::Menu& menu = m_editor.Items();
@@ -92,7 +104,9 @@ void TForm1::FromArrayToLists()
                 GroupBox2->move(lbxList->width() + lbxList->x() + GapAfterList, GroupBox2->y());
                 GroupBox1->resize(lbxList->width() + SampleGroupExtra, GroupBox1->height());
                 cbxList->resize(lbxList->width() + SampleExtra, cbxList->height());
-                SetOuterWidth(lbxList->width() + WindowExtra);
+                // A window wider than the screen would put its right part where the user
+                // cannot reach it; the list gives up the room instead.
+                SetOuterWidth(std::min(lbxList->width() + WindowExtra, ScreenWidth()));
                 m_layout->SetDesignedSize({ OuterWidth(), m_layout->DesignedSize().height() });
             }
         }

@@ -1347,20 +1347,22 @@ TEST_F(Unit1Test, ThePickerMakesALinkBelowTheSiteFolder)
 TEST_F(Unit1Test, ALongCaptionWidensTheWindowByItsConstants)
 {
     Load({ QString(10, u'a'), QString(60, u'b'), QString(50, u'c') });
-    EXPECT_EQ(form->lbxList->width(), 360);
-    EXPECT_EQ(form->GroupBox2->x(), 378);
-    EXPECT_EQ(form->GroupBox1->width(), 555);
-    EXPECT_EQ(form->cbxList->width(), 539);
     EXPECT_EQ(form->OuterWidth(), 580);
-    // The item group now reaches past the client area, which scrolls to show it.
+    // The controls keep the constants' distances; the list gives up the room the item group
+    // needs, so that the group stays in the window with no scroll bar.
     QApplication::processEvents();
-    EXPECT_TRUE(form->ClientArea->horizontalScrollBar()->isVisible());
-    EXPECT_GE(form->Canvas->width(), form->GroupBox2->geometry().right() + 1);
+    const int list = form->lbxList->width();
+    EXPECT_LT(list, 360);
+    EXPECT_EQ(form->GroupBox2->x(), 8 + list + 10);
+    EXPECT_EQ(form->GroupBox1->width(), list + 195);
+    EXPECT_EQ(form->cbxList->width(), list + 179);
+    EXPECT_FALSE(form->ClientArea->horizontalScrollBar()->isVisible());
+    EXPECT_LE(form->GroupBox2->geometry().right(), form->ClientArea->viewport()->width());
 
     // A new list never narrows it back.
     form->mnuNew->trigger();
     Load({ u"short"_s });
-    EXPECT_EQ(form->lbxList->width(), 360);
+    EXPECT_EQ(form->lbxList->width(), list);
     EXPECT_EQ(form->OuterWidth(), 580);
 }
 
@@ -1389,7 +1391,7 @@ TEST_F(Unit1Test, AHugeCaptionIsShownCutAndSavedWholeAfterEditingTheItem)
     EXPECT_EQ(form->lbxList->ItemText(1), shown);
     EXPECT_EQ(form->cbxList->itemText(1), shown);
     EXPECT_EQ(Sample(), shown);
-    EXPECT_EQ(form->lbxList->width(), 6 * int(shown.size())) << "widened by the shown text";
+    EXPECT_EQ(form->OuterWidth(), form->ScreenWidth()) << "widened as far as the screen goes";
 
     // The field shows the caption's beginning and takes no typing.
     ClickRow(1);

@@ -23,7 +23,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -290,31 +292,108 @@ TEST_F(ViewTest, ASecondWindowOpensBesideTheFirst)
     qputenv("XDG_RUNTIME_DIR", runtime);
 }
 
+// Where a shown control reaches out of the window's visible area, or nothing at all when every
+// one is wholly in view with no scroll bar.
+std::string OutOfView(const TForm1& f)
+{
+    std::string out;
+    const QRect visible = f.ClientArea->viewport()->rect();
+    QList<QWidget*> controls = f.Canvas->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    controls += f.GroupBox2->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (const QWidget* control : controls) {
+        if (control->isHidden())
+            continue;
+        const QRect at(control->mapTo(f.ClientArea->viewport(), QPoint()), control->size());
+        if (!visible.contains(at))
+            out += control->metaObject()->className() + std::string(" ")
+                + control->objectName().toStdString() + " at " + std::to_string(at.x()) + ","
+                + std::to_string(at.y()) + " " + std::to_string(at.width()) + "x"
+                + std::to_string(at.height()) + "; ";
+    }
+    if (f.ClientArea->horizontalScrollBar()->isVisible())
+        out += "a sideways scroll bar; ";
+    if (f.ClientArea->verticalScrollBar()->isVisible())
+        out += "an upright scroll bar; ";
+    return out;
+}
+
 TEST_F(ViewTest, TheControlsStandWhereTheyAlwaysHaveAtTheStartSizeAndUseTheRoomOfALargerWindow)
 {
     ASSERT_EQ(form->frameGeometry().size(), QSize(565, 471));
     for (const Place& place : Places(*form))
         EXPECT_EQ(place.control->geometry(), place.atStart)
             << place.control->metaObject()->className();
+    EXPECT_EQ(OutOfView(*form), "");
 
-    // Larger, smaller than at the start (the window scrolls, nothing shrinks), and back.
     const QSize start = form->size();
     const struct {
         int dx, dy;
-    } sizes[] = { { 200, 100 }, { 0, 300 }, { -100, -50 }, { 0, 0 } };
+    } sizes[] = { { 200, 100 }, { 0, 300 }, { 0, 0 } };
     for (const auto& size : sizes) {
         form->resize(start + QSize(size.dx, size.dy));
         QApplication::processEvents();
         for (const Place& place : Places(*form))
-            EXPECT_EQ(
-                place.control->geometry(), Grown(place, std::max(0, size.dx), std::max(0, size.dy)))
+            EXPECT_EQ(place.control->geometry(), Grown(place, size.dx, size.dy))
                 << place.control->metaObject()->className() << " " << size.dx << "," << size.dy;
-        // Everything can be scrolled to, and a larger window needs no scrolling.
-        EXPECT_GE(form->Canvas->width(), form->GroupBox2->geometry().right() + 1);
-        EXPECT_GE(form->Canvas->height(), form->GroupBox1->geometry().bottom() + 1);
-        if (size.dx >= 0 && size.dy >= 0) {
-            EXPECT_LE(form->Canvas->width(), form->ClientArea->viewport()->width());
-        }
+        EXPECT_EQ(OutOfView(*form), "") << size.dx << "," << size.dy;
+    }
+
+    // Somewhat smaller, the lists give up the room and everything stays in view.
+    form->resize(start - QSize(100, 40));
+    QApplication::processEvents();
+    EXPECT_EQ(OutOfView(*form), "");
+    EXPECT_LT(form->lbxList->width(), 265);
+    EXPECT_EQ(form->GroupBox2->width(), 265);
+
+    // Much smaller, the window scrolls, and everything can be scrolled to.
+    form->resize(300, 250);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->ClientArea->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(form->ClientArea->verticalScrollBar()->isVisible());
+    EXPECT_GE(form->Canvas->width(), form->GroupBox2->geometry().right() + 1);
+    EXPECT_GE(form->Canvas->height(), form->GroupBox1->geometry().bottom() + 1);
+}
+
+// Long captions widen the window by their rule, but never past the screen, and never so that a
+// control of the item group or the line under the sample leaves the window: the item list gives
+// up the room, at the opening size and at any larger one.
+TEST_F(ViewTest, EveryControlIsInViewWhateverTheCaptions)
+{
+    const QString longCaption = QStringLiteral("Очень длинное название раздела ").repeated(10);
+    std::vector<std::pair<QString, QString>> longMenu;
+    for (int i = 0; i < 40; ++i)
+        longMenu.emplace_back(longCaption + QString::number(i), QStringLiteral("p.htm"));
+    const struct {
+        const char* what;
+        std::vector<std::pair<QString, QString>> items;
+        bool kept;
+    } menus[] = {
+        { "no menu", {}, false },
+        { "a short menu, a kept one", PagesOf({ QStringLiteral("Главная") }), true },
+        { "40 long captions", longMenu, false },
+        { "40 long captions, a kept one", longMenu, true },
+    };
+    for (const auto& menu : menus) {
+        SCOPED_TRACE(menu.what);
+        if (menu.kept)
+            editor->Kept().Keep(ItemLine(true, "k.htm", "K"), {}, 1);
+        form.reset();
+        editor = std::make_unique<zorvik::MenuEditor>();
+        form = std::make_unique<TForm1>(*editor);
+        ASSERT_NO_FATAL_FAILURE(ShowActive(*form));
+        Load(menu.items);
+        QApplication::processEvents();
+        ASSERT_EQ(form->lblKept->isVisible(), menu.kept);
+        EXPECT_LE(form->frameGeometry().width(), form->screen()->availableGeometry().width());
+        EXPECT_EQ(OutOfView(*form), "") << "at the opening size";
+        form->resize(1500, 900);
+        QApplication::processEvents();
+        EXPECT_EQ(OutOfView(*form), "") << "at 1500 x 900";
+        // The list takes the room that is left.
+        EXPECT_GE(form->lbxList->width(), 1500 - 300);
+        EXPECT_GE(form->GroupBox2->geometry().right(), form->ClientArea->viewport()->width() - 20);
+        for (const zorvik::KeptMenu& kept : editor->Kept().List())
+            editor->Kept().Remove(kept);
     }
 }
 
@@ -322,19 +401,21 @@ TEST_F(ViewTest, ALongCaptionWidensTheControlsOfALargerWindowFromTheirOwnPlaces)
 {
     form->resize(form->size() + QSize(0, 100));
     QApplication::processEvents();
-    // The widening rule, as at the start size; the height the user gave stays.
+    // The widening rule, as at the start size; the height the user gave stays, and the list
+    // takes what the item group leaves of the width.
     Load({ { QString(60, u'b'), QString() } });
     QApplication::processEvents();
-    EXPECT_EQ(form->lbxList->geometry(), QRect(8, 8, 360, 445));
-    EXPECT_EQ(form->GroupBox2->geometry(), QRect(378, 8, 265, 445));
-    EXPECT_EQ(form->GroupBox1->geometry(), QRect(8, 459, 555, 57));
-    EXPECT_EQ(form->cbxList->width(), 539);
     EXPECT_EQ(form->OuterWidth(), 580);
+    EXPECT_EQ(form->lbxList->height(), 445);
+    EXPECT_EQ(form->GroupBox1->y(), 459);
+    EXPECT_EQ(form->GroupBox2->geometry().right(), form->ClientArea->viewport()->width() - 9);
+    EXPECT_EQ(OutOfView(*form), "");
     // Wider still, the list takes the room from there.
+    const int list = form->lbxList->width();
     form->resize(form->size() + QSize(100, 0));
     QApplication::processEvents();
-    EXPECT_EQ(form->lbxList->geometry(), QRect(8, 8, 460, 445));
-    EXPECT_EQ(form->GroupBox2->geometry(), QRect(478, 8, 265, 445));
+    EXPECT_EQ(form->lbxList->width(), list + 100);
+    EXPECT_EQ(OutOfView(*form), "");
 }
 
 // --- The title and saving back -----------------------------------------------------------
