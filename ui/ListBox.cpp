@@ -196,17 +196,21 @@ int ListBox::DropBefore(const QPoint& at) const
 
 void ListBox::dropEvent(QDropEvent* event)
 {
-    const bool section = event->modifiers() & Qt::ShiftModifier;
-    if (event->source() != this || (!section && SelectedRows().size() < 2)) {
+    if (event->source() != this) {
         QListView::dropEvent(event);
         return;
     }
-    const int before = DropBefore(event->position().toPoint());
     // The editor moves the rows itself: a copy, to the view, so that it takes none of them
     // out of the model once the drag is over.
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    emit RowsDropped(before, section);
+    DropChosenRows(event->position().toPoint(), event->modifiers());
+}
+
+void ListBox::DropChosenRows(const QPoint& at, Qt::KeyboardModifiers modifiers)
+{
+    const bool one = SelectedRows().size() < 2;
+    emit RowsDropped(DropBefore(at), one && !(modifiers & Qt::ShiftModifier));
 }
 
 void ListBox::StartTypingAnewAfterPause()

@@ -57,6 +57,10 @@ public:
     // Where rows dropped at a point of the viewport go: before the row under its upper half,
     // after the row under its lower half, at the end below the rows.
     int DropBefore(const QPoint& at) const;
+    // The chosen rows of this list dropped at a point of the viewport: several move together;
+    // one that heads a section brings its section, as in other menu editors, unless Shift is
+    // held, which moves the item alone.
+    void DropChosenRows(const QPoint& at, Qt::KeyboardModifiers modifiers);
     // Chooses rows with current the current row, without emitting Click; chosen as they are
     // already, nothing moves.
     void SetSelection(int current, const std::vector<int>& rows);
@@ -67,9 +71,8 @@ public:
 
 signals:
     void Click();
-    // Rows of this list were dropped before the row before (count() for the end): several
-    // chosen rows, or with Shift held the current row's section. A single row dropped without
-    // Shift moves through the model instead (MenuModel::moveRows).
+    // The chosen rows of this list were dropped before the row before (count() for the end);
+    // with section, the current row's section (a row that heads none is a section of one).
     void RowsDropped(int before, bool section);
 
 protected:

@@ -233,7 +233,7 @@ TEST_F(BlockWindowTest, SectionsMoveFarOnKeysWindowManagersLeaveAlone)
     EXPECT_EQ(w.Rows(), rows({ 2, 3, 0, 1, 4, 5 }));
 }
 
-TEST_F(BlockWindowTest, SectionKeysAndAShiftDropMoveTheWholeSection)
+TEST_F(BlockWindowTest, SectionKeysAndADragOfASectionHeadMoveTheWholeSection)
 {
     Window& w = *window;
     const std::vector<QString> menu { u"A"_s, Indent + u"a1"_s, Indent + u"a2"_s, u"B"_s,
@@ -270,17 +270,31 @@ TEST_F(BlockWindowTest, SectionKeysAndAShiftDropMoveTheWholeSection)
     EXPECT_EQ(list->DropBefore(row3.bottomLeft() + QPoint(2, -1)), 4);
     EXPECT_EQ(list->DropBefore(last.bottomLeft() + QPoint(2, last.height())), 7);
 
-    // Dropped with Shift at the end: B's section goes below C.
-    w.ClickRow(3);
-    w.form.lbxListRowsDropped(7, true);
-    EXPECT_EQ(w.Rows(), rows({ 0, 1, 2, 6, 3, 4, 5 }, menu));
-    EXPECT_EQ(w.form.ediCaption->text(), u"B"_s);
-    w.Key(Qt::CTRL | Qt::Key_Z);
-    EXPECT_EQ(w.Rows(), menu);
-    // Chosen rows dropped without Shift go together.
+    // Dropped at the end, B brings its section below C; with Shift it goes alone, and a row
+    // that heads no section goes alone either way.
+    const QPoint end = last.bottomLeft() + QPoint(2, last.height());
+    const struct {
+        int row;
+        Qt::KeyboardModifiers modifiers;
+        std::initializer_list<int> order;
+    } drops[] = {
+        { 3, Qt::NoModifier, { 0, 1, 2, 6, 3, 4, 5 } },
+        { 3, Qt::ShiftModifier, { 0, 1, 2, 4, 5, 6, 3 } },
+        { 1, Qt::NoModifier, { 0, 2, 3, 4, 5, 6, 1 } },
+        { 1, Qt::ShiftModifier, { 0, 2, 3, 4, 5, 6, 1 } },
+    };
+    for (const auto& drop : drops) {
+        w.ClickRow(drop.row);
+        list->DropChosenRows(end, drop.modifiers);
+        EXPECT_EQ(w.Rows(), rows(drop.order, menu)) << drop.row << " " << drop.modifiers;
+        EXPECT_EQ(w.form.ediCaption->text(), menu[std::size_t(drop.row)]);
+        w.Key(Qt::CTRL | Qt::Key_Z);
+        EXPECT_EQ(w.Rows(), menu);
+    }
+    // Chosen rows go together, with Shift or without.
     w.ClickRow(1);
     w.ClickRow(4, Qt::ControlModifier);
-    w.form.lbxListRowsDropped(7, false);
+    list->DropChosenRows(end, Qt::ShiftModifier);
     EXPECT_EQ(w.Rows(), rows({ 0, 2, 3, 5, 6, 1, 4 }, menu));
     EXPECT_EQ(w.form.lbxList->SelectedRows(), (std::vector<int> { 5, 6 }));
     EXPECT_TRUE(messages.empty());
