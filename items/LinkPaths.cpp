@@ -1,6 +1,10 @@
 #include "LinkPaths.h"
 
+#include "MenuFind.h"
+
 #include <algorithm>
+#include <dirent.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace zorvik {
@@ -91,6 +95,51 @@ bool PagePresent(const std::string& path)
     return false;
 }
 
+// The one entry of folder whose name is name's in other letter case, if there is just one.
+std::optional<std::string> EntryInOtherCase(const std::string& folder, std::string_view name)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+    if (!listing)
+        return std::nullopt;
+    const std::u32string wanted = FoldedForFind(name);
+    std::optional<std::string> found;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string_view entryName = entry->d_name;
+        if (FoldedForFind(entryName) != wanted)
+            continue;
+        // Two names that differ only in case would leave the server's choice to a guess.
+        if (found)
+            return std::nullopt;
+        found = entryName;
+    }
+    return found;
+}
+
+// part (a link's file part) under base, each step in the letters the file system has it in, or
+// nothing when some step has no entry of that name in any letters, or several.
+std::optional<std::string> InOwnLetters(const std::string& base, std::string_view part)
+{
+    std::string real;
+    std::size_t from = 0;
+    while (from <= part.size()) {
+        const std::size_t slash = std::min(part.find('/', from), part.size());
+        const std::string_view step = part.substr(from, slash - from);
+        struct stat info { };
+        if (step.empty() || step == "." || step == ".."
+            || ::lstat((base + real).append(step).c_str(), &info) == 0) {
+            real += step;
+        } else if (const std::optional<std::string> entry = EntryInOtherCase(base + real, step)) {
+            real += *entry;
+        } else {
+            return std::nullopt;
+        }
+        if (slash < part.size())
+            real += '/';
+        from = slash + 1;
+    }
+    return real;
+}
+
 } // namespace
 
 LinkKind KindOfLink(std::string_view link)
@@ -130,15 +179,17 @@ LinkStatus StatusOf(LinkState state)
 {
     switch (state) {
     case LinkState::Present:
-        return { state, "Файл существует", 0, 0, 255 };
+        return { state, "Файл существует", 0, 0, 255, {} };
     case LinkState::Missing:
         break;
     case LinkState::External:
-        return { state, "Внешняя ссылка", 96, 96, 96 };
+        return { state, "Внешняя ссылка", 96, 96, 96, {} };
     case LinkState::NoLink:
-        return { state, "Ссылки нет", 96, 96, 96 };
+        return { state, "Ссылки нет", 96, 96, 96, {} };
+    case LinkState::CaseDiffers:
+        return { state, "Регистр букв не совпадает", 204, 85, 0, {} };
     }
-    return { LinkState::Missing, "Файл не найден!", 255, 0, 0 };
+    return { LinkState::Missing, "Файл не найден!", 255, 0, 0, {} };
 }
 
 SitePath JoinLinkPath(std::string_view siteDir, std::string_view link)
@@ -158,8 +209,17 @@ LinkStatus CheckLinkTarget(const SitePath& path)
     const std::string part = LinkFilePart(link);
     if (part.find('\0') != std::string::npos)
         return StatusOf(LinkState::Missing);
-    return StatusOf(PagePresent(path.path.substr(0, path.linkStart) + part) ? LinkState::Present
-                                                                            : LinkState::Missing);
+    const std::string base = path.path.substr(0, path.linkStart);
+    if (PagePresent(base + part))
+        return StatusOf(LinkState::Present);
+    const std::optional<std::string> real = InOwnLetters(base, part);
+    if (!real || *real == part || !PagePresent(base + *real))
+        return StatusOf(LinkState::Missing);
+    LinkStatus status = StatusOf(LinkState::CaseDiffers);
+    const std::string_view trimmed = Trimmed(link);
+    status.fixedLink = *real
+        + std::string(trimmed.substr(std::min(trimmed.find_first_of("?#"), trimmed.size())));
+    return status;
 }
 
 LinkStatus CheckLink(std::string_view siteDir, std::string_view link)

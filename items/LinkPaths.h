@@ -43,18 +43,26 @@ LinkKind KindOfLink(std::string_view link);
 // name (a link is UTF-8, as the file names are). '*' and '?' are no wildcards.
 std::string LinkFilePart(std::string_view link);
 
-enum class LinkState { Present, Missing, External, NoLink };
+// CaseDiffers: no file has the link's name, but one has it with other letter case
+// (News/A.htm for news/a.htm). A Windows machine serves it; the Linux server the site goes to
+// answers "not found".
+enum class LinkState { Present, Missing, External, NoLink, CaseDiffers };
 
 struct LinkStatus {
     LinkState state = LinkState::Missing;
     std::string_view text; // UTF-8
     unsigned char red = 0, green = 0, blue = 0;
+    // With CaseDiffers, the link that names the file in its own letters: its path as the
+    // file system spells it, the query and anchor as they were.
+    std::string fixedLink;
 
-    bool missing() const { return state == LinkState::Missing; }
+    // A server answers the link with "not found".
+    bool missing() const { return state == LinkState::Missing || state == LinkState::CaseDiffers; }
 };
 
-// The report for each state: "Файл существует" in blue, "Файл не найден!" in red, and in a
-// neutral grey "Внешняя ссылка" and "Ссылки нет", which are no files to look for.
+// The report for each state: "Файл существует" in blue, "Файл не найден!" in red,
+// "Регистр букв не совпадает" in orange, and in a neutral grey "Внешняя ссылка" and "Ссылки
+// нет", which are no files to look for.
 LinkStatus StatusOf(LinkState state);
 
 // The folder pages a server answers a link to a folder with.
@@ -64,8 +72,9 @@ inline constexpr std::string_view IndexPages[]
 // Whether the file a local link names is there, as a web server serves it: the link's file
 // part (LinkFilePart) under the folder is present when it names a regular file (or a symbolic
 // link to one), or a folder holding one of IndexPages; a name is taken literally, and no date
-// is looked at. Gives Present or Missing only: telling external and empty links apart is the
-// caller's (KindOfLink).
+// is looked at. A name that is there only in other letters is CaseDiffers, each folder on the
+// way taken in the letters it has. Gives Present, Missing or CaseDiffers only: telling
+// external and empty links apart is the caller's (KindOfLink).
 LinkStatus CheckLinkTarget(const SitePath& path);
 
 // Checks a link (UTF-8) against the site folder: external and empty links are told apart,

@@ -33,12 +33,17 @@ LinkReport CheckAllLinks(const ItemTables& tables, int count, const std::string&
     for (int n = 1; n <= count && n <= MaxItems; ++n) {
         const std::string& link = tables.Links[n];
         ++report.checked;
-        switch (CheckLink(siteDir, MenuTextToUtf8(link, encoding)).state) {
+        LinkStatus status = CheckLink(siteDir, MenuTextToUtf8(link, encoding));
+        switch (status.state) {
+        case LinkState::CaseDiffers:
+            ++report.caseDiffers;
+            [[fallthrough]];
         case LinkState::Missing:
             if (texts == MissingTexts::Copied)
-                report.missing.push_back({ n, tables.Captions[n - 1], link });
+                report.missing.push_back(
+                    { n, tables.Captions[n - 1], link, std::move(status.fixedLink) });
             else
-                report.missing.push_back({ n, {}, {} });
+                report.missing.push_back({ n, {}, {}, std::move(status.fixedLink) });
             break;
         case LinkState::External:
             ++report.external;
@@ -81,6 +86,9 @@ std::string LinkReportSummary(const LinkReport& report)
         + (report.missing.empty()
                 ? "; все ссылки указывают на существующие файлы"
                 : "; ссылок на несуществующие файлы: " + std::to_string(report.missing.size()));
+    if (report.caseDiffers > 0)
+        summary
+            += " (из них регистр букв не совпадает: " + std::to_string(report.caseDiffers) + ")";
     if (const std::string parts = UncheckedParts(report, false); !parts.empty())
         summary += "; " + parts;
     return summary + ".";

@@ -14,6 +14,8 @@ struct MissingLink {
     int number = 0; // item number, from 1
     std::string caption;
     std::string link;
+    // When the file is there in other letter case: the link that names it in its own (UTF-8).
+    std::string fixedLink;
 
     bool operator==(const MissingLink&) const = default;
 };
@@ -22,6 +24,7 @@ struct MissingLink {
 struct LinkReport {
     int checked = 0; // items looked at
     std::vector<MissingLink> missing; // in list order
+    int caseDiffers = 0; // of the missing, those there in other letter case
     int external = 0; // links to other servers, which are not looked for
     int noLink = 0; // empty links and those that are only an anchor
 };

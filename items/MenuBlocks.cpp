@@ -1,6 +1,7 @@
 // The commands of MenuEditor that act on several items at once: the rows chosen in the list,
 // a section, the clipboard.
 #include "ClipboardText.h"
+#include "LinkReport.h"
 #include "MenuEditor.h"
 
 #include <algorithm>
@@ -435,6 +436,21 @@ MenuEditor::PasteResult MenuEditor::Paste(int row, std::string_view utf8)
     FillFields(first);
     ShowWholeMenu();
     return result;
+}
+
+const EditorView& MenuEditor::MendLetterCase()
+{
+    const Command command(*m_history);
+    const MenuEncoding encoding = m_menu.Format().encoding;
+    const LinkReport report
+        = CheckAllLinks(m_menu.Tables(), m_menu.Count(), m_site, encoding, MissingTexts::Left);
+    for (const MissingLink& item : report.missing)
+        if (!item.fixedLink.empty())
+            if (std::optional<std::string> link = MenuTextFromUtf8(item.fixedLink, encoding))
+                m_menu.SetLink(item.number, std::move(*link));
+    if (HasRow(m_view.currentRow))
+        FillFields(m_view.currentRow);
+    return m_view;
 }
 
 } // namespace zorvik

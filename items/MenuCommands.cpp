@@ -4,6 +4,7 @@
 #include "HtmlPages.h"
 #include "IoError.h"
 #include "ItemTables.h"
+#include "LinkPaths.h"
 #include "LinkReport.h"
 #include "ScriptSurvey.h"
 #include "SitePages.h"
@@ -184,10 +185,21 @@ CommandResult CheckCommand(
 
         CommandResult result;
         Rows rows(out, result.out);
-        for (const MissingLink& item : report.missing)
-            rows.Row({ std::to_string(item.number), tables->Links[std::size_t(item.number)],
-                         tables->Captions[std::size_t(item.number) - 1] },
-                encoding);
+        for (const MissingLink& item : report.missing) {
+            const std::string& link = tables->Links[std::size_t(item.number)];
+            const std::string& caption = tables->Captions[std::size_t(item.number) - 1];
+            if (item.fixedLink.empty())
+                rows.Row({ std::to_string(item.number), link, caption }, encoding);
+            else {
+                // The field goes out in the menu's encoding as the others do; a name it cannot
+                // hold shows its other characters as '?'.
+                const std::string said
+                    = std::string(StatusOf(LinkState::CaseDiffers).text) + ": " + item.fixedLink;
+                rows.Row({ std::to_string(item.number), link, caption,
+                             MenuTextFromUtf8(said, encoding).value_or(Utf8ToCp1251(said)) },
+                    encoding);
+            }
+        }
         result.err = ReadNotes(read) + LinkReportSummary(report) + "\n";
         // External and empty links are no files to miss: a site's build passes with them.
         result.status = report.missing.empty() ? AllTargetsPresent : SomeTargetsMissing;

@@ -754,7 +754,10 @@ void MenuEditor::FieldsFollowEncoding()
 void MenuEditor::CheckLink()
 {
     const LinkStatus status = zorvik::CheckLink(m_site, LinkFieldText());
-    m_view.note = { std::string(status.text), status.red, status.green, status.blue, false };
+    std::string text(status.text);
+    if (status.state == LinkState::CaseDiffers)
+        text += ": " + status.fixedLink;
+    m_view.note = { std::move(text), status.red, status.green, status.blue, false };
 }
 
 void MenuEditor::ShowPreselectedInSample()

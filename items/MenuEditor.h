@@ -169,6 +169,10 @@ public:
     // section itself changes nothing.
     const EditorView& DragSection(int row, int before);
 
+    // Every link whose file is there in other letter case (LinkState::CaseDiffers) names it in
+    // its own letters, in one step; a name the menu's encoding cannot hold stays as it was.
+    const EditorView& MendLetterCase();
+
     // The clipboard. Copy gives the chosen items as lines of the menu's script, in UTF-8
     // (ClipboardText.h); it changes nothing. Cut gives them too and deletes them, one step.
     std::string CopyRows(int current, std::vector<int> rows) const;

@@ -1,31 +1,35 @@
 #include "LinkReportWindow.h"
 
 #include "AnsiText.h"
+#include "LinkPaths.h"
 #include "LinkReport.h"
 
 #include <algorithm>
 #include <exception>
 #include <utility>
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace zorvik::ui {
 
 namespace {
 
-enum Column { NumberColumn, CaptionColumn, LinkColumn };
+enum Column { NumberColumn, CaptionColumn, LinkColumn, FileColumn };
 
 } // namespace
 
 LinkReportList::LinkReportList(QWidget* parent)
     : QTreeWidget(parent)
 {
-    setColumnCount(3);
-    setHeaderLabels({ QStringLiteral("№"), QStringLiteral("Название"), QStringLiteral("Ссылка") });
+    setColumnCount(4);
+    setHeaderLabels({ QStringLiteral("№"), QStringLiteral("Название"), QStringLiteral("Ссылка"),
+        QStringLiteral("Файл") });
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
@@ -34,7 +38,8 @@ LinkReportList::LinkReportList(QWidget* parent)
     header()->setStretchLastSection(true);
     // A caption may be as long as a file allows; the column keeps its width and the
     // text is cut short with an ellipsis instead.
-    header()->resizeSection(CaptionColumn, 240);
+    header()->resizeSection(CaptionColumn, 200);
+    header()->resizeSection(LinkColumn, 160);
 }
 
 int LinkReportList::ChosenNumber() const
@@ -71,12 +76,20 @@ TfrmLinkReport::TfrmLinkReport(
     lvwMissing->setAccessibleName(QStringLiteral("Элементы со ссылками на несуществующие файлы"));
     lblSummary = new QLabel(this);
     lblSummary->setWordWrap(true);
+    btnMendCase = new QPushButton(QStringLiteral("Исправить регистр букв"), this);
+    btnMendCase->setToolTip(QStringLiteral(
+        "Ссылки, файлы которых есть с другим регистром букв, получат имена файлов как есть"));
+    btnMendCase->hide();
+    auto* below = new QHBoxLayout;
+    below->addWidget(lblSummary, 1);
+    below->addWidget(btnMendCase, 0, Qt::AlignTop);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(lvwMissing);
-    layout->addWidget(lblSummary);
-    resize(520, 260);
+    layout->addLayout(below);
+    resize(640, 260);
     connect(lvwMissing, &LinkReportList::Chosen, this, &TfrmLinkReport::ItemChosen);
+    connect(btnMendCase, &QPushButton::clicked, this, &TfrmLinkReport::MendCaseAsked);
     m_menu.AddListener(*this);
 }
 
@@ -122,6 +135,7 @@ void TfrmLinkReport::Fill(const zorvik::LinkReport& report, zorvik::MenuEncoding
     const std::vector<zorvik::MissingLink>& missing = report.missing;
     setWindowTitle(QStringLiteral("Ссылки на несуществующие файлы: %1").arg(missing.size()));
     lblSummary->setText(QString::fromStdString(zorvik::LinkReportSummary(report)));
+    btnMendCase->setVisible(report.caseDiffers > 0);
     if (missing == m_shown && lvwMissing->topLevelItemCount() == int(missing.size()))
         return;
     m_shown = missing;
@@ -134,8 +148,13 @@ void TfrmLinkReport::Fill(const zorvik::LinkReport& report, zorvik::MenuEncoding
     rows.reserve(qsizetype(missing.size()));
     QTreeWidgetItem* keep = nullptr;
     for (const zorvik::MissingLink& item : missing) {
+        const zorvik::LinkState state
+            = item.fixedLink.empty() ? zorvik::LinkState::Missing : zorvik::LinkState::CaseDiffers;
+        QString file = QString::fromUtf8(zorvik::StatusOf(state).text);
+        if (!item.fixedLink.empty())
+            file += QStringLiteral(": ") + QString::fromStdString(item.fixedLink);
         auto* row = new QTreeWidgetItem({ QString::number(item.number),
-            ShownCaption(item.caption, encoding), FromMenuText(item.link, encoding) });
+            ShownCaption(item.caption, encoding), FromMenuText(item.link, encoding), file });
         row->setData(NumberColumn, Qt::UserRole, item.number);
         row->setTextAlignment(NumberColumn, Qt::AlignRight | Qt::AlignVCenter);
         if (item.number == chosen)

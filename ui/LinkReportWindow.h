@@ -12,6 +12,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 
 namespace zorvik::ui {
 
@@ -58,10 +59,14 @@ public:
 
     LinkReportList* lvwMissing;
     QLabel* lblSummary;
+    // Shown while some link's file is there in other letter case.
+    QPushButton* btnMendCase;
 
 signals:
     // Item number, from 1.
     void ItemChosen(int number);
+    // The user asks for every link in other letter case to name its file as it is named.
+    void MendCaseAsked();
 
 private:
     void MenuChanging(const zorvik::MenuChange&) override { }

@@ -576,6 +576,8 @@ void TForm1::mniCheckLinksClick()
             lbxList->SetItemIndex(number - 1);
             ErrorDisplay::Guarded([this] { lbxListClick(); });
         });
+        connect(frmLinkReport, &TfrmLinkReport::MendCaseAsked, this,
+            [this] { ErrorDisplay::Guarded([this] { Show(m_editor.MendLetterCase()); }); });
     }
     frmLinkReport->ShowReport(report, menu.Format().encoding);
 }

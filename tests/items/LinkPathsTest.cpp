@@ -248,6 +248,43 @@ TEST_F(LinkCheck, LinksAreTestedAsAWebServerServesThem)
     EXPECT_EQ(Check("index.htm\0"s).state, LinkState::Missing);
 }
 
+// A site made on Windows and served from Linux: a link whose letters differ from its file's
+// is found "not found" by the server, and is told apart from a missing file with the link
+// that would work.
+TEST_F(LinkCheck, ALinkInOtherLetterCaseIsItsOwnStateWithTheFilesOwnName)
+{
+    WriteBytes(site.file("Same.htm"), "");
+    WriteBytes(site.file("same.htm"), "");
+    const struct {
+        const char* link; // Windows-1251 in the tables
+        LinkState state;
+        const char* fixed; // UTF-8
+    } cases[] = {
+        { "News/A.htm", LinkState::CaseDiffers, "news/a.htm" },
+        { "NEWS/a.htm#top", LinkState::CaseDiffers, "news/a.htm#top" },
+        { " Index.HTM?x=1 ", LinkState::CaseDiffers, "index.htm?x=1" },
+        { "news\\A.htm", LinkState::CaseDiffers, "news/a.htm" },
+        { "FORUM/", LinkState::CaseDiffers, "forum/" },
+        { "Docs/user%20guide.pdf", LinkState::CaseDiffers, "docs/user guide.pdf" },
+        // Cyrillic letters count as letters.
+        { "mac \xEEs x/INDEX.htm", LinkState::CaseDiffers, "Mac ОS X/index.htm" },
+        { "/NEWS/a.htm", LinkState::CaseDiffers, "/news/a.htm" },
+        // Not there in any letters, or there twice: the server's choice would be a guess.
+        { "News/B.htm", LinkState::Missing, "" },
+        { "SAME.htm", LinkState::Missing, "" },
+        { "same.htm", LinkState::Present, "" },
+        // A folder found in other letters that has no index page serves nothing.
+        { "EMPTY/", LinkState::Missing, "" },
+    };
+    for (const auto& c : cases) {
+        const LinkStatus status = Check(c.link);
+        EXPECT_EQ(status.state, c.state) << c.link;
+        EXPECT_EQ(status.fixedLink, c.fixed) << c.link;
+        EXPECT_EQ(status.missing(), c.state != LinkState::Present) << c.link;
+    }
+    EXPECT_EQ(StatusOf(LinkState::CaseDiffers).text, "Регистр букв не совпадает");
+}
+
 TEST_F(LinkCheck, TargetCheckAppliesTheWebRulesToTheLinkAlone)
 {
     // A site folder whose name holds what the rules would cut or decode in a link.

@@ -86,7 +86,8 @@ TEST_F(SiteTree, ReportsTheMissingFilesAndCountsExternalAndEmptyLinksApart)
             tables->Captions[count - 1] = inTables(c.caption);
             tables->Links[count] = inTables(c.link);
             if (c.state == LinkState::Missing)
-                expected.push_back({ count, tables->Captions[count - 1], tables->Links[count] });
+                expected.push_back(
+                    { count, tables->Captions[count - 1], tables->Links[count], {} });
         }
         // An item past the count is no item: its link is not looked at.
         tables->Links[count + 1] = "missing.htm";

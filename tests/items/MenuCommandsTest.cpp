@@ -64,6 +64,26 @@ TEST_F(MenuCommandsTest, CheckPrintsTheBrokenItemsAndEndsWithTheirVerdict)
     EXPECT_EQ(none.status, AllTargetsPresent);
 }
 
+// A link in other letters than its file's breaks on the server: counted as missing, so that a
+// site's build stops, and told apart with the name that works.
+TEST_F(MenuCommandsTest, CheckCountsALinkInOtherLetterCaseAsMissingAndNamesTheFile)
+{
+    std::filesystem::create_directories(site.path() / "Статьи");
+    WriteBytes(site.file("Статьи/Первая.htm"), "");
+    const std::string menu = Menu({ { "Главная", "Index.htm" }, { "Новости", "NEWS/a.htm#top" },
+        { "Статья", "статьи/первая.htm" }, { "Нет", "none.htm" } });
+    const CommandResult check = CheckCommand(menu, site.path().string());
+    EXPECT_EQ(check.out,
+        "1\tIndex.htm\tГлавная\tРегистр букв не совпадает: index.htm\n"
+        "2\tNEWS/a.htm#top\tНовости\tРегистр букв не совпадает: news/a.htm#top\n"
+        "3\tстатьи/первая.htm\tСтатья\tРегистр букв не совпадает: Статьи/Первая.htm\n"
+        "4\tnone.htm\tНет\n");
+    EXPECT_EQ(check.err,
+        "Проверено элементов: 4; ссылок на несуществующие файлы: 4 (из них регистр букв не "
+        "совпадает: 3).\n");
+    EXPECT_EQ(check.status, SomeTargetsMissing);
+}
+
 TEST_F(MenuCommandsTest, WhatCannotBeReadGivesTheWindowsMessageAndStatus2)
 {
     const std::string menu = Menu({ { "Главная", "index.htm" } });

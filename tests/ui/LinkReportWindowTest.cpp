@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -231,4 +232,47 @@ TEST_F(LinkReportTest, ASiteFolderThatIsGoneIsReportedAndTheReportStays)
     EXPECT_EQ(messages[0].text, QStringLiteral("File not found."));
     EXPECT_TRUE(form->frmLinkReport->isVisible());
     EXPECT_EQ(ReportRows().size(), 1u);
+}
+
+// A link whose file is there in other letter case: the line under the link, the report's row
+// and its summary say so with the file's own name, and the report mends all such links in one
+// step that undo takes back.
+TEST_F(LinkReportTest, ALinkInOtherLetterCaseIsToldWithTheFilesNameAndMendedInOneStep)
+{
+    ASSERT_TRUE(QDir(site).mkdir(QStringLiteral("Новости")));
+    ASSERT_NO_FATAL_FAILURE(Touch(QStringLiteral("Новости/Итоги.htm")));
+    ASSERT_NO_FATAL_FAILURE(Touch(QStringLiteral("index.htm")));
+    Load({ { QStringLiteral("Главная"), QStringLiteral("INDEX.htm") },
+             { QStringLiteral("Итоги"), QStringLiteral("новости/итоги.htm#2026") },
+             { QStringLiteral("Старое"), QStringLiteral("old.htm") } },
+        1);
+    ClickRow(*form, 1);
+    EXPECT_EQ(
+        form->Label5->text(), QStringLiteral("Регистр букв не совпадает: Новости/Итоги.htm#2026"));
+
+    form->mniCheckLinks->trigger();
+    ASSERT_TRUE(form->frmLinkReport);
+    const QTreeWidget* list = form->frmLinkReport->lvwMissing;
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(
+        list->topLevelItem(0)->text(3), QStringLiteral("Регистр букв не совпадает: index.htm"));
+    EXPECT_EQ(list->topLevelItem(2)->text(3), QStringLiteral("Файл не найден!"));
+    EXPECT_TRUE(form->frmLinkReport->lblSummary->text().contains(
+        QStringLiteral("из них регистр букв не совпадает: 2")));
+    ASSERT_TRUE(form->frmLinkReport->btnMendCase->isVisibleTo(form->frmLinkReport));
+
+    const std::string before = menu->Text();
+    form->frmLinkReport->btnMendCase->click();
+    QApplication::processEvents();
+    EXPECT_EQ(FromAnsi(menu->Tables().Links[1]), QStringLiteral("index.htm"));
+    EXPECT_EQ(FromAnsi(menu->Tables().Links[2]), QStringLiteral("Новости/Итоги.htm#2026"));
+    EXPECT_EQ(FromAnsi(menu->Tables().Links[3]), QStringLiteral("old.htm"));
+    EXPECT_EQ(form->ediLink->text(), QStringLiteral("Новости/Итоги.htm#2026"));
+    EXPECT_EQ(form->Label5->text(), QStringLiteral("Файл существует"));
+    EXPECT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_FALSE(form->frmLinkReport->btnMendCase->isVisibleTo(form->frmLinkReport));
+
+    form->mniUndo->trigger();
+    EXPECT_EQ(menu->Text(), before);
+    EXPECT_TRUE(messages.empty());
 }
