@@ -5,6 +5,7 @@
 #
 #   ./build.sh run     install what building and running need, build, start the editor
 #   ./build.sh test    install the test tools as well, build, run every test (what CI runs)
+#   ./build.sh windows install the cross compiler and wine, cross-build for 64-bit Windows
 set -euo pipefail
 
 cd "$(dirname "$0")"
@@ -23,6 +24,13 @@ test_packages=(
     clang clang-format libclang-rt-14-dev
     chromium xvfb xauth
     desktop-file-utils appstream dpkg-dev file lintian
+)
+
+# What the Windows build needs: Debian's cross compiler, wine to run its tests, and GoogleTest's
+# sources to build them with; libxml2 is built from Debian's source package (tools/windows).
+windows_packages=(
+    build-essential cmake ninja-build xz-utils
+    g++-mingw-w64-x86-64-posix wine64 googletest
 )
 
 # apt's own output (a first set-up unpacks several hundred packages) goes here; the terminal gets
@@ -79,6 +87,29 @@ run_tests() { # build-dir
     return "$status"
 }
 
+# Cross-builds the core and its tests for Windows into build-windows/, with libxml2 from
+# Debian's sources, and sets up the wine prefix the tests run in.
+build_windows() {
+    step "Building libxml2 for Windows from Debian's source package, once"
+    tools/windows/libxml2.sh "$here/build-windows/deps"
+    step "Cross-building for Windows in build-windows/"
+    cmake -S "$here" -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$here/tools/windows/mingw-w64.cmake" \
+        -DCMAKE_PREFIX_PATH="$here/build-windows/deps" "$@" >/dev/null
+    cmake --build build-windows -j"$(nproc)"
+}
+
+# The first run in a new prefix sets it up (some 15 s); done once here, before tests run side by
+# side. Wine wants neither Mono nor Gecko, which it would try to download.
+windows_prefix() {
+    export WINEPREFIX=$here/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        step "Setting up wine's prefix in build-windows/wine"
+        /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+    fi
+    /usr/lib/wine/wineserver -w
+}
+
 check_format() {
     local files
     step "Checking the formatting"
@@ -105,7 +136,7 @@ run)
     exec ./build/app/zorvik
     ;;
 test)
-    install_missing "${run_packages[@]}" "${test_packages[@]}"
+    install_missing "${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}"
     check_format
     configure_and_build build -DZORVIK_WERROR=ON -DBUILD_TESTING=ON
     step "Running the tests"
@@ -118,10 +149,19 @@ test)
     step "Running the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" \
         run_tests build-asan
+    build_windows -DZORVIK_WERROR=ON -DBUILD_TESTING=ON
+    windows_prefix
+    step "Running the Windows build's tests under wine"
+    run_tests build-windows
     step "All tests passed"
     ;;
+windows)
+    install_missing "${windows_packages[@]}"
+    build_windows -DBUILD_TESTING=OFF
+    step "Built: build-windows/ (no Windows program yet, only the core's library)"
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|windows" >&2
     exit 2
     ;;
 esac
