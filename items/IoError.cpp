@@ -1,8 +1,9 @@
 #include "IoError.h"
 
+#include "platform/Platform.h"
+
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 
 namespace zorvik {
 
@@ -48,9 +49,16 @@ IoError IoError::FromErrno(int err, std::string path)
         // A missing file in an existing folder is "file not found"; when the folder itself
         // is missing no such file can exist, so the user is told the name as a whole is
         // wrong and looks at the path, not for the file.
-        std::error_code ec;
-        const auto parent = std::filesystem::path(path).parent_path();
-        code = !parent.empty() && !std::filesystem::is_directory(parent, ec) ? 3 : 2;
+        const std::size_t slash = path.find_last_of(platform::Separators);
+        const std::string parent = slash == std::string::npos ? std::string()
+            : slash == 0                                      ? path.substr(0, 1)
+                                                              : path.substr(0, slash);
+        platform::Facts facts;
+        code = !parent.empty()
+                && (platform::FactsAt(parent, true, facts) != 0
+                    || facts.kind != platform::Kind::Folder)
+            ? 3
+            : 2;
         break;
     }
     case ENOTDIR:
@@ -75,7 +83,9 @@ IoError IoError::FromErrno(int err, std::string path)
         break;
     case ENOSPC:
     case EFBIG:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
         code = 101;
         break;
     default:

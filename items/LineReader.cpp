@@ -4,14 +4,12 @@
 #include "LineRules.h"
 #include "SafeSave.h"
 
+#include "platform/Platform.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zorvik {
 
@@ -23,13 +21,29 @@ constexpr std::size_t MaxReadSize = 4 << 20;
 // The folder the file at path stands in, links resolved; empty when it cannot be told.
 std::string RealFolderOf(const std::string& path)
 {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
+    const std::string file = platform::RealPath(path);
+    const std::size_t slash = file.find_last_of(platform::Separators);
+    if (slash == std::string::npos)
         return {};
-    const std::string file(real);
-    std::free(real);
-    const std::size_t slash = file.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : file.substr(0, slash);
+    // A root keeps its separator: "/", "C:\".
+    const bool root = slash == 0 || (slash == 2 && file[1] == ':');
+    return file.substr(0, root ? slash + 1 : slash);
+}
+
+// Opens path for reading, refusing what is no regular file: a pipe has no end, and a device
+// such as /dev/zero would fill the memory.
+FileHandle OpenRegularFile(const std::string& path, platform::Facts& facts)
+{
+    int err = 0;
+    FileHandle file = platform::OpenForReading(path, err);
+    if (!file)
+        throw IoError::FromErrno(err, path);
+    err = platform::FactsOf(file, facts);
+    if (err == 0 && facts.kind != platform::Kind::Regular)
+        err = EACCES;
+    if (err != 0)
+        throw IoError::FromErrno(err, path);
+    return file;
 }
 
 } // namespace
@@ -54,28 +68,16 @@ bool LineSplitter::Next(
 LineReader::LineReader(const std::string& path)
     : m_path(path)
 {
-    // Only a regular file has an end. A pipe would block the open (hence O_NONBLOCK, which
-    // a regular file ignores) and a device such as /dev/zero would fill the memory; both are
-    // refused as a folder is.
-    int fd;
-    do
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw IoError::FromErrno(errno, path);
-    m_file = FileHandle(fd);
-    struct stat st { };
-    const int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EACCES;
-    if (err != 0)
-        throw IoError::FromErrno(err, path);
+    platform::Facts facts;
+    m_file = OpenRegularFile(path, facts);
     // A save of ours writing this file in place, or killed while it did, leaves the old bytes
     // whole in its kept copy: those are what the file holds until a save is done with it.
     if (const std::string folder = RealFolderOf(path); !folder.empty()) {
         m_file = OpenSavedBytes(folder, std::move(m_file));
-        if (::fstat(m_file.get(), &st) != 0)
-            throw IoError::FromErrno(errno, path);
+        if (const int err = platform::FactsOf(m_file, facts); err != 0)
+            throw IoError::FromErrno(err, path);
     }
-    m_size = static_cast<std::uint64_t>(st.st_size);
+    m_size = facts.size;
 }
 
 void LineReader::Fill()
@@ -92,12 +94,10 @@ void LineReader::Fill()
     // One read at a time stays small, so that progress is told between reads even while a
     // long line fills a large buffer.
     const std::size_t want = std::min(m_buffer.size() - m_end, MaxReadSize);
-    ssize_t got;
-    do
-        got = ::read(m_file.get(), m_buffer.data() + m_end, want);
-    while (got < 0 && errno == EINTR);
+    int err = 0;
+    const std::int64_t got = platform::Read(m_file, m_buffer.data() + m_end, want, err);
     if (got < 0)
-        throw IoError::FromErrno(errno, m_path);
+        throw IoError::FromErrno(err, m_path);
     const std::size_t oldEnd = m_end;
     m_end += static_cast<std::size_t>(got);
     if (got == 0) {
@@ -281,8 +281,8 @@ bool LineReader::SkipLineWith(std::string_view word)
 
 void LineReader::Rewind(std::uint64_t offset)
 {
-    if (::lseek(m_file.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
-        throw IoError::FromErrno(errno, m_path);
+    if (const int err = platform::SeekTo(m_file, offset); err != 0)
+        throw IoError::FromErrno(err, m_path);
     m_base = offset;
     m_begin = m_end = m_odd = 0;
     m_eof = false;
@@ -299,8 +299,9 @@ void LineReader::SkipLinesWithout(std::string_view word)
         return;
     const std::size_t stop
         = FindWordStart(m_buffer.data(), m_begin, std::min(m_odd, m_end - tail), word);
-    if (const void* lf = ::memrchr(m_buffer.data() + m_begin, '\n', stop - m_begin))
-        m_begin = static_cast<const char*>(lf) - m_buffer.data() + 1;
+    const std::string_view ahead(m_buffer.data() + m_begin, stop - m_begin);
+    if (const std::size_t lf = ahead.rfind('\n'); lf != std::string_view::npos)
+        m_begin += lf + 1;
 }
 
 bool LineReader::ReadLine(std::string_view& line)
@@ -339,30 +340,25 @@ std::string EarlyEndNote(std::uint64_t stoppedAt, std::uint64_t notRead, bool at
 
 std::optional<std::string> ReadWholeFile(const std::string& path)
 {
-    int fd;
-    do
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0 && errno == ENOENT)
+    int err = 0;
+    FileHandle file = platform::OpenForReading(path, err);
+    if (!file && err == ENOENT)
         return std::nullopt;
-    if (fd < 0)
-        throw IoError::FromErrno(errno, path);
-    FileHandle file(fd);
-    struct stat st { };
-    if (::fstat(fd, &st) != 0)
-        throw IoError::FromErrno(errno, path);
-    if (!S_ISREG(st.st_mode))
+    if (!file)
+        throw IoError::FromErrno(err, path);
+    platform::Facts facts;
+    if (const int failed = platform::FactsOf(file, facts); failed != 0)
+        throw IoError::FromErrno(failed, path);
+    if (facts.kind != platform::Kind::Regular)
         return std::nullopt;
     if (const std::string folder = RealFolderOf(path); !folder.empty())
         file = OpenSavedBytes(folder, std::move(file));
     std::string bytes;
     char block[64 * 1024];
     for (;;) {
-        const ssize_t n = ::read(file.get(), block, sizeof block);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const std::int64_t n = platform::Read(file, block, sizeof block, err);
         if (n < 0)
-            throw IoError::FromErrno(errno, path);
+            throw IoError::FromErrno(err, path);
         if (n == 0)
             return bytes;
         bytes.append(block, std::size_t(n));

@@ -1,11 +1,9 @@
 #include "LinkPaths.h"
 
 #include "MenuFind.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
-#include <dirent.h>
-#include <memory>
-#include <sys/stat.h>
 
 namespace zorvik {
 
@@ -75,19 +73,19 @@ int HexValue(char c)
 
 bool IsRegularFile(const std::string& path)
 {
-    struct stat info { };
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    platform::Facts facts;
+    return platform::FactsAt(path, true, facts) == 0 && facts.kind == platform::Kind::Regular;
 }
 
 bool PagePresent(const std::string& path)
 {
-    // stat follows symbolic links, so a link to a file counts as the file.
-    struct stat info { };
-    if (::stat(path.c_str(), &info) != 0)
+    // A link to a file counts as the file.
+    platform::Facts facts;
+    if (platform::FactsAt(path, true, facts) != 0)
         return false;
-    if (S_ISREG(info.st_mode))
+    if (facts.kind == platform::Kind::Regular)
         return true;
-    if (!S_ISDIR(info.st_mode))
+    if (facts.kind != platform::Kind::Folder)
         return false;
     for (const std::string_view page : IndexPages)
         if (IsRegularFile(JoinSitePath(path, page)))
@@ -98,19 +96,18 @@ bool PagePresent(const std::string& path)
 // The one entry of folder whose name is name's in other letter case, if there is just one.
 std::optional<std::string> EntryInOtherCase(const std::string& folder, std::string_view name)
 {
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
-    if (!listing)
+    const std::optional<std::vector<std::string>> entries = platform::FolderEntries(folder);
+    if (!entries)
         return std::nullopt;
     const std::u32string wanted = FoldedForFind(name);
     std::optional<std::string> found;
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const std::string_view entryName = entry->d_name;
-        if (FoldedForFind(entryName) != wanted)
+    for (const std::string& entry : *entries) {
+        if (FoldedForFind(entry) != wanted)
             continue;
         // Two names that differ only in case would leave the server's choice to a guess.
         if (found)
             return std::nullopt;
-        found = entryName;
+        found = entry;
     }
     return found;
 }
@@ -123,11 +120,11 @@ std::optional<std::string> InOwnLetters(const std::string& base, std::string_vie
     std::size_t from = 0;
     while (from <= part.size()) {
         const std::size_t slash = std::min(part.find('/', from), part.size());
-        const std::string_view step = part.substr(from, slash - from);
-        struct stat info { };
-        if (step.empty() || step == "." || step == ".."
-            || ::lstat((base + real).append(step).c_str(), &info) == 0) {
+        const std::string step(part.substr(from, slash - from));
+        if (step.empty() || step == "." || step == "..") {
             real += step;
+        } else if (std::optional<std::string> stored = platform::StoredName(base + real, step)) {
+            real += *stored;
         } else if (const std::optional<std::string> entry = EntryInOtherCase(base + real, step)) {
             real += *entry;
         } else {
@@ -210,9 +207,14 @@ LinkStatus CheckLinkTarget(const SitePath& path)
     if (part.find('\0') != std::string::npos)
         return StatusOf(LinkState::Missing);
     const std::string base = path.path.substr(0, path.linkStart);
-    if (PagePresent(base + part))
+    const bool present = PagePresent(base + part);
+    // Where the file system tells names apart by case, a file found is named as the link
+    // names it; elsewhere the names on the way are looked up as they are stored.
+    if (present && !platform::NamesIgnoreCase)
         return StatusOf(LinkState::Present);
     const std::optional<std::string> real = InOwnLetters(base, part);
+    if (present && (!real || *real == part))
+        return StatusOf(LinkState::Present);
     if (!real || *real == part || !PagePresent(base + *real))
         return StatusOf(LinkState::Missing);
     LinkStatus status = StatusOf(LinkState::CaseDiffers);

@@ -7,9 +7,12 @@
 
 namespace zorvik {
 
-// The core runs on POSIX systems only (it reads and saves with memrchr, mkostemp and the like),
-// so the file system's separator is '/'.
+// The file system's separator. Windows takes '/' as well, but shows and gives '\\'.
+#ifdef _WIN32
+inline constexpr char NativeSeparator = '\\';
+#else
 inline constexpr char NativeSeparator = '/';
+#endif
 
 // All paths here are in the file system's encoding (UTF-8); a link from the tables is
 // converted by the caller. The separator parameter lets the rules be checked in both

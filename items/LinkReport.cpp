@@ -3,9 +3,7 @@
 #include "IoError.h"
 #include "LinkPaths.h"
 
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/Platform.h"
 
 namespace zorvik {
 
@@ -13,14 +11,8 @@ namespace {
 
 void RequireSearchableFolder(const std::string& dir)
 {
-    struct stat info { };
-    if (::stat(dir.c_str(), &info) != 0)
-        throw IoError::FromErrno(errno, dir);
-    if (!S_ISDIR(info.st_mode))
-        throw IoError::FromErrno(ENOTDIR, dir);
-    // Finding a file below a folder takes search permission on it, not read permission.
-    if (::access(dir.c_str(), X_OK) != 0)
-        throw IoError::FromErrno(errno, dir);
+    if (const int err = platform::SearchableFolder(dir); err != 0)
+        throw IoError::FromErrno(err, dir);
 }
 
 } // namespace

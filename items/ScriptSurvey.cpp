@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/Platform.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -311,12 +311,13 @@ std::string SkippedLinesNote(std::uint64_t skippedLines)
         + ". При сохранении файла их не будет.";
 }
 
-ScriptSurvey SurveyScriptFile(int fd, const std::string& path, const SurveyProgress& progress)
+ScriptSurvey SurveyScriptFile(
+    const FileHandle& file, const std::string& path, const SurveyProgress& progress)
 {
-    struct stat st { };
-    if (::fstat(fd, &st) != 0)
-        throw IoError::FromErrno(errno, path);
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    platform::Facts facts;
+    if (const int err = platform::FactsOf(file, facts); err != 0)
+        throw IoError::FromErrno(err, path);
+    const std::uint64_t size = facts.size;
 
     // A small file gets a buffer of about its own size (a byte more, to see its end in one
     // read) rather than a quarter of a megabyte for every read of a short menu; one that grows
@@ -328,11 +329,10 @@ ScriptSurvey SurveyScriptFile(int fd, const std::string& path, const SurveyProgr
     ScriptSurveyor surveyor;
     std::uint64_t done = 0, told = 0;
     for (;;) {
-        const ssize_t got = ::pread(fd, buffer.get(), block, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
+        int err = 0;
+        const std::int64_t got = platform::ReadAt(file, buffer.get(), block, done, err);
         if (got < 0)
-            throw IoError::FromErrno(errno, path);
+            throw IoError::FromErrno(err, path);
         if (got == 0)
             break;
         done += static_cast<std::uint64_t>(got);

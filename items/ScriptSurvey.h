@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileHandle.h"
 #include "LineRules.h"
 #include "TextEncoding.h"
 
@@ -65,6 +66,7 @@ using SurveyProgress = std::function<void(std::uint64_t bytesRead, std::uint64_t
 // The survey of the open file fd, from its start, whatever its offset (it is not moved): the
 // file the item reader read (LineReader::File), so that both see the same bytes. Failures
 // throw IoError naming path, as the item reader's do.
-ScriptSurvey SurveyScriptFile(int fd, const std::string& path, const SurveyProgress& progress = {});
+ScriptSurvey SurveyScriptFile(
+    const FileHandle& file, const std::string& path, const SurveyProgress& progress = {});
 
 } // namespace zorvik

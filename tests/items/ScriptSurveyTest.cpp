@@ -172,7 +172,7 @@ TEST(ScriptSurvey, FileIsReadAsTheItemReaderReadsIt)
     ASSERT_EQ(::lseek(file.get(), 0, SEEK_END), static_cast<off_t>(bytes.size()));
     std::vector<std::uint64_t> told;
     const ScriptSurvey survey = SurveyScriptFile(
-        file.get(), path, [&](std::uint64_t done, std::uint64_t) { told.push_back(done); });
+        file, path, [&](std::uint64_t done, std::uint64_t) { told.push_back(done); });
     EXPECT_EQ(survey.skippedLines, 4u);
     EXPECT_EQ(survey.encoding, MenuEncoding::Utf8);
     ASSERT_FALSE(told.empty());

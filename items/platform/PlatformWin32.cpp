@@ -1,0 +1,334 @@
+#include "Platform.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <io.h>
+
+namespace zorvik::platform {
+
+namespace {
+
+// The errno value that tells a system error as a POSIX system would, for IoError's messages.
+int ErrnoFrom(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return ENOENT;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_DIRECTORY:
+        return EINVAL;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_CANT_ACCESS_FILE:
+        return EACCES;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    default:
+        return EIO;
+    }
+}
+
+// UTF-8 to UTF-16; empty for bytes that are no UTF-8 (no file can have such a name here).
+std::wstring Wide(const std::string& utf8)
+{
+    if (utf8.empty() || utf8.size() > INT_MAX)
+        return {};
+    const int size = ::MultiByteToWideChar(
+        CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring wide(std::size_t(size > 0 ? size : 0), L'\0');
+    if (size > 0)
+        ::MultiByteToWideChar(
+            CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()), wide.data(), size);
+    return wide;
+}
+
+std::string Narrow(std::wstring_view wide)
+{
+    if (wide.empty() || wide.size() > INT_MAX)
+        return {};
+    const int size = ::WideCharToMultiByte(
+        CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(std::size_t(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        ::WideCharToMultiByte(
+            CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
+// The path as the wide calls take it: made absolute, and past MAX_PATH's limit through the
+// "\\?\" form, which the system takes literally, hence made whole first.
+std::wstring SystemPath(const std::string& utf8)
+{
+    const std::wstring wide = Wide(utf8);
+    if (wide.empty())
+        return {};
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return wide;
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    full.resize(length);
+    if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\"))
+        return full;
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// The path as the user knows it, without the "\\?\" form.
+std::string UserPath(std::wstring_view path)
+{
+    if (path.starts_with(L"\\\\?\\UNC\\"))
+        return "\\\\" + Narrow(path.substr(8));
+    if (path.starts_with(L"\\\\?\\"))
+        return Narrow(path.substr(4));
+    return Narrow(path);
+}
+
+HANDLE SystemHandle(const FileHandle& file)
+{
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(file.get()));
+}
+
+int FactsOfHandle(HANDLE handle, bool reparse, Facts& facts)
+{
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(handle, &info))
+        return ErrnoFrom(::GetLastError());
+    if (reparse && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        facts.kind = Kind::Link;
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        facts.kind = Kind::Folder;
+    else
+        facts.kind = ::GetFileType(handle) == FILE_TYPE_DISK ? Kind::Regular : Kind::Other;
+    facts.size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    facts.device = info.dwVolumeSerialNumber;
+    facts.id = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return 0;
+}
+
+// A handle to path for looking at, not reading: folders included.
+HANDLE OpenToLookAt(const std::string& path, bool followLink)
+{
+    const std::wstring wide = SystemPath(path);
+    if (wide.empty()) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    return ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+}
+
+class Closer {
+public:
+    explicit Closer(HANDLE handle)
+        : m_handle(handle)
+    {
+    }
+    ~Closer()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(m_handle);
+    }
+    Closer(const Closer&) = delete;
+    Closer& operator=(const Closer&) = delete;
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+} // namespace
+
+FileHandle OpenForReading(const std::string& path, int& err)
+{
+    const std::wstring wide = SystemPath(path);
+    if (wide.empty()) {
+        err = ENOENT;
+        return FileHandle();
+    }
+    // Others may go on reading, writing and renaming: a save replaces the file by renaming.
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        err = ErrnoFrom(::GetLastError());
+        return FileHandle();
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        err = EMFILE;
+        ::CloseHandle(handle);
+        return FileHandle();
+    }
+    err = 0;
+    return FileHandle(fd);
+}
+
+std::int64_t Read(const FileHandle& file, char* into, std::size_t size, int& err)
+{
+    DWORD got = 0;
+    const DWORD want = DWORD(std::min<std::size_t>(size, 1u << 30));
+    if (!::ReadFile(SystemHandle(file), into, want, &got, nullptr)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) {
+            err = 0;
+            return 0;
+        }
+        err = ErrnoFrom(error);
+        return -1;
+    }
+    err = 0;
+    return got;
+}
+
+std::int64_t ReadAt(
+    const FileHandle& file, char* into, std::size_t size, std::uint64_t offset, int& err)
+{
+    // A read at an offset moves a synchronous handle's position, which a read of the same
+    // file from where it stands must not see: it is put back.
+    const HANDLE handle = SystemHandle(file);
+    LARGE_INTEGER zero {}, at {};
+    if (!::SetFilePointerEx(handle, zero, &at, FILE_CURRENT)) {
+        err = ErrnoFrom(::GetLastError());
+        return -1;
+    }
+    OVERLAPPED where {};
+    where.Offset = DWORD(offset & 0xFFFFFFFFu);
+    where.OffsetHigh = DWORD(offset >> 32);
+    DWORD got = 0;
+    const DWORD want = DWORD(std::min<std::size_t>(size, 1u << 30));
+    const BOOL read = ::ReadFile(handle, into, want, &got, &where);
+    const DWORD error = read ? 0 : ::GetLastError();
+    ::SetFilePointerEx(handle, at, nullptr, FILE_BEGIN);
+    if (!read && error != ERROR_HANDLE_EOF) {
+        err = ErrnoFrom(error);
+        return -1;
+    }
+    err = 0;
+    return read ? got : 0;
+}
+
+int SeekTo(const FileHandle& file, std::uint64_t offset)
+{
+    LARGE_INTEGER to {};
+    to.QuadPart = LONGLONG(offset);
+    return ::SetFilePointerEx(SystemHandle(file), to, nullptr, FILE_BEGIN)
+        ? 0
+        : ErrnoFrom(::GetLastError());
+}
+
+int FactsOf(const FileHandle& file, Facts& facts)
+{
+    return FactsOfHandle(SystemHandle(file), false, facts);
+}
+
+int FactsAt(const std::string& path, bool followLink, Facts& facts)
+{
+    const Closer handle(OpenToLookAt(path, followLink));
+    if (handle.get() == INVALID_HANDLE_VALUE)
+        return ErrnoFrom(::GetLastError());
+    return FactsOfHandle(handle.get(), !followLink, facts);
+}
+
+int SearchableFolder(const std::string& folder)
+{
+    const std::wstring wide = SystemPath(folder);
+    if (wide.empty())
+        return ENOENT;
+    const Closer handle(::CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (handle.get() == INVALID_HANDLE_VALUE)
+        return ErrnoFrom(::GetLastError());
+    Facts facts;
+    if (const int err = FactsOfHandle(handle.get(), false, facts); err != 0)
+        return err;
+    return facts.kind == Kind::Folder ? 0 : ENOTDIR;
+}
+
+std::string RealPath(const std::string& path)
+{
+    const Closer handle(OpenToLookAt(path, true));
+    if (handle.get() == INVALID_HANDLE_VALUE)
+        return {};
+    std::wstring real(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            handle.get(), real.data(), DWORD(real.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return {};
+        if (length < real.size()) {
+            real.resize(length);
+            return UserPath(real);
+        }
+        real.resize(length + 1);
+    }
+}
+
+std::optional<std::vector<std::string>> FolderEntries(const std::string& folder)
+{
+    std::wstring pattern = SystemPath(folder);
+    if (pattern.empty())
+        return std::nullopt;
+    if (pattern.back() != L'\\')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found {};
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND ? std::optional(std::vector<std::string>())
+                                                        : std::nullopt;
+    std::vector<std::string> names;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(Narrow(name));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
+std::optional<std::string> StoredName(const std::string& folder, const std::string& name)
+{
+    // A wildcard would find some other file; Windows allows none in a name anyway.
+    if (name.empty() || name.find_first_of("*?") != std::string::npos)
+        return std::nullopt;
+    std::string path = folder;
+    if (!path.empty() && path.back() != '\\' && path.back() != '/')
+        path += '\\';
+    path += name;
+    const std::wstring wide = SystemPath(path);
+    if (wide.empty())
+        return std::nullopt;
+    WIN32_FIND_DATAW found {};
+    const HANDLE search = ::FindFirstFileExW(
+        wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    ::FindClose(search);
+    return Narrow(found.cFileName);
+}
+
+} // namespace zorvik::platform
