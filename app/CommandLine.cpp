@@ -120,39 +120,16 @@ QString AbsolutePath(const QString& name)
 
 CommandLine::CommandLine()
 {
-    m_parser.setApplicationDescription(
-        QStringLiteral("Редактор выпадающего меню навигации веб-сайта."));
+    const auto text = [](std::string_view utf8) {
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    };
+    m_parser.setApplicationDescription(text(ProgramDescription));
     m_parser.addHelpOption();
     m_parser.addVersionOption();
-    m_parser.addPositionalArgument(QStringLiteral("ФАЙЛ"),
-        QStringLiteral("Файл меню (.js), который открыть после запуска."),
-        QStringLiteral("[ФАЙЛ]"));
-    m_parser.addOption({ QStringLiteral("check"),
-        QStringLiteral("Проверить ссылки меню: вывести элементы, чьи ссылки указывают на "
-                       "несуществующие файлы (номер, ссылка, название). Код выхода: 0 — все "
-                       "файлы есть, 1 — некоторых нет, 2 — меню или каталог не прочитать либо "
-                       "команда задана с ошибкой."),
-        QStringLiteral("МЕНЮ") });
-    m_parser.addOption({ QStringLiteral("site"),
-        QStringLiteral("Локальный каталог сайта для --check и --unlisted (по умолчанию текущий)."),
-        QStringLiteral("КАТАЛОГ") });
-    m_parser.addOption({ QStringLiteral("list"),
-        QStringLiteral("Вывести все элементы меню: номер, отметка (* у выбранного, - у "
-                       "остальных), ссылка, название."),
-        QStringLiteral("МЕНЮ") });
-    m_parser.addOption({ QStringLiteral("unlisted"),
-        QStringLiteral("Вывести страницы сайта (.htm, .html, .shtml, .php), на которые не ведёт ни "
-                       "один элемент меню: путь и заголовок. Код выхода: 0 — таких нет, 1 — есть, "
-                       "2 — меню или каталог не прочитать."),
-        QStringLiteral("МЕНЮ") });
-    m_parser.addOption({ QStringLiteral("import"),
-        QStringLiteral("Вывести выпадающий список (<select>) HTML-страницы как файл меню: в "
-                       "Windows-1251, или в UTF-8, если в нём есть знаки, которых в Windows-1251 "
-                       "нет."),
-        QStringLiteral("СТРАНИЦА") });
-    m_parser.addOption({ QStringLiteral("select"),
-        QStringLiteral("Имя или id списка для --import, когда на странице их несколько."),
-        QStringLiteral("ИМЯ") });
+    m_parser.addPositionalArgument(
+        text(FileArgument.name), text(FileArgument.description), text(FileArgument.valueName));
+    for (const CommandOption& option : MenuCommandOptions())
+        m_parser.addOption({ text(option.name), text(option.description), text(option.valueName) });
 }
 
 bool CommandLine::RunsWithoutWindow(const QStringList& arguments)
@@ -237,78 +214,48 @@ bool CommandLine::Parse(const QStringList& arguments)
 
 bool CommandLine::ReadParsed()
 {
-    const QStringList files = m_parser.positionalArguments();
+    const auto bytes = [](const QString& text) { return ui::TextToPath(text); };
+    m_request = {};
+    for (const QString& file : m_parser.positionalArguments())
+        m_request.files.push_back(bytes(file));
     const struct {
         const char* name;
-        MenuCommand command;
+        CommandRequest::Command command;
     } commands[] = {
-        { "check", MenuCommand::Check },
-        { "list", MenuCommand::List },
-        { "unlisted", MenuCommand::Unlisted },
-        { "import", MenuCommand::Import },
+        { "check", CommandRequest::Command::Check },
+        { "list", CommandRequest::Command::List },
+        { "unlisted", CommandRequest::Command::Unlisted },
+        { "import", CommandRequest::Command::Import },
     };
-    QString commandName;
-    m_command = MenuCommand::None;
     for (const auto& [name, command] : commands) {
         const QString option = QLatin1String(name);
         if (!m_parser.isSet(option))
             continue;
-        if (m_command != MenuCommand::None) {
-            m_error = QStringLiteral("--%1 и --%2 не задаются вместе.").arg(commandName, option);
+        if (m_request.command != CommandRequest::Command::None) {
+            m_error = QStringLiteral("--%1 и --%2 не задаются вместе.")
+                          .arg(QString::fromStdString(m_request.commandName), option);
             return false;
         }
-        m_command = command;
-        commandName = option;
-        m_menuArgument = m_parser.value(option);
+        m_request.command = command;
+        m_request.commandName = name;
+        m_request.menu = bytes(m_parser.value(option));
     }
-    m_site = m_parser.value(QStringLiteral("site"));
-    m_select = m_parser.value(QStringLiteral("select"));
-    m_hasSelect = m_parser.isSet(QStringLiteral("select"));
-    if (m_parser.isSet(QStringLiteral("site")) && m_command != MenuCommand::Check
-        && m_command != MenuCommand::Unlisted) {
-        m_error = QStringLiteral("--site задаёт каталог сайта для --check и --unlisted.");
+    m_request.site = bytes(m_parser.value(QStringLiteral("site")));
+    m_request.hasSite = m_parser.isSet(QStringLiteral("site"));
+    m_request.select = m_parser.value(QStringLiteral("select")).toStdString();
+    m_request.hasSelect = m_parser.isSet(QStringLiteral("select"));
+    if (const std::string mistake = CombinationMistake(m_request); !mistake.empty()) {
+        m_error = ui::PathToText(mistake);
         return false;
     }
-    if (m_hasSelect && m_command != MenuCommand::Import) {
-        m_error = QStringLiteral("--select выбирает список страницы для --import.");
-        return false;
-    }
-    if (m_command != MenuCommand::None && !files.isEmpty()) {
-        m_error = QStringLiteral("Лишний аргумент «%1»: %2 задаётся после --%3.")
-                      .arg(files[0],
-                          m_command == MenuCommand::Import ? QStringLiteral("страница")
-                                                           : QStringLiteral("меню"),
-                          commandName);
-        return false;
-    }
-    if (files.size() > 1) {
-        m_error
-            = QStringLiteral("Лишний аргумент «%1»: открыть можно только один файл.").arg(files[1]);
-        return false;
-    }
-    m_fileName = files.isEmpty() ? QString() : AbsolutePath(files[0]);
+    m_fileName
+        = m_request.files.empty() ? QString() : AbsolutePath(ui::PathToText(m_request.files[0]));
     return true;
 }
 
 CommandResult CommandLine::RunMenuCommand(const OutputSink& out) const
 {
-    const auto bytes = [](const QString& name) { return ui::TextToPath(name); };
-    const std::string site = m_site.isEmpty() ? std::string(".") : bytes(m_site);
-    switch (m_command) {
-    case MenuCommand::Check:
-        return CheckCommand(bytes(m_menuArgument), site, out);
-    case MenuCommand::List:
-        return ListCommand(bytes(m_menuArgument), out);
-    case MenuCommand::Unlisted:
-        return UnlistedCommand(bytes(m_menuArgument), site);
-    case MenuCommand::Import:
-        return ImportCommand(bytes(m_menuArgument),
-            m_hasSelect ? std::optional<std::string>(m_select.toStdString()) : std::nullopt,
-            ::isatty(STDOUT_FILENO) != 0);
-    case MenuCommand::None:
-        break;
-    }
-    return {};
+    return RunRequest(m_request, ::isatty(STDOUT_FILENO) != 0, out);
 }
 
 int CommandLine::RunWithoutWindow()

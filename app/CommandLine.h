@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandOptions.h"
 #include "MenuCommands.h"
 
 #include <QCommandLineParser>
@@ -80,15 +81,8 @@ private:
     // What the parser leaves to the program: the positional arguments.
     bool ReadParsed();
 
-    enum class MenuCommand { None, Check, List, Unlisted, Import };
-
     QCommandLineParser m_parser;
-    MenuCommand m_command = MenuCommand::None;
-    // The menu, or the page for --import, that the command reads.
-    QString m_menuArgument;
-    QString m_site;
-    QString m_select;
-    bool m_hasSelect = false;
+    CommandRequest m_request;
     QString m_fileName;
     QString m_error;
 };

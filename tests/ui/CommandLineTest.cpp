@@ -79,6 +79,56 @@ TEST(CommandLineTest, TakesOneFileAtMost)
     EXPECT_FALSE(unknown.Parse({ u"zorvik"_s, u"--nonsense"_s }));
 }
 
+// The parser of the build without Qt reads every command line as Qt's does: the same
+// request, or the same mistake.
+TEST(CommandLineTest, TheParserWithoutQtReadsAsQtsDoes)
+{
+    const std::vector<std::vector<std::string>> lines = {
+        {},
+        { "menu.js" },
+        { "--check", "m.js" },
+        { "--check=m.js", "--site", "сайт" },
+        { "--list", "--chek" },
+        { "--import", "p.htm", "--select", "nav" },
+        { "--", "--help", "x" },
+        { "a.js", "b.js" },
+        { "--list", "m.js", "extra.js" },
+        { "--import", "p.htm", "extra" },
+        { "--site", "s" },
+        { "--select", "s" },
+        { "--check", "a", "--list", "b" },
+        { "--chek", "menu.js" },
+        { "-xy" },
+        { "--sight=site", "--check", "m" },
+        { "--list" },
+        { "--check", "m", "--site" },
+    };
+    for (const std::vector<std::string>& line : lines) {
+        QStringList arguments { u"zorvik"_s };
+        std::string shown;
+        for (const std::string& argument : line) {
+            arguments << QString::fromStdString(argument);
+            shown += argument + ' ';
+        }
+        std::string mistake;
+        const zorvik::CommandRequest request = zorvik::ParseArguments(line, mistake);
+        QString qtMistake = zorvik::CommandLine::UnknownOptionMessage(arguments);
+        zorvik::CommandLine qt;
+        if (qtMistake.isEmpty() && !qt.Parse(arguments))
+            qtMistake = qt.ErrorText();
+        EXPECT_EQ(mistake, qtMistake.toStdString()) << shown;
+        if (!mistake.empty() || !qtMistake.isEmpty())
+            continue;
+        zorvik::CommandLine same;
+        ASSERT_TRUE(same.Parse(arguments));
+        EXPECT_EQ(request.files.empty(), same.FileName().isEmpty()) << shown;
+        EXPECT_EQ(request.command == zorvik::CommandRequest::Command::None,
+            !zorvik::CommandLine::NamesMenuCommand(arguments)
+                || request.command == zorvik::CommandRequest::Command::None)
+            << shown;
+    }
+}
+
 TEST(CommandLineTest, UnknownOptionsAreToldAsQtTellsThem)
 {
     const struct {
@@ -307,6 +357,8 @@ TEST(ExecutableTest, HelpAndVersionAnswerWithoutADisplayInRussian)
     EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
     EXPECT_TRUE(help.out.contains(QStringLiteral("Использование:"))) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(QStringLiteral("ФАЙЛ"))) << help.out.toStdString();
+    // The build without Qt gives the same help in its own words.
+    EXPECT_EQ(help.out.toStdString(), zorvik::HelpText(ZORVIK_EXECUTABLE));
 
     const ProcessRun version = RunWithoutDisplay({ QStringLiteral("--version") });
     EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
