@@ -7,17 +7,15 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 
+#include "platform/Platform.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <iconv.h>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace zorvik {
@@ -79,39 +77,29 @@ std::string Lower(std::string_view text)
 class PageFile {
 public:
     explicit PageFile(const std::string& path)
-        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY))
+        : m_path(path)
     {
-        if (m_fd < 0)
-            throw IoError::FromErrno(errno, path);
-        struct stat st { };
-        if (::fstat(m_fd, &st) != 0) {
-            const int err = errno;
-            ::close(m_fd);
+        int err = 0;
+        m_file = platform::OpenForReading(path, err);
+        if (!m_file)
             throw IoError::FromErrno(err, path);
-        }
-        if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode)) {
-            ::close(m_fd);
+        platform::Facts facts;
+        if (const int failed = platform::FactsOf(m_file, facts); failed != 0)
+            throw IoError::FromErrno(failed, path);
+        if (facts.kind != platform::Kind::Regular)
             throw IoError(5, path);
-        }
-        m_path = path;
-        m_size = std::uint64_t(st.st_size);
+        m_size = facts.size;
     }
     std::uint64_t Size() const { return m_size; }
-    ~PageFile() { ::close(m_fd); }
-    PageFile(const PageFile&) = delete;
-    PageFile& operator=(const PageFile&) = delete;
 
     // Up to ChunkSize bytes appended to out; false at the end of the file.
     bool Read(std::string& out)
     {
         const std::size_t had = out.size();
         out.resize(had + ChunkSize);
-        ssize_t got;
-        do
-            got = ::read(m_fd, out.data() + had, ChunkSize);
-        while (got < 0 && errno == EINTR);
+        int err = 0;
+        const std::int64_t got = platform::Read(m_file, out.data() + had, ChunkSize, err);
         if (got < 0) {
-            const int err = errno;
             out.resize(had);
             throw IoError::FromErrno(err, m_path);
         }
@@ -120,7 +108,7 @@ public:
     }
 
 private:
-    int m_fd;
+    FileHandle m_file;
     std::string m_path;
     std::uint64_t m_size = 0;
 };
@@ -131,7 +119,7 @@ enum class Charset { Unknown, Utf8, Windows1251, Other };
 
 struct NamedCharset {
     Charset kind = Charset::Unknown;
-    std::string iconvName; // for Other
+    std::string label; // for Other
 };
 
 NamedCharset CharsetNamed(std::string_view name)
@@ -151,10 +139,8 @@ NamedCharset CharsetNamed(std::string_view name)
     if (label == "iso-8859-1" || label == "latin1" || label == "us-ascii" || label == "ascii"
         || label == "l1")
         label = "windows-1252";
-    const iconv_t probe = iconv_open("UTF-8", label.c_str());
-    if (probe == iconv_t(-1))
+    if (!platform::Converter::ForLabel(label))
         return {};
-    iconv_close(probe);
     return { Charset::Other, label };
 }
 
@@ -189,24 +175,17 @@ class Decoder {
 public:
     // Sniffing: UTF-8 while the bytes are valid UTF-8, Windows-1251 from the first byte
     // that is not, for a page that names no encoding.
-    enum class Mode { Utf8, Windows1251, Iconv, Sniffing };
+    enum class Mode { Utf8, Windows1251, Utf16LE, Utf16BE, Other, Sniffing };
 
-    explicit Decoder(Mode mode, const std::string& iconvName = {})
+    explicit Decoder(Mode mode, const std::string& label = {})
         : m_mode(mode)
     {
-        if (mode == Mode::Iconv) {
-            m_iconv = iconv_open("UTF-8", iconvName.c_str());
-            if (m_iconv == iconv_t(-1))
+        if (mode == Mode::Other) {
+            m_converter = platform::Converter::ForLabel(label);
+            if (!m_converter)
                 m_mode = Mode::Sniffing;
         }
     }
-    ~Decoder()
-    {
-        if (m_iconv != iconv_t(-1))
-            iconv_close(m_iconv);
-    }
-    Decoder(const Decoder&) = delete;
-    Decoder& operator=(const Decoder&) = delete;
 
     std::string Decode(std::string_view bytes, bool last)
     {
@@ -217,8 +196,12 @@ public:
         switch (m_mode) {
         case Mode::Windows1251:
             return Cp1251ToUtf8(in);
-        case Mode::Iconv:
-            DecodeIconv(in, out, last);
+        case Mode::Other:
+            m_converter->Convert(in, out, m_pending, last);
+            return out;
+        case Mode::Utf16LE:
+        case Mode::Utf16BE:
+            DecodeUtf16(in, out, last);
             return out;
         case Mode::Utf8:
         case Mode::Sniffing:
@@ -263,6 +246,42 @@ private:
         }
     }
 
+    // A page with a UTF-16 byte-order mark. A character cut at the end of a piece (an odd
+    // byte, or the first half of a surrogate pair) waits for the rest; a lone half is U+FFFD.
+    void DecodeUtf16(std::string_view in, std::string& out, bool last)
+    {
+        const bool little = m_mode == Mode::Utf16LE;
+        const auto unit = [&](std::size_t at) {
+            const auto a = static_cast<unsigned char>(in[at]);
+            const auto b = static_cast<unsigned char>(in[at + 1]);
+            return char32_t(little ? a | (b << 8) : (a << 8) | b);
+        };
+        std::size_t at = 0;
+        while (at + 1 < in.size()) {
+            const char32_t first = unit(at);
+            if (first >= 0xD800 && first <= 0xDBFF) {
+                if (at + 3 >= in.size() && !last)
+                    break;
+                const char32_t second = at + 3 < in.size() ? unit(at + 2) : 0;
+                if (second >= 0xDC00 && second <= 0xDFFF) {
+                    AppendUtf8(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+                    at += 4;
+                    continue;
+                }
+                AppendUtf8(out, 0xFFFD);
+            } else {
+                AppendUtf8(out, first >= 0xDC00 && first <= 0xDFFF ? 0xFFFD : first);
+            }
+            at += 2;
+        }
+        if (at < in.size()) {
+            if (last)
+                AppendUtf8(out, 0xFFFD);
+            else
+                m_pending.assign(in.substr(at));
+        }
+    }
+
     // Whether the bytes so far are the beginning of a valid sequence.
     static bool StartsValid(std::string_view bytes, const Utf8Lead& lead)
     {
@@ -276,33 +295,8 @@ private:
         return true;
     }
 
-    void DecodeIconv(std::string& in, std::string& out, bool last)
-    {
-        char* from = in.data();
-        std::size_t left = in.size();
-        std::string buffer(in.size() * 4 + 16, '\0');
-        while (left > 0) {
-            char* to = buffer.data();
-            std::size_t room = buffer.size();
-            const std::size_t done = iconv(m_iconv, &from, &left, &to, &room);
-            out.append(buffer.data(), buffer.size() - room);
-            if (done != std::size_t(-1))
-                break;
-            if (errno == E2BIG)
-                continue;
-            if (errno == EINVAL && !last) {
-                m_pending.assign(from, left);
-                return;
-            }
-            // A byte that names nothing: one replacement character, and on.
-            AppendUtf8(out, 0xFFFD);
-            ++from;
-            --left;
-        }
-    }
-
     Mode m_mode;
-    iconv_t m_iconv = iconv_t(-1);
+    std::unique_ptr<platform::Converter> m_converter;
     std::string m_pending;
 };
 
@@ -675,7 +669,7 @@ std::unique_ptr<Decoder> DecoderFor(PageFile& file, std::string& head)
     if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
         const bool little = head[0] == '\xFF';
         head.erase(0, 2);
-        return std::make_unique<Decoder>(Decoder::Mode::Iconv, little ? "UTF-16LE" : "UTF-16BE");
+        return std::make_unique<Decoder>(little ? Decoder::Mode::Utf16LE : Decoder::Mode::Utf16BE);
     }
     // The head is looked through as Windows-1251, which gives every byte a character and
     // leaves ASCII, the only thing a <meta> is read for, as it is.
@@ -697,7 +691,7 @@ std::unique_ptr<Decoder> DecoderFor(PageFile& file, std::string& head)
     case Charset::Windows1251:
         return std::make_unique<Decoder>(Decoder::Mode::Windows1251);
     case Charset::Other:
-        return std::make_unique<Decoder>(Decoder::Mode::Iconv, named.iconvName);
+        return std::make_unique<Decoder>(Decoder::Mode::Other, named.label);
     case Charset::Unknown:
         break;
     }

@@ -1048,34 +1048,6 @@ void UseNamedTemporariesOnly(bool on)
     g_namedTemporariesOnly = on;
 }
 
-std::size_t SizeOf(std::span<const std::string_view> pieces)
-{
-    std::size_t size = 0;
-    for (const std::string_view piece : pieces)
-        size += piece.size();
-    return size;
-}
-
-bool SameBytes(std::string_view bytes, std::span<const std::string_view> pieces)
-{
-    if (bytes.size() != SizeOf(pieces))
-        return false;
-    for (const std::string_view piece : pieces) {
-        if (!bytes.starts_with(piece))
-            return false;
-        bytes.remove_prefix(piece.size());
-    }
-    return true;
-}
-
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat first {
-    }, second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0
-        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 void SafeSave(const std::string& path, std::string_view content, LinksFollowed links)
 {
     const std::string_view pieces[] = { content };

@@ -5,17 +5,13 @@
 #include "IoError.h"
 #include "LinkPaths.h"
 
+#include "platform/Platform.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <map>
-#include <memory>
+#include <optional>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_set>
 #include <utility>
 
@@ -23,24 +19,23 @@ namespace zorvik {
 
 namespace {
 
-std::string RealPath(const std::string& path)
-{
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : std::string();
-}
-
 class SiteWalk {
 public:
     SiteWalk(const std::string& siteDir, const SiteProgress& progress)
         : m_progress(progress)
     {
-        m_root = RealPath(siteDir);
-        if (m_root.empty())
-            throw IoError::FromErrno(errno, siteDir);
-        DIR* dir = ::opendir(siteDir.c_str());
-        if (!dir)
-            throw IoError::FromErrno(errno, siteDir);
-        Walk(dir, siteDir, {});
+        m_root = platform::RealPath(siteDir);
+        if (m_root.empty()) {
+            platform::Facts facts;
+            const int err = platform::FactsAt(siteDir, true, facts);
+            throw IoError::FromErrno(err != 0 ? err : ENOENT, siteDir);
+        }
+        std::optional<platform::Listing> listing = platform::ListFolder(siteDir, true);
+        if (!listing) {
+            const int err = platform::SearchableFolder(siteDir);
+            throw IoError::FromErrno(err != 0 ? err : EACCES, siteDir);
+        }
+        Walk(std::move(*listing), siteDir, {});
     }
 
     std::vector<std::string> pages;
@@ -51,109 +46,81 @@ private:
     {
         if (real.empty())
             return false;
-        if (m_root == "/")
+        const std::size_t root = m_root.find_last_not_of(platform::Separators);
+        if (root == std::string::npos)
             return true;
-        return real == m_root || (real.starts_with(m_root) && real[m_root.size()] == '/');
+        const std::string_view base(m_root.data(), root + 1);
+        return real == base
+            || (real.starts_with(base)
+                && std::string_view(platform::Separators).find(real[base.size()])
+                    != std::string_view::npos);
     }
 
-    // dir is open on path; rel is its path below the site, ending in '/' unless empty. The
-    // folder is read whole and closed before its folders are walked: a walk that held one
-    // descriptor a level would pass over whatever lies deeper than the process may open.
-    void Walk(DIR* dir, const std::string& path, const std::string& rel)
+    // listing is the folder at path, read whole; rel is its path below the site, ending in '/'
+    // unless empty. The folders below are opened only now that it is closed: a walk that held
+    // one open a level would pass over whatever lies deeper than the process may open.
+    void Walk(platform::Listing listing, const std::string& path, const std::string& rel)
     {
-        struct Closer {
-            DIR* dir;
-            ~Closer()
-            {
-                if (dir)
-                    ::closedir(dir);
-            }
-        } closer { dir };
-        struct stat self { };
-        if (::fstat(::dirfd(dir), &self) != 0
-            || !m_seen.insert({ self.st_dev, self.st_ino }).second)
+        if (!m_seen.insert({ listing.self.device, listing.self.id }).second)
             return;
         if (m_progress && !m_progress(pages.size(), 0))
             throw ReadCancelled();
         struct Folder {
             std::string name;
             bool linked = false; // reached through a link
-            dev_t device = 0;
-            ino_t inode = 0;
+            platform::Facts facts;
         };
         std::vector<Folder> folders;
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            // ".", "..", and what the site's owner hides: version control, editors' files.
+        for (platform::Entry& entry : listing.entries) {
+            const std::string& name = entry.name;
+            // What the site's owner hides: version control, editors' files.
             if (name.starts_with('.'))
                 continue;
-            unsigned char type = entry->d_type;
-            if (type == DT_UNKNOWN) {
-                struct stat st { };
-                if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
-                type = S_ISDIR(st.st_mode) ? DT_DIR
-                    : S_ISREG(st.st_mode)  ? DT_REG
-                    : S_ISLNK(st.st_mode)  ? DT_LNK
-                                           : DT_UNKNOWN;
-            }
+            platform::Kind kind = entry.kind;
             bool linked = false;
-            if (type == DT_LNK) {
+            if (kind == platform::Kind::Link) {
                 const std::string full = JoinSitePath(path, name);
-                struct stat st { };
-                if (!InSite(RealPath(full)) || ::stat(full.c_str(), &st) != 0)
+                if (!InSite(platform::RealPath(full))
+                    || platform::FactsAt(full, true, entry.facts) != 0)
                     continue;
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+                kind = entry.facts.kind;
                 linked = true;
             }
-            if (type == DT_DIR) {
-                // Which folder it is, told while this one is open: it is opened again by its
-                // path once this one is closed, and must be the same.
-                struct stat st { };
-                if (::fstatat(::dirfd(dir), name.c_str(), &st, linked ? 0 : AT_SYMLINK_NOFOLLOW)
-                    == 0)
-                    folders.push_back({ name, linked, st.st_dev, st.st_ino });
-            } else if (type == DT_REG && IsPageName(name)) {
+            if (kind == platform::Kind::Folder) {
+                if (entry.facts.kind != platform::Kind::Folder
+                    && platform::FactsAt(JoinSitePath(path, name), linked, entry.facts) != 0)
+                    continue;
+                folders.push_back({ name, linked, entry.facts });
+            } else if (kind == platform::Kind::Regular && IsPageName(name)) {
                 pages.push_back(rel + name);
             }
         }
-        ::closedir(std::exchange(closer.dir, nullptr));
+        listing = {};
         for (const Folder& folder : folders) {
             const std::string full = JoinSitePath(path, folder.name);
-            // A folder that cannot be read holds no page anyone can be shown.
-            const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder.linked ? 0 : O_NOFOLLOW);
-            const int fd = ::open(full.c_str(), flags);
-            if (fd < 0)
-                continue;
-            struct stat st { };
-            if (::fstat(fd, &st) != 0 || st.st_dev != folder.device || st.st_ino != folder.inode) {
-                ::close(fd);
-                continue;
-            }
-            DIR* sub = ::fdopendir(fd);
-            if (!sub) {
-                ::close(fd);
-                continue;
-            }
-            Walk(sub, full, rel + folder.name + '/');
+            // A folder that cannot be read holds no page anyone can be shown; one that is no
+            // longer the folder it was is passed over too.
+            if (std::optional<platform::Listing> sub
+                = platform::ListFolder(full, folder.linked, &folder.facts))
+                Walk(std::move(*sub), full, rel + folder.name + '/');
         }
     }
 
     const SiteProgress& m_progress;
     std::string m_root;
-    std::set<std::pair<dev_t, ino_t>> m_seen;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> m_seen;
 };
 
 bool IsDirectory(const std::string& path)
 {
-    struct stat st { };
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    platform::Facts facts;
+    return platform::FactsAt(path, true, facts) == 0 && facts.kind == platform::Kind::Folder;
 }
 
 bool IsRegularFile(const std::string& path)
 {
-    struct stat st { };
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    platform::Facts facts;
+    return platform::FactsAt(path, true, facts) == 0 && facts.kind == platform::Kind::Regular;
 }
 
 // The path below the site that a link's file part names, "." and ".." taken as a server
@@ -249,24 +216,24 @@ std::vector<SitePage> FindUnlistedPages(const ItemTables& tables, int count, Men
     std::vector<SitePage> pages;
     pages.reserve(unlisted.size());
     // A file reached by several names (hard links, links to it) is read once.
-    std::map<std::pair<dev_t, ino_t>, std::size_t> read;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> read;
     for (const std::string& path : unlisted) {
         if (progress && !progress(pages.size(), unlisted.size()))
             throw ReadCancelled();
         const std::string full = JoinSitePath(siteDir, path);
-        struct stat info { };
-        const bool known = ::stat(full.c_str(), &info) == 0;
+        platform::Facts info;
+        const bool known = platform::FactsAt(full, true, info) == 0;
         if (known)
-            if (const auto same = read.find({ info.st_dev, info.st_ino }); same != read.end()) {
+            if (const auto same = read.find({ info.device, info.id }); same != read.end()) {
                 const SitePage& first = pages[same->second];
                 pages.push_back({ path, first.title, first.problem, first.modified });
                 continue;
             }
         PageTitle title = ReadPageTitle(full);
         if (known)
-            read.emplace(std::pair(info.st_dev, info.st_ino), pages.size());
-        pages.push_back({ path, std::move(title.title), std::move(title.problem),
-            known ? std::int64_t(info.st_mtime) : 0 });
+            read.emplace(std::pair(info.device, info.id), pages.size());
+        pages.push_back(
+            { path, std::move(title.title), std::move(title.problem), known ? info.modified : 0 });
     }
     if (progress && !progress(pages.size(), pages.size()))
         throw ReadCancelled();

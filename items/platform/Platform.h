@@ -3,6 +3,7 @@
 #include "FileHandle.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct Facts {
     // Together they tell one file from every other: device and inode, or on Windows the
     // volume's serial number and the file's index.
     std::uint64_t device = 0, id = 0;
+    std::int64_t modified = 0; // seconds since 1970
 };
 
 // Opens path for reading; a pipe or a device does not hold the open up. An empty handle and
@@ -63,5 +65,35 @@ std::optional<std::vector<std::string>> FolderEntries(const std::string& folder)
 // names are told apart by case, the stored spelling where they are not; empty when there is
 // no such entry.
 std::optional<std::string> StoredName(const std::string& folder, const std::string& name);
+
+// A folder read whole: what it is, and its entries with their kinds as they stand, links not
+// followed ("." and ".." left out). A folder's entry carries its identity, told while the
+// listing was open, so that a walk opening it later by its name can tell it is the same.
+struct Entry {
+    std::string name;
+    Kind kind = Kind::Other;
+    Facts facts; // for a Folder
+};
+struct Listing {
+    Facts self;
+    std::vector<Entry> entries;
+};
+// Lists folder, through a link at its end only with followLink, and only when it is the folder
+// expected describes (when given). Empty when it cannot be read or is another.
+std::optional<Listing> ListFolder(
+    const std::string& folder, bool followLink, const Facts* expected = nullptr);
+
+// Turns text in a named character set into UTF-8, a piece at a time.
+class Converter {
+public:
+    // For a WHATWG-style label ("koi8-r", "windows-1252"); nothing when the system has no
+    // such character set.
+    static std::unique_ptr<Converter> ForLabel(const std::string& label);
+    virtual ~Converter() = default;
+    // Converts in onto out. Unless last, the bytes of a character cut short at the end are
+    // left in pending for the next piece. A byte that names no character is U+FFFD.
+    virtual void Convert(std::string_view in, std::string& out, std::string& pending, bool last)
+        = 0;
+};
 
 } // namespace zorvik::platform

@@ -1,4 +1,5 @@
 #include "Platform.h"
+#include "Win32Paths.h"
 
 #include <windows.h>
 
@@ -8,8 +9,6 @@
 #include <io.h>
 
 namespace zorvik::platform {
-
-namespace {
 
 // The errno value that tells a system error as a POSIX system would, for IoError's messages.
 int ErrnoFrom(DWORD error)
@@ -104,6 +103,8 @@ std::string UserPath(std::wstring_view path)
     return Narrow(path);
 }
 
+namespace {
+
 HANDLE SystemHandle(const FileHandle& file)
 {
     return reinterpret_cast<HANDLE>(::_get_osfhandle(file.get()));
@@ -123,6 +124,11 @@ int FactsOfHandle(HANDLE handle, bool reparse, Facts& facts)
     facts.size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     facts.device = info.dwVolumeSerialNumber;
     facts.id = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    // From hundreds of nanoseconds since 1601.
+    const std::int64_t written
+        = std::int64_t((std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32)
+            | info.ftLastWriteTime.dwLowDateTime);
+    facts.modified = (written - 116444736000000000LL) / 10000000;
     return 0;
 }
 
@@ -329,6 +335,150 @@ std::optional<std::string> StoredName(const std::string& folder, const std::stri
         return std::nullopt;
     ::FindClose(search);
     return Narrow(found.cFileName);
+}
+
+} // namespace zorvik::platform
+
+namespace zorvik::platform {
+
+std::optional<Listing> ListFolder(const std::string& folder, bool followLink, const Facts* expected)
+{
+    Listing listing;
+    {
+        const Closer self(OpenToLookAt(folder, followLink));
+        if (self.get() == INVALID_HANDLE_VALUE
+            || FactsOfHandle(self.get(), !followLink, listing.self) != 0
+            || listing.self.kind != Kind::Folder
+            || (expected
+                && (listing.self.device != expected->device || listing.self.id != expected->id)))
+            return std::nullopt;
+    }
+    std::wstring pattern = SystemPath(folder);
+    if (pattern.empty())
+        return std::nullopt;
+    if (pattern.back() != L'\\')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found {};
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND ? std::optional(listing) : std::nullopt;
+    std::string base = folder;
+    if (!base.empty() && base.back() != '\\' && base.back() != '/')
+        base += '\\';
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        Entry entry;
+        entry.name = Narrow(name);
+        const DWORD attributes = found.dwFileAttributes;
+        entry.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Kind::Link
+            : (attributes & FILE_ATTRIBUTE_DIRECTORY)            ? Kind::Folder
+            : (attributes & FILE_ATTRIBUTE_DEVICE)               ? Kind::Other
+                                                                 : Kind::Regular;
+        if (entry.kind == Kind::Folder && FactsAt(base + entry.name, false, entry.facts) != 0)
+            continue;
+        listing.entries.push_back(std::move(entry));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return listing;
+}
+
+namespace {
+
+// The code page a character set's label names, as Windows numbers them; 0 for none it has.
+UINT CodePageOf(const std::string& label)
+{
+    static const struct {
+        const char* label;
+        UINT codePage;
+    } known[] = {
+        { "koi8-r", 20866 },
+        { "koi8-u", 21866 },
+        { "koi8-ru", 21866 },
+        { "ibm866", 866 },
+        { "cp866", 866 },
+        { "866", 866 },
+        { "iso-8859-5", 28595 },
+        { "x-mac-cyrillic", 10007 },
+        { "maccyrillic", 10007 },
+        { "windows-1250", 1250 },
+        { "windows-1251", 1251 },
+        { "windows-1252", 1252 },
+        { "windows-1253", 1253 },
+        { "windows-1254", 1254 },
+        { "windows-1255", 1255 },
+        { "windows-1256", 1256 },
+        { "windows-1257", 1257 },
+        { "windows-1258", 1258 },
+        { "iso-8859-2", 28592 },
+        { "iso-8859-3", 28593 },
+        { "iso-8859-4", 28594 },
+        { "iso-8859-6", 28596 },
+        { "iso-8859-7", 28597 },
+        { "iso-8859-8", 28598 },
+        { "iso-8859-9", 28599 },
+        { "iso-8859-13", 28603 },
+        { "iso-8859-15", 28605 },
+        { "shift_jis", 932 },
+        { "gbk", 936 },
+        { "gb2312", 936 },
+        { "big5", 950 },
+        { "euc-kr", 949 },
+        { "euc-jp", 20932 },
+    };
+    for (const auto& [name, codePage] : known)
+        if (label == name)
+            return ::IsValidCodePage(codePage) ? codePage : 0;
+    return 0;
+}
+
+class CodePageConverter : public Converter {
+public:
+    explicit CodePageConverter(UINT codePage)
+        : m_codePage(codePage)
+    {
+    }
+
+    void Convert(std::string_view in, std::string& out, std::string& pending, bool last) override
+    {
+        // A lead byte at the end waits for the byte that completes its character.
+        std::size_t take = in.size();
+        if (!last && take > 0 && ::IsDBCSLeadByteEx(m_codePage, BYTE(in[take - 1]))) {
+            std::size_t leads = 0;
+            while (leads < take && ::IsDBCSLeadByteEx(m_codePage, BYTE(in[take - 1 - leads])))
+                ++leads;
+            if (leads % 2 == 1) {
+                pending.assign(in.substr(take - 1));
+                --take;
+            }
+        }
+        for (std::size_t at = 0; at < take;) {
+            const int piece = int(std::min<std::size_t>(take - at, 1 << 24));
+            const int size
+                = ::MultiByteToWideChar(m_codePage, 0, in.data() + at, piece, nullptr, 0);
+            std::wstring wide(std::size_t(std::max(size, 0)), L'\0');
+            if (size > 0)
+                ::MultiByteToWideChar(m_codePage, 0, in.data() + at, piece, wide.data(), size);
+            out += Narrow(wide);
+            at += std::size_t(piece);
+        }
+    }
+
+private:
+    UINT m_codePage;
+};
+
+} // namespace
+
+std::unique_ptr<Converter> Converter::ForLabel(const std::string& label)
+{
+    const UINT codePage = CodePageOf(label);
+    if (codePage == 0)
+        return nullptr;
+    return std::make_unique<CodePageConverter>(codePage);
 }
 
 } // namespace zorvik::platform

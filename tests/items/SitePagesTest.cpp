@@ -42,14 +42,22 @@ std::string Repeated(const std::string& text, int times)
     return out;
 }
 
-// UTF-16LE of text that is ASCII or Cyrillic, after its byte-order mark.
-std::string Utf16Le(const std::string& utf8)
+// UTF-16 of text, after its byte-order mark, little- or big-endian.
+std::string Utf16(const std::string& utf8, bool little = true)
 {
-    std::string out = "\xFF\xFE";
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    const auto put = [&](char32_t unit) {
+        const char low = char(unit & 0xFF), high = char(unit >> 8);
+        out.append(little ? std::string { low, high } : std::string { high, low });
+    };
     for (std::size_t pos = 0; pos < utf8.size();) {
         const char32_t c = DecodeUtf8(utf8, pos);
-        out.push_back(char(c & 0xFF));
-        out.push_back(char(c >> 8));
+        if (c >= 0x10000) {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
     }
     return out;
 }
@@ -104,7 +112,13 @@ TEST(PageTitle, EncodingsEntitiesAndBrokenHtml)
         { "a letter split between two pieces",
             "<!--" + std::string(65521, 'x') + "--><title>" + Repeated("Ж", 10) + "</title>",
             Repeated("Ж", 10) },
-        { "UTF-16 with its byte-order mark", Utf16Le("<title>Новости</title>"), NewsUtf8 },
+        { "UTF-16 with its byte-order mark", Utf16("<title>Новости</title>"), NewsUtf8 },
+        { "big-endian UTF-16, a character past 16 bits",
+            Utf16("<title>Кофе ☕ \U0001F375</title>", false), "Кофе ☕ \U0001F375" },
+        // 32,769 characters: the 65,536-byte piece ends between the halves of a pair.
+        { "a surrogate pair split between two pieces",
+            Utf16("<!--" + std::string(32752, 'x') + "--><title>\U0001F375</title>"),
+            "\U0001F375" },
         { "no HTML at all", std::string("\0\x01\xFF garbage", 12), "" },
     };
     for (const auto& c : cases)

@@ -1,0 +1,21 @@
+#pragma once
+
+// The Windows side's own helpers, for the platform's Windows sources alone.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace zorvik::platform {
+
+// The errno value that tells a system error as a POSIX system would.
+int ErrnoFrom(DWORD error);
+// UTF-8 to UTF-16 and back; empty for bytes that are no UTF-8.
+std::wstring Wide(const std::string& utf8);
+std::string Narrow(std::wstring_view wide);
+// The path as the wide calls take it: absolute, in the "\\?\" form past MAX_PATH's limit.
+std::wstring SystemPath(const std::string& utf8);
+// A path from the system as the user knows it, without the "\\?\" form.
+std::string UserPath(std::wstring_view path);
+
+} // namespace zorvik::platform
