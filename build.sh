@@ -149,7 +149,7 @@ test)
     step "Running the tests under AddressSanitizer and UndefinedBehaviorSanitizer"
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$here/tests/lsan.supp" \
         run_tests build-asan
-    build_windows -DZORVIK_WERROR=ON -DBUILD_TESTING=ON
+    build_windows -DZORVIK_WERROR=ON -DBUILD_TESTING=ON -DZORVIK_LINUX_BUILD="$here/build"
     windows_prefix
     step "Running the Windows build's tests under wine"
     run_tests build-windows
@@ -158,7 +158,7 @@ test)
 windows)
     install_missing "${windows_packages[@]}"
     build_windows -DBUILD_TESTING=OFF
-    step "Built: build-windows/ (no Windows program yet, only the core's library)"
+    step "Built: build-windows/win32/zorvik.exe (the commands without a window, for now)"
     ;;
 *)
     echo "usage: $0 run|test|windows" >&2

@@ -161,6 +161,8 @@ CommandRequest ParseArguments(const std::vector<std::string>& arguments, std::st
         { "unlisted", Command::Unlisted },
         { "import", Command::Import },
     };
+    bool named[std::size(commands)] = {};
+    std::string values[std::size(commands)];
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--") {
@@ -218,16 +220,26 @@ CommandRequest ParseArguments(const std::vector<std::string>& arguments, std::st
             request.select = value;
             request.hasSelect = true;
         } else {
-            for (const auto& [commandName, command] : commands) {
-                if (commandName != name)
-                    continue;
-                if (request.command != Command::None && mistake.empty())
-                    mistake = "--" + request.commandName + " и --" + name + " не задаются вместе.";
-                request.command = command;
-                request.commandName = name;
-                request.menu = value;
-            }
+            for (std::size_t c = 0; c < std::size(commands); ++c)
+                if (commands[c].name == name) {
+                    named[c] = true;
+                    values[c] = value;
+                }
         }
+    }
+    // Told in the order help lists them, whatever order they came in, as Qt's reading does.
+    for (std::size_t c = 0; c < std::size(commands); ++c) {
+        if (!named[c])
+            continue;
+        if (request.command != Command::None) {
+            if (mistake.empty())
+                mistake = "--" + request.commandName + " и --" + std::string(commands[c].name)
+                    + " не задаются вместе.";
+            break;
+        }
+        request.command = commands[c].command;
+        request.commandName = commands[c].name;
+        request.menu = values[c];
     }
     if (!unknown.empty()) {
         std::string names;

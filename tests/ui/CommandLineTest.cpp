@@ -97,6 +97,7 @@ TEST(CommandLineTest, TheParserWithoutQtReadsAsQtsDoes)
         { "--site", "s" },
         { "--select", "s" },
         { "--check", "a", "--list", "b" },
+        { "--import", "b", "--list", "a" },
         { "--chek", "menu.js" },
         { "-xy" },
         { "--sight=site", "--check", "m" },
