@@ -4,30 +4,33 @@
 #include "Menu.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <stdexcept>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace testfiles {
 
 TempDir::TempDir()
 {
+#ifdef _WIN32
+    // A name of letters and digits only: the standard library takes a narrow path's bytes
+    // one by one there, not as UTF-8.
+    thread_local std::mt19937_64 random { std::random_device {}() };
+    for (;;) {
+        m_path = std::filesystem::temp_directory_path() / ("zorvik-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(m_path))
+            break;
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "zorvik-test-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
+#endif
 }
 
 TempDir::~TempDir()
@@ -41,15 +44,23 @@ ScopedEnv::ScopedEnv(const char* name, const std::string& value)
 {
     if (const char* old = std::getenv(name))
         m_old = old;
+#ifdef _WIN32
+    ::_putenv_s(name, value.c_str());
+#else
     ::setenv(name, value.c_str(), 1);
+#endif
 }
 
 ScopedEnv::~ScopedEnv()
 {
+#ifdef _WIN32
+    ::_putenv_s(m_name, m_old ? m_old->c_str() : "");
+#else
     if (m_old)
         ::setenv(m_name, m_old->c_str(), 1);
     else
         ::unsetenv(m_name);
+#endif
 }
 
 std::string ReadBytes(const std::string& path)
@@ -68,92 +79,19 @@ void WriteBytes(const std::string& path, const std::string& bytes)
         throw std::runtime_error("cannot write " + path);
 }
 
-int WaitForChild(pid_t pid, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    for (;;) {
-        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == pid)
-            break;
-        if (ended < 0 && errno != EINTR) {
-            ADD_FAILURE() << "waitpid: " << std::strerror(errno);
-            return -1;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ADD_FAILURE() << "child process still running after " << limit.count() << " ms: killed";
-            ::kill(pid, SIGKILL);
-            // A killed process ends at once; only a signal to this one can interrupt the wait.
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-            break;
-        }
-        // Short enough not to slow a test that waits for many children.
-        ::usleep(1000);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-int RunInChild(const std::function<int()>& body, std::chrono::milliseconds limit)
-{
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        int code = 99;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    return WaitForChild(pid, limit);
-}
-
-int RunWithFileSizeLimit(long limit, const std::function<int()>& body)
-{
-    return RunInChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit rl { static_cast<rlim_t>(limit), static_cast<rlim_t>(limit) };
-        ::setrlimit(RLIMIT_FSIZE, &rl);
-        return body();
-    });
-}
-
-int RunWithMemoryLimit(std::size_t extra, const std::function<int()>& body)
-{
-    return RunInChild([&] {
-        const std::size_t mapped = MappedBytes();
-        const auto limit = static_cast<rlim_t>(mapped + extra);
-        const rlimit rl { limit, limit };
-        if (mapped == 0 || ::setrlimit(RLIMIT_AS, &rl) != 0)
-            return 98;
-        return body();
-    });
-}
-
-std::size_t MappedBytes()
-{
-    std::size_t pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%zu", &pages) != 1)
-            pages = 0;
-        std::fclose(statm);
-    }
-    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
 void WriteSparse(const std::string& path, std::uint64_t size,
     const std::vector<std::pair<std::uint64_t, std::string>>& pieces)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool written = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-    for (const auto& [at, bytes] : pieces)
-        written = written
-            && ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at))
-                == static_cast<ssize_t>(bytes.size());
-    if (fd >= 0)
-        ::close(fd);
-    if (!written)
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (size > 0) {
+        out.seekp(static_cast<std::streamoff>(size - 1));
+        out.put('\0');
+    }
+    for (const auto& [at, bytes] : pieces) {
+        out.seekp(static_cast<std::streamoff>(at));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    if (!out)
         throw std::runtime_error("cannot write " + path);
 }
 

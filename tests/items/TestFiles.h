@@ -7,7 +7,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -52,6 +54,10 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 void WriteSparse(const std::string& path, std::uint64_t size,
     const std::vector<std::pair<std::uint64_t, std::string>>& pieces);
 
+#ifndef _WIN32
+// Children and limits are POSIX ones (TestProcesses.cpp); Windows has neither fork nor
+// rlimits, and the tests that use them are POSIX ones.
+
 // The bytes of address space this process has mapped now.
 std::size_t MappedBytes();
 
@@ -77,6 +83,8 @@ int RunWithFileSizeLimit(long limit, const std::function<int()>& body);
 // Runs body in a child process whose address space may grow by at most extra bytes beyond
 // what it has mapped at the start; 98 when no limit could be set. Returns as RunInChild does.
 int RunWithMemoryLimit(std::size_t extra, const std::function<int()>& body);
+
+#endif
 
 // An address space limit means nothing under AddressSanitizer, which maps terabytes of
 // shadow memory up front; tests that set one skip themselves there.
