@@ -144,7 +144,7 @@ protected:
     CorpusTest()
     {
         for (const char* folder : { "news", "Mac ОS X", "новости", "docs", "目录" })
-            std::filesystem::create_directories(site.path() / folder);
+            testfiles::MakeFolders(site.file(folder));
         for (const char* file : { "index.php", "index2.php", "news/index.php", "news/archive.php",
                  "price.php", "Mac ОS X/index.html", "index.html", "новости/index.html",
                  "новости/статья 1.html", "кофе.html", "docs/user guide.pdf", "目录/index.html",

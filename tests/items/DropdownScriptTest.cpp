@@ -526,6 +526,8 @@ TEST_F(ScriptFile, ProgressReachesTheFileSizeAndCancelLeavesTablesAsTheyWere)
     }
 }
 
+#ifndef _WIN32
+// A limit on memory is a POSIX child's rlimit; Windows has neither.
 TEST_F(ScriptFile, LinesWithoutItemsTakeNoMemoryHoweverLong)
 {
     if (testfiles::AddressSanitizerOn)
@@ -546,7 +548,10 @@ TEST_F(ScriptFile, LinesWithoutItemsTakeNoMemoryHoweverLong)
     });
     EXPECT_EQ(code, 0) << "99: ran out of memory";
 }
+#endif
 
+#ifndef _WIN32
+// A limit on memory is a POSIX child's rlimit; Windows has neither.
 TEST_F(ScriptFile, RunningOutOfMemoryLeavesTablesAsTheyWere)
 {
     if (testfiles::AddressSanitizerOn)
@@ -573,7 +578,10 @@ TEST_F(ScriptFile, RunningOutOfMemoryLeavesTablesAsTheyWere)
     });
     EXPECT_EQ(code, 0) << "1: tables changed, 2: no failure";
 }
+#endif
 
+#ifndef _WIN32
+// A limit on memory is a POSIX child's rlimit; Windows has neither.
 TEST_F(ScriptFile, AnItemLineTakesAboutItsOwnSize)
 {
     if (testfiles::AddressSanitizerOn)
@@ -593,6 +601,7 @@ TEST_F(ScriptFile, AnItemLineTakesAboutItsOwnSize)
     });
     EXPECT_EQ(code, 0) << "99: ran out of memory";
 }
+#endif
 
 TEST_F(ScriptFile, LongLinesReadAsTheSameBytesInMemory)
 {
@@ -715,6 +724,8 @@ TEST_F(ScriptFile, MoreItemsThanFitAreCountedNotStored)
     EXPECT_EQ(t.SelectedNo, 0) << "a mark on a line left out marks nothing";
 }
 
+#ifndef _WIN32
+// A limit on a file's size is a POSIX child's rlimit; Windows has neither.
 TEST_F(ScriptFile, FailedSaveKeepsTheOldFile)
 {
     WriteBytes(path, "old bytes\r\n");
@@ -731,5 +742,6 @@ TEST_F(ScriptFile, FailedSaveKeepsTheOldFile)
 
     EXPECT_THROW(WriteDropdownScript(dir.file("missing/menu.js"), 1, t), IoError);
 }
+#endif
 
 } // namespace

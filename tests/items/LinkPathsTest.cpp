@@ -1,15 +1,15 @@
 #include "LinkPaths.h"
 #include "TestFiles.h"
 #include "Win1251.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <utime.h>
 
 using namespace zorvik;
 using testfiles::TempDir;
@@ -172,11 +172,13 @@ protected:
     LinkCheck()
     {
         for (const char* folder : { "news", "docs", "forum", "old", "blog", "empty", "Mac ОS X" })
-            std::filesystem::create_directories(site.path() / folder);
-        for (const char* file :
-            { "news/a.htm", "index.htm", "index2.php", "docs/user guide.pdf", "forum/index.php",
-                "old/default.htm", "blog/index.html", "Mac ОS X/index.htm", "a*b?.htm" })
+            testfiles::MakeFolders(site.file(folder));
+        for (const char* file : { "news/a.htm", "index.htm", "index2.php", "docs/user guide.pdf",
+                 "forum/index.php", "old/default.htm", "blog/index.html", "Mac ОS X/index.htm" })
             WriteBytes(site.file(file), "");
+        // Windows allows neither '*' nor '?' in a name.
+        if (!zorvik::platform::NamesIgnoreCase)
+            WriteBytes(site.file("a*b?.htm"), "");
     }
 
     LinkStatus Check(const std::string& cp1251Link) const
@@ -220,8 +222,9 @@ TEST_F(LinkCheck, LinksAreTestedAsAWebServerServesThem)
         { "news", LinkState::Missing },
         { "news/", LinkState::Missing },
         { "empty/", LinkState::Missing },
-        // No wildcards: '?' starts the query, '*' is a letter.
-        { "a*b%3F.htm", LinkState::Present },
+        // No wildcards: '?' starts the query, '*' is a letter (Windows has no such name).
+        { "a*b%3F.htm",
+            zorvik::platform::NamesIgnoreCase ? LinkState::Missing : LinkState::Present },
         { "a*b?.htm", LinkState::Missing },
         { "news/*.htm", LinkState::Missing },
         { "news/?.htm", LinkState::Missing },
@@ -253,8 +256,10 @@ TEST_F(LinkCheck, LinksAreTestedAsAWebServerServesThem)
 // that would work.
 TEST_F(LinkCheck, ALinkInOtherLetterCaseIsItsOwnStateWithTheFilesOwnName)
 {
+#ifndef _WIN32
     WriteBytes(site.file("Same.htm"), "");
     WriteBytes(site.file("same.htm"), "");
+#endif
     const struct {
         const char* link; // Windows-1251 in the tables
         LinkState state;
@@ -270,9 +275,12 @@ TEST_F(LinkCheck, ALinkInOtherLetterCaseIsItsOwnStateWithTheFilesOwnName)
         { "mac \xEEs x/INDEX.htm", LinkState::CaseDiffers, "Mac ОS X/index.htm" },
         { "/NEWS/a.htm", LinkState::CaseDiffers, "/news/a.htm" },
         // Not there in any letters, or there twice: the server's choice would be a guess.
+        // Windows keeps one of two names that differ in case only.
         { "News/B.htm", LinkState::Missing, "" },
+#ifndef _WIN32
         { "SAME.htm", LinkState::Missing, "" },
         { "same.htm", LinkState::Present, "" },
+#endif
         // A folder found in other letters that has no index page serves nothing.
         { "EMPTY/", LinkState::Missing, "" },
     };
@@ -285,6 +293,8 @@ TEST_F(LinkCheck, ALinkInOtherLetterCaseIsItsOwnStateWithTheFilesOwnName)
     EXPECT_EQ(StatusOf(LinkState::CaseDiffers).text, "Регистр букв не совпадает");
 }
 
+#ifndef _WIN32
+// Its folder's name holds '?' and '*', which Windows allows in no name.
 TEST_F(LinkCheck, TargetCheckAppliesTheWebRulesToTheLinkAlone)
 {
     // A site folder whose name holds what the rules would cut or decode in a link.
@@ -312,7 +322,10 @@ TEST_F(LinkCheck, TargetCheckAppliesTheWebRulesToTheLinkAlone)
     }
     EXPECT_EQ(CheckLink(folder, "news/a%20b.htm#x").state, LinkState::Present);
 }
+#endif
 
+#ifndef _WIN32
+// Wine makes no symbolic links.
 TEST_F(LinkCheck, SymbolicLinksCountByWhatTheyPointTo)
 {
     namespace fs = std::filesystem;
@@ -329,20 +342,22 @@ TEST_F(LinkCheck, SymbolicLinksCountByWhatTheyPointTo)
     fs::remove(site.path() / "blog" / "index.html");
     EXPECT_EQ(Check("blog/").state, LinkState::Present) << "an index that is a link to a file";
 }
+#endif
 
 TEST_F(LinkCheck, FileDateDoesNotMatter)
 {
     // 1 January 1970 and a date in 2200: both outside what some file systems can show.
-    for (const time_t when : { time_t { 0 }, time_t { 7258118400 } }) {
-        const utimbuf times { when, when };
-        ASSERT_EQ(::utime(site.file("index.htm").c_str(), &times), 0);
-        EXPECT_EQ(Check("index.htm").state, LinkState::Present) << when;
+    const auto epoch = std::chrono::file_clock::from_sys(std::chrono::sys_seconds {});
+    for (const std::chrono::seconds when :
+        { std::chrono::seconds { 0 }, std::chrono::seconds { 7258118400 } }) {
+        std::filesystem::last_write_time(site.path() / "index.htm", epoch + when);
+        EXPECT_EQ(Check("index.htm").state, LinkState::Present) << when.count();
     }
 }
 
 TEST_F(LinkCheck, CyrillicLinkFindsItsFile)
 {
-    std::filesystem::create_directories(site.path() / "новости");
+    testfiles::MakeFolders(site.file("новости"));
     WriteBytes(site.file("новости/Статья №1.htm"), "");
     // "новости/Статья №1.htm#начало" as it stands in the tables.
     const std::string link = "\xED\xEE\xE2\xEE\xF1\xF2\xE8/\xD1\xF2\xE0\xF2\xFC\xFF \xB9"

@@ -16,7 +16,9 @@
 
 using namespace zorvik;
 using testfiles::ErrorCodeOf;
+#ifndef _WIN32
 using testfiles::RunInChild;
+#endif
 using testfiles::TempDir;
 using testfiles::WriteBytes;
 
@@ -32,11 +34,19 @@ protected:
         fs::create_directories(site.path() / "news");
         WriteBytes(site.file("index.htm"), "");
         WriteBytes(site.file("news/a.htm"), "");
-        fs::create_directories(site.path() / "новости");
+        testfiles::MakeFolders(site.file("новости"));
         WriteBytes(site.file("новости/Статья №1.htm"), "");
+#ifdef _WIN32
+        // Wine makes no symbolic links: a file and a folder stand in their places, and the
+        // dangling link is simply not there.
+        WriteBytes(site.file("to-file.htm"), "");
+        fs::create_directories(site.path() / "to-folder");
+        WriteBytes(site.file("to-folder/a.htm"), "");
+#else
         fs::create_symlink(site.path() / "index.htm", site.path() / "to-file.htm");
         fs::create_symlink(site.path() / "news", site.path() / "to-folder");
         fs::create_symlink(site.path() / "gone.htm", site.path() / "dangling.htm");
+#endif
     }
 
     TempDir site;
@@ -118,6 +128,8 @@ TEST_F(SiteTree, ReportsTheMissingFilesAndCountsExternalAndEmptyLinksApart)
     }
 }
 
+#ifndef _WIN32
+// A folder without search permission is a POSIX mode, met as another user in a child.
 TEST_F(SiteTree, ASiteFolderThatCannotBeSearchedIsAnErrorNotAListOfBrokenLinks)
 {
     auto tables = std::make_unique<ItemTables>();
@@ -148,3 +160,4 @@ TEST_F(SiteTree, ASiteFolderThatCannotBeSearchedIsAnErrorNotAListOfBrokenLinks)
     EXPECT_EQ(code, 5) << "File access denied";
     ::chmod(site.file("locked").c_str(), 0700);
 }
+#endif

@@ -68,7 +68,7 @@ TEST_F(MenuCommandsTest, CheckPrintsTheBrokenItemsAndEndsWithTheirVerdict)
 // site's build stops, and told apart with the name that works.
 TEST_F(MenuCommandsTest, CheckCountsALinkInOtherLetterCaseAsMissingAndNamesTheFile)
 {
-    std::filesystem::create_directories(site.path() / "Статьи");
+    testfiles::MakeFolders(site.file("Статьи"));
     WriteBytes(site.file("Статьи/Первая.htm"), "");
     const std::string menu = Menu({ { "Главная", "Index.htm" }, { "Новости", "NEWS/a.htm#top" },
         { "Статья", "статьи/первая.htm" }, { "Нет", "none.htm" } });
@@ -140,7 +140,13 @@ TEST_F(MenuCommandsTest, ControlCharactersReachTheTerminalEscaped)
         "1\ta\\x01b\\x7f\\x98.htm\t\\x1b]0;owned\\x07Title\\x1b[2J\\tx\n"
         "2\tmissing.htm\tC:\\dir\\x1b\n");
     const std::string named = site.file("menu\x1B[2J\r\n.js");
-    EXPECT_EQ(ListCommand(named).err, site.file("menu\\x1b[2J\\r\\n.js") + ": File not found.\n");
+    // Windows takes no control character in a name at all.
+#ifdef _WIN32
+    const std::string told = ": Invalid filename.\n";
+#else
+    const std::string told = ": File not found.\n";
+#endif
+    EXPECT_EQ(ListCommand(named).err, site.file("menu\\x1b[2J\\r\\n.js") + told);
 }
 
 TEST(ForTerminalTest, EscapesControlsAndWhatIsNoUtf8)
@@ -272,6 +278,8 @@ TEST_F(MenuCommandsTest, LongFieldsGoOutInPiecesThatCutNoCharacter)
     }
 }
 
+#ifndef _WIN32
+// A limit on memory is a POSIX child's rlimit; Windows has neither.
 TEST_F(MenuCommandsTest, RunningOutOfMemoryIsToldInRussianWithStatus2)
 {
     if (testfiles::AddressSanitizerOn)
@@ -291,6 +299,7 @@ TEST_F(MenuCommandsTest, RunningOutOfMemoryIsToldInRussianWithStatus2)
     });
     EXPECT_EQ(code, 0) << "1: another message or status";
 }
+#endif
 
 TEST_F(MenuCommandsTest, AReadThatEndedEarlyIsTold)
 {

@@ -3,6 +3,7 @@
 #include "FileHandle.h"
 #include "LineReader.h"
 #include "TestFiles.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -167,9 +168,10 @@ TEST(ScriptSurvey, FileIsReadAsTheItemReaderReadsIt)
     WriteBytes(path, bytes);
     // Handed over by the item reader once it has read to the end: the survey starts at the
     // start all the same, and leaves the offset where it was.
-    const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_TRUE(file);
-    ASSERT_EQ(::lseek(file.get(), 0, SEEK_END), static_cast<off_t>(bytes.size()));
+    int err = 0;
+    const FileHandle file = zorvik::platform::OpenForReading(path, err);
+    ASSERT_TRUE(file) << err;
+    ASSERT_EQ(zorvik::platform::SeekTo(file, bytes.size()), 0);
     std::vector<std::uint64_t> told;
     const ScriptSurvey survey = SurveyScriptFile(
         file, path, [&](std::uint64_t done, std::uint64_t) { told.push_back(done); });
@@ -177,5 +179,7 @@ TEST(ScriptSurvey, FileIsReadAsTheItemReaderReadsIt)
     EXPECT_EQ(survey.encoding, MenuEncoding::Utf8);
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.back(), bytes.size());
-    EXPECT_EQ(::lseek(file.get(), 0, SEEK_CUR), static_cast<off_t>(bytes.size()));
+    // Still at the end: nothing more to read.
+    char more = 0;
+    EXPECT_EQ(zorvik::platform::Read(file, &more, 1, err), 0);
 }

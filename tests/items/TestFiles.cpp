@@ -21,7 +21,8 @@ TempDir::TempDir()
     // one by one there, not as UTF-8.
     thread_local std::mt19937_64 random { std::random_device {}() };
     for (;;) {
-        m_path = std::filesystem::temp_directory_path() / ("zorvik-test-" + std::to_string(random()));
+        m_path
+            = std::filesystem::temp_directory_path() / ("zorvik-test-" + std::to_string(random()));
         if (std::filesystem::create_directory(m_path))
             break;
     }
@@ -61,6 +62,20 @@ ScopedEnv::~ScopedEnv()
     else
         ::unsetenv(m_name);
 #endif
+}
+
+std::filesystem::path Path(const std::string& utf8)
+{
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+    return utf8;
+#endif
+}
+
+void MakeFolders(const std::string& utf8)
+{
+    std::filesystem::create_directories(Path(utf8));
 }
 
 std::string ReadBytes(const std::string& path)

@@ -28,7 +28,8 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return m_path; }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
+    // UTF-8, the folder's name being ASCII.
+    std::string file(const std::string& name) const { return m_path.string() + '/' + name; }
 
 private:
     std::filesystem::path m_path;
@@ -46,6 +47,12 @@ private:
     const char* m_name;
     std::optional<std::string> m_old;
 };
+
+// A UTF-8 path as the standard library's file system calls take it: on Windows they would
+// read a narrow path's bytes one by one, not as UTF-8.
+std::filesystem::path Path(const std::string& utf8);
+// Makes the folder at the UTF-8 path, with the folders above it.
+void MakeFolders(const std::string& utf8);
 
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
