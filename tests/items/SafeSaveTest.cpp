@@ -605,7 +605,9 @@ TEST_P(SaveWays, KilledAtRandomMomentsLeavesOldOrNewBytes)
             ++torn;
             const std::string copy = KeptCopyPath(folder.string(), StatOf(target));
             ASSERT_TRUE(fs::exists(copy)) << "kill " << kill << ": torn without a kept copy";
-            ASSERT_TRUE(IsAMenu(ReadBytes(copy))) << "kill " << kill;
+            // The copy holds the old bytes whole, then the new ones and what tells them apart.
+            const std::string kept = ReadBytes(copy);
+            ASSERT_TRUE(kept.starts_with(Menu(0)) || kept.starts_with(Menu(1))) << "kill " << kill;
         }
         ASSERT_TRUE(IsAMenu(AsRead(target))) << "kill " << kill << ": read neither menu";
         ASSERT_LE(CountOurFiles(folder), 1u) << "kill " << kill << ": " << ListFolder(folder);
