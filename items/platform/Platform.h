@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What the core asks of the system, in one place for POSIX systems and for Windows. Paths are
@@ -95,5 +96,45 @@ public:
     virtual void Convert(std::string_view in, std::string& out, std::string& pending, bool last)
         = 0;
 };
+
+// The folder of the user's own data: $XDG_DATA_HOME, else ~/.local/share; on Windows
+// %LOCALAPPDATA%.
+std::string UserDataFolder();
+// This process's number, which tells it from others running at the same time.
+int ProcessId();
+
+// Thrown where a folder that should be the user's alone is a link, another user's, or
+// writable by others.
+struct Untrusted { };
+
+// A folder of the user's own that nobody else may write, opened for the files in it, each
+// named by a plain name.
+class PrivateFolder {
+public:
+    // The folder, or nothing where it is not there and create is false; with create, made
+    // with its parents first, for the user alone. One of the user's that others may read is
+    // made private. Throws Untrusted, or IoError.
+    static std::optional<PrivateFolder> Open(const std::string& folder, bool create);
+    // A new folder for the user alone, under a name nobody could have taken first, in the
+    // runtime or temporary folder; its path. Throws IoError.
+    static std::string MakeTemporary(std::string_view prefix);
+
+    const std::string& Path() const { return m_path; }
+    // A new file of the folder under name, written whole and flushed, or none: throws IoError.
+    void WriteNew(const std::string& name, std::string_view bytes) const;
+    // The bytes of a regular file of the folder, at most limit of them; false when there is
+    // none such or it is longer.
+    bool ReadSmall(const std::string& name, std::size_t limit, std::string& bytes) const;
+    std::vector<std::string> Names() const;
+    void Remove(const std::string& name) const;
+
+private:
+    std::string m_path;
+    FileHandle m_dir; // POSIX: the folder itself, which the names are taken in
+};
+
+// Removes a file, or an empty folder; quietly, when it is not there.
+void RemoveFile(const std::string& path);
+void RemoveFolder(const std::string& path);
 
 } // namespace zorvik::platform

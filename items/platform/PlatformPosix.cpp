@@ -1,11 +1,14 @@
 #include "Platform.h"
 
+#include "IoError.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <memory>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +237,160 @@ std::unique_ptr<Converter> Converter::ForLabel(const std::string& label)
     if (cd == iconv_t(-1))
         return nullptr;
     return std::make_unique<IconvConverter>(cd);
+}
+
+} // namespace zorvik::platform
+
+namespace zorvik::platform {
+
+std::string UserDataFolder()
+{
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
+        return data;
+    std::string home;
+    if (const char* user = std::getenv("HOME"); user && user[0] == '/')
+        home = user;
+    else if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
+        home = entry->pw_dir;
+    else
+        home = "/tmp";
+    return home + "/.local/share";
+}
+
+int ProcessId()
+{
+    return int(::getpid());
+}
+
+std::optional<PrivateFolder> PrivateFolder::Open(const std::string& folder, bool create)
+{
+    if (create) {
+        for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+            const std::string part = folder.substr(0, slash);
+            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+                throw IoError::FromErrno(errno, part);
+            if (slash == std::string::npos)
+                break;
+        }
+    }
+    FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir) {
+        if (!create && errno == ENOENT)
+            return std::nullopt;
+        if (errno == ELOOP || errno == ENOTDIR)
+            throw Untrusted {};
+        throw IoError::FromErrno(errno, folder);
+    }
+    struct stat info { };
+    if (::fstat(dir.get(), &info) != 0)
+        throw IoError::FromErrno(errno, folder);
+    if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw Untrusted {};
+    if ((info.st_mode & 077) != 0)
+        ::fchmod(dir.get(), 0700);
+    PrivateFolder opened;
+    opened.m_path = folder;
+    opened.m_dir = std::move(dir);
+    return opened;
+}
+
+std::string PrivateFolder::MakeTemporary(std::string_view prefix)
+{
+    std::vector<std::string> bases;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
+        bases.emplace_back(runtime);
+    if (const char* temp = std::getenv("TMPDIR"); temp && temp[0] == '/')
+        bases.emplace_back(temp);
+    bases.emplace_back("/tmp");
+    int err = 0;
+    for (const std::string& base : bases) {
+        std::string folder = base + "/" + std::string(prefix) + "XXXXXX";
+        // mkdtemp makes it new, 0700, under a name nobody could have taken first.
+        if (::mkdtemp(folder.data()))
+            return folder;
+        err = errno;
+    }
+    throw IoError::FromErrno(err, bases.back());
+}
+
+void PrivateFolder::WriteNew(const std::string& name, std::string_view bytes) const
+{
+    const std::string temporary = '.' + name + ".part";
+    const std::string path = m_path + '/' + name;
+    const int dir = m_dir.get();
+    FileHandle file(::openat(
+        dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file)
+        throw IoError::FromErrno(errno, path);
+    std::size_t done = 0;
+    int err = 0;
+    while (done < bytes.size() && err == 0) {
+        const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR)
+            err = errno;
+        else if (n > 0)
+            done += static_cast<std::size_t>(n);
+    }
+    if (err == 0 && ::fsync(file.get()) != 0)
+        err = errno;
+    if (const int closed = file.Close(); err == 0)
+        err = closed;
+    if (err == 0 && ::renameat(dir, temporary.c_str(), dir, name.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlinkat(dir, temporary.c_str(), 0);
+        throw IoError::FromErrno(err, path);
+    }
+}
+
+bool PrivateFolder::ReadSmall(const std::string& name, std::size_t limit, std::string& bytes) const
+{
+    const FileHandle file(
+        ::openat(m_dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info { };
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)
+        || std::uint64_t(info.st_size) > limit)
+        return false;
+    bytes.assign(std::size_t(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::vector<std::string> PrivateFolder::Names() const
+{
+    std::vector<std::string> names;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(::dup(m_dir.get())), ::closedir);
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    return names;
+}
+
+void PrivateFolder::Remove(const std::string& name) const
+{
+    ::unlinkat(m_dir.get(), name.c_str(), 0);
+}
+
+void RemoveFile(const std::string& path)
+{
+    ::unlink(path.c_str());
+}
+
+void RemoveFolder(const std::string& path)
+{
+    ::rmdir(path.c_str());
 }
 
 } // namespace zorvik::platform
