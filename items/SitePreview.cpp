@@ -1,18 +1,13 @@
 #include "SitePreview.h"
 
-#include "FileHandle.h"
 #include "IoError.h"
 #include "LinkPaths.h"
+#include "platform/Platform.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
+#include <optional>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace zorvik {
 
@@ -39,27 +34,6 @@ std::string FolderUrl(std::string_view dir)
     if (!url.ends_with('/'))
         url.push_back('/');
     return url;
-}
-
-void WriteNew(const std::string& path, const std::string& bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw IoError::FromErrno(errno, path);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            const int err = wrote < 0 ? errno : ENOSPC;
-            ::close(fd);
-            throw IoError::FromErrno(err, path);
-        }
-        done += std::size_t(wrote);
-    }
-    if (::close(fd) != 0)
-        throw IoError::FromErrno(errno, path);
 }
 
 } // namespace
@@ -89,8 +63,7 @@ std::string PreviewPage(std::string_view siteDir, MenuEncoding encoding)
 
 std::string TemporaryDirectory()
 {
-    const char* dir = std::getenv("TMPDIR");
-    return dir && *dir == '/' ? std::string(dir) : std::string("/tmp");
+    return platform::TemporaryFolder();
 }
 
 namespace {
@@ -102,35 +75,24 @@ constexpr std::string_view PreviewFiles[] = { "menu.js", "index.html" };
 
 void RemoveOldPreviews(const std::string& tempDir, std::chrono::seconds age)
 {
-    const FileHandle temp(::open(tempDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!temp)
+    const std::optional<platform::Listing> listing = platform::ListFolder(tempDir, true);
+    if (!listing)
         return;
-    DIR* list = ::fdopendir(::dup(temp.get()));
-    if (!list)
-        return;
-    std::vector<std::string> old;
     const std::time_t now = std::time(nullptr);
-    while (const dirent* entry = ::readdir(list)) {
-        const std::string_view name = entry->d_name;
-        // Ours: the name mkdtemp gave, a real folder of the user's, left for longer than age.
-        struct stat info { };
-        if (name.starts_with(PreviewPrefix) && name.size() == PreviewPrefix.size() + 6
-            && ::fstatat(temp.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-            && now - info.st_mtime > age.count())
-            old.emplace_back(name);
-    }
-    ::closedir(list);
-    for (const std::string& name : old) {
+    for (const platform::Entry& entry : listing->entries) {
+        const std::string& name = entry.name;
+        // Ours: the name a preview's folder is given, a real folder of the user's, left for
+        // longer than age.
+        if (!name.starts_with(PreviewPrefix) || name.size() != PreviewPrefix.size() + 6
+            || entry.kind != platform::Kind::Folder || !entry.facts.own
+            || now - entry.facts.modified <= age.count())
+            continue;
         // Only the files a preview writes go: anything else the user put there stays, and
         // with it the folder.
-        const FileHandle folder(
-            ::openat(temp.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!folder)
-            continue;
+        const std::string folder = JoinSitePath(tempDir, name);
         for (const std::string_view file : PreviewFiles)
-            ::unlinkat(folder.get(), std::string(file).c_str(), 0);
-        ::unlinkat(temp.get(), name.c_str(), AT_REMOVEDIR);
+            platform::RemoveFile(JoinSitePath(folder, std::string(file)));
+        platform::RemoveFolder(folder);
     }
 }
 
@@ -138,13 +100,14 @@ std::string WritePreview(const std::string& scriptText, MenuEncoding encoding,
     const std::string& siteDir, const std::string& tempDir)
 {
     RemoveOldPreviews(tempDir);
-    std::string folder = JoinSitePath(tempDir, std::string(PreviewPrefix) + "XXXXXX");
-    if (!::mkdtemp(folder.data()))
-        throw IoError::FromErrno(errno, tempDir);
-    WriteNew(JoinSitePath(folder, std::string(PreviewFiles[0])), scriptText);
-    const std::string page = JoinSitePath(folder, std::string(PreviewFiles[1]));
-    WriteNew(page, PreviewPage(siteDir, encoding));
-    return page;
+    const std::string folder = platform::PrivateFolder::MakeNew(tempDir, PreviewPrefix);
+    const std::optional<platform::PrivateFolder> opened
+        = platform::PrivateFolder::Open(folder, false);
+    if (!opened)
+        throw IoError::FromErrno(ENOENT, folder);
+    opened->WriteNew(std::string(PreviewFiles[0]), scriptText);
+    opened->WriteNew(std::string(PreviewFiles[1]), PreviewPage(siteDir, encoding));
+    return JoinSitePath(folder, std::string(PreviewFiles[1]));
 }
 
 } // namespace zorvik

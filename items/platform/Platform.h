@@ -37,6 +37,7 @@ struct Facts {
     // volume's serial number and the file's index.
     std::uint64_t device = 0, id = 0;
     std::int64_t modified = 0; // seconds since 1970
+    bool own = true; // the user's: owned by this process's user (always so on Windows)
 };
 
 // Opens path for reading; a pipe or a device does not hold the open up. An empty handle and
@@ -97,6 +98,9 @@ public:
         = 0;
 };
 
+// The folder for temporary files: $TMPDIR, else /tmp; on Windows the user's own.
+std::string TemporaryFolder();
+
 // The folder of the user's own data: $XDG_DATA_HOME, else ~/.local/share; on Windows
 // %LOCALAPPDATA%.
 std::string UserDataFolder();
@@ -118,6 +122,8 @@ public:
     // A new folder for the user alone, under a name nobody could have taken first, in the
     // runtime or temporary folder; its path. Throws IoError.
     static std::string MakeTemporary(std::string_view prefix);
+    // The same in base: prefix and six letters or digits. Throws IoError.
+    static std::string MakeNew(const std::string& base, std::string_view prefix);
 
     const std::string& Path() const { return m_path; }
     // A new file of the folder under name, written whole and flushed, or none: throws IoError.

@@ -27,6 +27,7 @@ Facts FactsFrom(const struct stat& st)
     facts.device = static_cast<std::uint64_t>(st.st_dev);
     facts.id = static_cast<std::uint64_t>(st.st_ino);
     facts.modified = static_cast<std::int64_t>(st.st_mtime);
+    facts.own = st.st_uid == ::geteuid();
     return facts;
 }
 
@@ -302,15 +303,29 @@ std::string PrivateFolder::MakeTemporary(std::string_view prefix)
     if (const char* temp = std::getenv("TMPDIR"); temp && temp[0] == '/')
         bases.emplace_back(temp);
     bases.emplace_back("/tmp");
-    int err = 0;
-    for (const std::string& base : bases) {
-        std::string folder = base + "/" + std::string(prefix) + "XXXXXX";
-        // mkdtemp makes it new, 0700, under a name nobody could have taken first.
-        if (::mkdtemp(folder.data()))
-            return folder;
-        err = errno;
+    for (std::size_t i = 0;; ++i) {
+        try {
+            return MakeNew(bases[i], prefix);
+        } catch (const IoError&) {
+            if (i + 1 == bases.size())
+                throw;
+        }
     }
-    throw IoError::FromErrno(err, bases.back());
+}
+
+std::string PrivateFolder::MakeNew(const std::string& base, std::string_view prefix)
+{
+    std::string folder = base + (base.ends_with('/') ? "" : "/") + std::string(prefix) + "XXXXXX";
+    // mkdtemp makes it new, 0700, under a name nobody could have taken first.
+    if (!::mkdtemp(folder.data()))
+        throw IoError::FromErrno(errno, base);
+    return folder;
+}
+
+std::string TemporaryFolder()
+{
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir == '/' ? std::string(dir) : std::string("/tmp");
 }
 
 void PrivateFolder::WriteNew(const std::string& name, std::string_view bytes) const

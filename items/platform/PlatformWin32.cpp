@@ -1,12 +1,15 @@
 #include "Platform.h"
 #include "Win32Paths.h"
 
+#include "IoError.h"
+
 #include <windows.h>
 
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <io.h>
+#include <random>
 
 namespace zorvik::platform {
 
@@ -479,6 +482,153 @@ std::unique_ptr<Converter> Converter::ForLabel(const std::string& label)
     if (codePage == 0)
         return nullptr;
     return std::make_unique<CodePageConverter>(codePage);
+}
+
+} // namespace zorvik::platform
+
+namespace zorvik::platform {
+
+std::string UserDataFolder()
+{
+    // The user's own local application data, which the system keeps for the user alone.
+    if (const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA"); local && *local)
+        return Narrow(local);
+    if (const wchar_t* profile = ::_wgetenv(L"USERPROFILE"); profile && *profile)
+        return Narrow(profile) + "\\AppData\\Local";
+    return "C:\\";
+}
+
+int ProcessId()
+{
+    return int(::GetCurrentProcessId());
+}
+
+std::optional<PrivateFolder> PrivateFolder::Open(const std::string& folder, bool create)
+{
+    if (create) {
+        const std::wstring whole = SystemPath(folder);
+        if (whole.empty())
+            throw IoError::FromErrno(EINVAL, folder);
+        // Each folder on the way, after the "\\?\C:\" that begins the whole path.
+        for (std::size_t at = whole.find(L'\\', 7);; at = whole.find(L'\\', at + 1)) {
+            const std::wstring part = whole.substr(0, at);
+            if (!::CreateDirectoryW(part.c_str(), nullptr)
+                && ::GetLastError() != ERROR_ALREADY_EXISTS)
+                throw IoError::FromErrno(ErrnoFrom(::GetLastError()), UserPath(part));
+            if (at == std::wstring::npos)
+                break;
+        }
+    }
+    Facts facts;
+    if (const int err = FactsAt(folder, false, facts); err != 0) {
+        if (!create && err == ENOENT)
+            return std::nullopt;
+        throw IoError::FromErrno(err, folder);
+    }
+    if (facts.kind != Kind::Folder)
+        throw Untrusted {};
+    PrivateFolder opened;
+    opened.m_path = folder;
+    return opened;
+}
+
+std::string TemporaryFolder()
+{
+    wchar_t temp[MAX_PATH + 1] {};
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
+    std::string folder = length > 0 ? Narrow(std::wstring_view(temp, length)) : "C:\\";
+    // Without its last separator, as a folder's name is given; a drive's root keeps it.
+    if (folder.size() > 3 && folder.back() == '\\')
+        folder.pop_back();
+    return folder;
+}
+
+std::string PrivateFolder::MakeTemporary(std::string_view prefix)
+{
+    return MakeNew(TemporaryFolder(), prefix);
+}
+
+std::string PrivateFolder::MakeNew(const std::string& base, std::string_view prefix)
+{
+    static constexpr char Letters[]
+        = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random { std::random_device {}() };
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string folder = base + (base.ends_with('\\') ? "" : "\\") + std::string(prefix);
+        for (int i = 0; i < 6; ++i)
+            folder += Letters[random() % (sizeof Letters - 1)];
+        if (::CreateDirectoryW(SystemPath(folder).c_str(), nullptr))
+            return folder;
+        if (::GetLastError() != ERROR_ALREADY_EXISTS)
+            throw IoError::FromErrno(ErrnoFrom(::GetLastError()), base);
+    }
+    throw IoError::FromErrno(EEXIST, base);
+}
+
+void PrivateFolder::WriteNew(const std::string& name, std::string_view bytes) const
+{
+    const std::string path = m_path + '\\' + name;
+    const std::wstring temporary = SystemPath(m_path + "\\." + name + ".part");
+    const HANDLE file = ::CreateFileW(
+        temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw IoError::FromErrno(ErrnoFrom(::GetLastError()), path);
+    DWORD error = 0;
+    while (!bytes.empty() && error == 0) {
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes.data(), DWORD(std::min<std::size_t>(bytes.size(), 1u << 30)),
+                &written, nullptr))
+            error = ::GetLastError();
+        bytes.remove_prefix(written);
+    }
+    if (error == 0 && !::FlushFileBuffers(file))
+        error = ::GetLastError();
+    ::CloseHandle(file);
+    if (error == 0
+        && !::MoveFileExW(temporary.c_str(), SystemPath(path).c_str(), MOVEFILE_WRITE_THROUGH))
+        error = ::GetLastError();
+    if (error != 0) {
+        ::DeleteFileW(temporary.c_str());
+        throw IoError::FromErrno(ErrnoFrom(error), path);
+    }
+}
+
+bool PrivateFolder::ReadSmall(const std::string& name, std::size_t limit, std::string& bytes) const
+{
+    int err = 0;
+    const FileHandle file = OpenForReading(m_path + '\\' + name, err);
+    Facts facts;
+    if (!file || FactsOf(file, facts) != 0 || facts.kind != Kind::Regular || facts.size > limit)
+        return false;
+    bytes.assign(std::size_t(facts.size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::int64_t n = Read(file, bytes.data() + done, bytes.size() - done, err);
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+std::vector<std::string> PrivateFolder::Names() const
+{
+    return FolderEntries(m_path).value_or(std::vector<std::string>());
+}
+
+void PrivateFolder::Remove(const std::string& name) const
+{
+    RemoveFile(m_path + '\\' + name);
+}
+
+void RemoveFile(const std::string& path)
+{
+    ::DeleteFileW(SystemPath(path).c_str());
+}
+
+void RemoveFolder(const std::string& path)
+{
+    ::RemoveDirectoryW(SystemPath(path).c_str());
 }
 
 } // namespace zorvik::platform
