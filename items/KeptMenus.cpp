@@ -84,7 +84,8 @@ std::string BaseOf(const std::string& path)
 
 std::string KeptMenus::DefaultFolder()
 {
-    return platform::UserDataFolder() + "/zorvik/unsaved";
+    const std::string data = platform::UserDataFolder();
+    return (data.empty() ? std::string("/tmp/.local/share") : data) + "/zorvik/unsaved";
 }
 
 KeptMenus::KeptMenus(std::string folder)

@@ -1,5 +1,7 @@
 #include "SafeSave.h"
 
+#include "platform/Platform.h"
+
 #include "FileHandle.h"
 #include "IoError.h"
 
@@ -354,23 +356,9 @@ FileHandle OldBytesOf(int copy, std::uint64_t size)
 // missing and create says so.
 std::string FallbackFolder(bool create)
 {
-    std::string home;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/') {
-        home = data;
-    } else {
-        if (const char* user = std::getenv("HOME"); user && user[0] == '/') {
-            home = user;
-        } else {
-            passwd entry {};
-            passwd* found = nullptr;
-            std::vector<char> buffer(16384);
-            if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0
-                || !found || !found->pw_dir || found->pw_dir[0] != '/')
-                return {};
-            home = found->pw_dir;
-        }
-        home += "/.local/share";
-    }
+    const std::string home = platform::UserDataFolder();
+    if (home.empty())
+        return {};
     const std::string folder = home + "/zorvik/kept";
     if (create) {
         for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {

@@ -102,7 +102,7 @@ public:
 std::string TemporaryFolder();
 
 // The folder of the user's own data: $XDG_DATA_HOME, else ~/.local/share; on Windows
-// %LOCALAPPDATA%.
+// %LOCALAPPDATA%. Empty where the user has no home to tell.
 std::string UserDataFolder();
 // This process's number, which tells it from others running at the same time.
 int ProcessId();

@@ -248,14 +248,15 @@ std::string UserDataFolder()
 {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && data[0] == '/')
         return data;
-    std::string home;
     if (const char* user = std::getenv("HOME"); user && user[0] == '/')
-        home = user;
-    else if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
-        home = entry->pw_dir;
-    else
-        home = "/tmp";
-    return home + "/.local/share";
+        return std::string(user) + "/.local/share";
+    passwd entry {};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found
+        || !found->pw_dir || found->pw_dir[0] != '/')
+        return {};
+    return std::string(found->pw_dir) + "/.local/share";
 }
 
 int ProcessId()

@@ -495,7 +495,7 @@ std::string UserDataFolder()
         return Narrow(local);
     if (const wchar_t* profile = ::_wgetenv(L"USERPROFILE"); profile && *profile)
         return Narrow(profile) + "\\AppData\\Local";
-    return "C:\\";
+    return {};
 }
 
 int ProcessId()
