@@ -6,13 +6,14 @@
 #include "TextEncoding.h"
 #include "Win1251.h"
 
+#include "LinkPaths.h"
+#include "platform/Platform.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 
@@ -31,10 +32,18 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 // "." and ".." resolved lexically, no trailing separator except on the root.
 std::string NormalForm(const fs::path& path)
 {
-    std::string text = path.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/')
+    std::string text = platform::TextOf(path.lexically_normal());
+    // A root keeps its separator: "/", "C:\\".
+    while (text.size() > 1
+        && std::string_view(platform::Separators).find(text.back()) != std::string_view::npos
+        && !(text.size() == 3 && text[1] == ':'))
         text.pop_back();
     return text;
+}
+
+std::string NormalForm(const std::string& path)
+{
+    return NormalForm(platform::PathOf(path));
 }
 
 // The value of a line too long for the reader to hold, when the line counts: held only as
@@ -137,7 +146,9 @@ public:
         // would refuse is never remembered.
         std::string& key = m_key;
         key.clear();
-        if (path.size() < PATH_MAX && path.find('\0') == std::string::npos) {
+        // Worked out for POSIX paths alone: on Windows the system is asked each time.
+        if (NativeSeparator == '/' && path.size() < PATH_MAX
+            && path.find('\0') == std::string::npos) {
             if (!path.starts_with('/'))
                 AppendLexicalForm(key, StartOfRelative());
             AppendLexicalForm(key, path);
@@ -152,8 +163,9 @@ public:
             return;
         }
         // The system is asked from where the lines before have led.
-        if (m_behind && ::chdir(m_entered.c_str()) != 0)
-            throw IoError::FromErrno(errno, m_entered);
+        if (m_behind)
+            if (const int err = platform::EnterFolder(m_entered); err != 0)
+                throw IoError::FromErrno(err, m_entered);
         m_behind = false;
         const std::string before = m_reached;
         m_reached = EnterDirectory(m_reached, path);
@@ -167,8 +179,9 @@ public:
 
     void Finish()
     {
-        if (m_behind && ::chdir(m_entered.c_str()) != 0)
-            throw IoError::FromErrno(errno, m_entered);
+        if (m_behind)
+            if (const int err = platform::EnterFolder(m_entered); err != 0)
+                throw IoError::FromErrno(err, m_entered);
         m_behind = false;
     }
 
@@ -203,24 +216,18 @@ private:
 
 bool NamesNonFolder(const std::string& path)
 {
-    struct stat info { };
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    platform::Facts facts;
+    return platform::FactsAt(path, true, facts) == 0 && facts.kind != platform::Kind::Folder;
 }
 
 } // namespace
 
 std::string CurrentDirectory()
 {
-    std::string buffer(256, '\0');
-    for (;;) {
-        if (::getcwd(buffer.data(), buffer.size())) {
-            buffer.resize(buffer.find('\0'));
-            return buffer;
-        }
-        if (errno != ERANGE)
-            throw IoError::FromErrno(errno);
-        buffer.resize(buffer.size() * 2);
-    }
+    std::string folder;
+    if (const int err = platform::CurrentFolder(folder); err != 0)
+        throw IoError::FromErrno(err);
+    return folder;
 }
 
 std::string EnterDirectory(const std::string& current, const std::string& value)
@@ -231,23 +238,24 @@ std::string EnterDirectory(const std::string& current, const std::string& value)
     // the one named; no path is as long as PATH_MAX with its end byte.
     if (value.size() >= PATH_MAX || value.find('\0') != std::string::npos)
         throw IoError(3, value);
-    fs::path path(value);
+    fs::path path = platform::PathOf(value);
     if (path.is_relative())
-        path = fs::path(CurrentDirectory()) / path;
+        path = platform::PathOf(CurrentDirectory()) / path;
     std::string target = NormalForm(path);
 
     // A file, or a pattern as typed into a file dialog, stands for the folder it is in.
     // A real folder is entered whatever its name: here '*' and '?' are ordinary letters.
-    std::error_code ec;
-    const std::string last = fs::path(target).filename().string();
-    if (!fs::is_directory(target, ec)
-        && (last.find_first_of("*?") != std::string::npos || NamesNonFolder(target)))
-        target = NormalForm(fs::path(target).parent_path());
+    const std::string last = platform::TextOf(platform::PathOf(target).filename());
+    platform::Facts facts;
+    const bool folder
+        = platform::FactsAt(target, true, facts) == 0 && facts.kind == platform::Kind::Folder;
+    if (!folder && (last.find_first_of("*?") != std::string::npos || NamesNonFolder(target)))
+        target = NormalForm(platform::PathOf(target).parent_path());
 
     if (target == NormalForm(current))
         return current;
-    if (::chdir(target.c_str()) != 0)
-        throw IoError::FromErrno(errno, target);
+    if (const int err = platform::EnterFolder(target); err != 0)
+        throw IoError::FromErrno(err, target);
     return target;
 }
 
@@ -266,15 +274,7 @@ std::string LoadSettings(SiteDirectory& site)
 std::string ForeignSettingsNote(const std::string& programDir)
 {
     const std::string path = SettingsPath(programDir);
-    struct stat folder {
-    }, link {}, file {};
-    if (::stat(programDir.c_str(), &folder) != 0 || (folder.st_mode & S_IWOTH) == 0
-        || ::lstat(path.c_str(), &link) != 0)
-        return {};
-    const auto ours = [](uid_t owner) { return owner == ::geteuid() || owner == 0; };
-    // A link of ours may lead to another user's file: that is our own choice.
-    if (ours(link.st_uid)
-        && (S_ISLNK(link.st_mode) || ::stat(path.c_str(), &file) != 0 || ours(file.st_uid)))
+    if (!platform::ForeignInSharedFolder(programDir, path))
         return {};
     return path
         + ": файл принадлежит другому пользователю, а в этот каталог пишут и другие; "
@@ -288,11 +288,11 @@ std::string LoadSettings(const std::string& programDir, SiteDirectory& site)
         return {};
     const std::string path = SettingsPath(programDir);
     // No settings file (a folder of that name included) means a first run: nothing to do.
-    struct stat info { };
-    if (::stat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT)
+    platform::Facts info;
+    if (const int err = platform::FactsAt(path, true, info); err != 0) {
+        if (err == ENOENT)
             return {};
-    } else if (S_ISDIR(info.st_mode)) {
+    } else if (info.kind == platform::Kind::Folder) {
         return {};
     }
 

@@ -3,6 +3,7 @@
 #include "FileHandle.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +98,19 @@ public:
     virtual void Convert(std::string_view in, std::string& out, std::string& pending, bool last)
         = 0;
 };
+
+// The process's current folder: 0, or the error.
+int CurrentFolder(std::string& folder);
+// Makes folder the process's current one: 0, or the error.
+int EnterFolder(const std::string& folder);
+// A UTF-8 path as the standard library takes it, and back: on Windows it would take a narrow
+// path's bytes one by one, not as UTF-8.
+std::filesystem::path PathOf(const std::string& utf8);
+std::string TextOf(const std::filesystem::path& path);
+// Whether path, a file in folder, is someone else's while others may write folder too: what
+// they put there must not be taken for the user's own. Never so on Windows, whose folders
+// are the user's by their access lists.
+bool ForeignInSharedFolder(const std::string& folder, const std::string& path);
 
 // The folder for temporary files: $TMPDIR, else /tmp; on Windows the user's own.
 std::string TemporaryFolder();

@@ -410,3 +410,50 @@ void RemoveFolder(const std::string& path)
 }
 
 } // namespace zorvik::platform
+
+namespace zorvik::platform {
+
+int CurrentFolder(std::string& folder)
+{
+    std::string buffer(256, '\0');
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size())) {
+            buffer.resize(buffer.find('\0'));
+            folder = std::move(buffer);
+            return 0;
+        }
+        if (errno != ERANGE)
+            return errno;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+int EnterFolder(const std::string& folder)
+{
+    return ::chdir(folder.c_str()) == 0 ? 0 : errno;
+}
+
+std::filesystem::path PathOf(const std::string& utf8)
+{
+    return utf8;
+}
+
+std::string TextOf(const std::filesystem::path& path)
+{
+    return path.string();
+}
+
+bool ForeignInSharedFolder(const std::string& folder, const std::string& path)
+{
+    struct stat shared {
+    }, link {}, file {};
+    if (::stat(folder.c_str(), &shared) != 0 || (shared.st_mode & S_IWOTH) == 0
+        || ::lstat(path.c_str(), &link) != 0)
+        return false;
+    const auto ours = [](uid_t owner) { return owner == ::geteuid() || owner == 0; };
+    // A link of ours may lead to another user's file: that is our own choice.
+    return !(ours(link.st_uid)
+        && (S_ISLNK(link.st_mode) || ::stat(path.c_str(), &file) != 0 || ours(file.st_uid)));
+}
+
+} // namespace zorvik::platform

@@ -632,3 +632,43 @@ void RemoveFolder(const std::string& path)
 }
 
 } // namespace zorvik::platform
+
+namespace zorvik::platform {
+
+int CurrentFolder(std::string& folder)
+{
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    std::wstring wide(size, L'\0');
+    const DWORD length = ::GetCurrentDirectoryW(size, wide.data());
+    if (length == 0 || length >= size)
+        return ErrnoFrom(::GetLastError());
+    wide.resize(length);
+    folder = UserPath(wide);
+    return 0;
+}
+
+int EnterFolder(const std::string& folder)
+{
+    const std::wstring wide = Wide(folder);
+    if (wide.empty())
+        return ENOENT;
+    return ::SetCurrentDirectoryW(wide.c_str()) ? 0 : ErrnoFrom(::GetLastError());
+}
+
+std::filesystem::path PathOf(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string TextOf(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+bool ForeignInSharedFolder(const std::string&, const std::string&)
+{
+    return false;
+}
+
+} // namespace zorvik::platform
