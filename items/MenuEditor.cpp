@@ -4,6 +4,7 @@
 #include "SafeSave.h"
 
 #include "SitePreview.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <functional>
@@ -39,7 +40,9 @@ std::optional<std::string> Reencoded(const std::string& text, MenuEncoding from,
 // and moving it must not move the menu's file.
 std::string Absolute(const std::string& path)
 {
-    return path.empty() || path.front() == '/' ? path : CurrentDirectory() + '/' + path;
+    return path.empty() || platform::PathOf(path).is_absolute()
+        ? path
+        : JoinSitePath(CurrentDirectory(), path);
 }
 
 } // namespace

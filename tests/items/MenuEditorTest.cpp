@@ -200,11 +200,14 @@ TEST_F(MenuEditorTest, EveryClosedMenuIsKeptApartPrivatelyAndTheNewestTwentyStay
     EXPECT_EQ(testfiles::ReadBytes(menus[1].path), Line("s.htm", "Changed 0", true));
     EXPECT_EQ(menus[0].origin, dir.file("s.js"));
 
+#ifndef _WIN32
+    // Windows keeps them private by the access list of the user's own data folder.
     struct stat info { };
     ASSERT_EQ(::stat(menus[0].path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(dir.file("kept").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+#endif
 
     for (int i = 0; i < 25; ++i)
         kept.Keep(Line("x.htm", std::to_string(i)), {}, 1);
@@ -213,6 +216,8 @@ TEST_F(MenuEditorTest, EveryClosedMenuIsKeptApartPrivatelyAndTheNewestTwentyStay
     EXPECT_EQ(testfiles::ReadBytes(menus.front().path), Line("x.htm", "24"));
 }
 
+#ifndef _WIN32
+// The folders refused are POSIX ones: a link, another user's, one others may write.
 // A folder the menus may not be kept in is passed over: the menu goes to a private folder
 // made for it alone, and the user is told where.
 TEST_F(MenuEditorTest, AKeptMenusFolderThatMayNotBeTrustedIsPassedOverForAPrivateOne)
@@ -269,6 +274,7 @@ TEST_F(MenuEditorTest, AKeptMenusFolderThatMayNotBeTrustedIsPassedOverForAPrivat
         << "nothing written through the link";
     EXPECT_EQ(testfiles::ReadBytes(victim), "root's own");
 }
+#endif
 
 // A menu with changes is kept at the moment something else takes its place, as it is at
 // close; the line under the list says so. Each case replaces the changed menu.
@@ -326,6 +332,8 @@ TEST_F(MenuEditorTest, AChangedMenuIsKeptWhenAnotherReplacesIt)
     EXPECT_TRUE(editor.Kept().List().empty()) << "the menu is still in the window";
 }
 
+#ifndef _WIN32
+// One of its cases is a symbolic link, which wine does not make.
 // Saving under the name of another file keeps that file's bytes; the menu's own file, or a
 // name nothing has, keeps nothing.
 TEST_F(MenuEditorTest, SavingOverAnotherFileKeepsItsOldBytes)
@@ -358,5 +366,6 @@ TEST_F(MenuEditorTest, SavingOverAnotherFileKeepsItsOldBytes)
     editor.Save(dir.file("copy.js"));
     EXPECT_EQ(editor.Kept().List().size(), 1u);
 }
+#endif
 
 } // namespace
