@@ -148,24 +148,28 @@ HANDLE OpenToLookAt(const std::string& path, bool followLink)
         FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
 }
 
-class Closer {
-public:
-    explicit Closer(HANDLE handle)
-        : m_handle(handle)
-    {
-    }
-    ~Closer()
-    {
-        if (m_handle != INVALID_HANDLE_VALUE)
-            ::CloseHandle(m_handle);
-    }
-    Closer(const Closer&) = delete;
-    Closer& operator=(const Closer&) = delete;
-    HANDLE get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
+// Calls each with every entry of folder but "." and ".."; false when it cannot be listed.
+template <class Each> bool ForEachEntry(const std::string& folder, Each&& each)
+{
+    std::wstring pattern = SystemPath(folder);
+    if (pattern.empty())
+        return false;
+    if (pattern.back() != L'\\')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found {};
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..")
+            each(found);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return true;
+}
 
 } // namespace
 
@@ -254,7 +258,7 @@ int FactsOf(const FileHandle& file, Facts& facts)
 
 int FactsAt(const std::string& path, bool followLink, Facts& facts)
 {
-    const Closer handle(OpenToLookAt(path, followLink));
+    const Handle handle(OpenToLookAt(path, followLink));
     if (handle.get() == INVALID_HANDLE_VALUE)
         return ErrnoFrom(::GetLastError());
     return FactsOfHandle(handle.get(), !followLink, facts);
@@ -265,7 +269,7 @@ int SearchableFolder(const std::string& folder)
     const std::wstring wide = SystemPath(folder);
     if (wide.empty())
         return ENOENT;
-    const Closer handle(::CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+    const Handle handle(::CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (handle.get() == INVALID_HANDLE_VALUE)
@@ -278,7 +282,7 @@ int SearchableFolder(const std::string& folder)
 
 std::string RealPath(const std::string& path)
 {
-    const Closer handle(OpenToLookAt(path, true));
+    const Handle handle(OpenToLookAt(path, true));
     if (handle.get() == INVALID_HANDLE_VALUE)
         return {};
     std::wstring real(MAX_PATH, L'\0');
@@ -297,25 +301,10 @@ std::string RealPath(const std::string& path)
 
 std::optional<std::vector<std::string>> FolderEntries(const std::string& folder)
 {
-    std::wstring pattern = SystemPath(folder);
-    if (pattern.empty())
-        return std::nullopt;
-    if (pattern.back() != L'\\')
-        pattern += L'\\';
-    pattern += L'*';
-    WIN32_FIND_DATAW found {};
-    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE)
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND ? std::optional(std::vector<std::string>())
-                                                        : std::nullopt;
     std::vector<std::string> names;
-    do {
-        const std::wstring_view name = found.cFileName;
-        if (name != L"." && name != L"..")
-            names.push_back(Narrow(name));
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    if (!ForEachEntry(folder,
+            [&](const WIN32_FIND_DATAW& found) { names.push_back(Narrow(found.cFileName)); }))
+        return std::nullopt;
     return names;
 }
 
@@ -348,7 +337,7 @@ std::optional<Listing> ListFolder(const std::string& folder, bool followLink, co
 {
     Listing listing;
     {
-        const Closer self(OpenToLookAt(folder, followLink));
+        const Handle self(OpenToLookAt(folder, followLink));
         if (self.get() == INVALID_HANDLE_VALUE
             || FactsOfHandle(self.get(), !followLink, listing.self) != 0
             || listing.self.kind != Kind::Folder
@@ -356,36 +345,23 @@ std::optional<Listing> ListFolder(const std::string& folder, bool followLink, co
                 && (listing.self.device != expected->device || listing.self.id != expected->id)))
             return std::nullopt;
     }
-    std::wstring pattern = SystemPath(folder);
-    if (pattern.empty())
-        return std::nullopt;
-    if (pattern.back() != L'\\')
-        pattern += L'\\';
-    pattern += L'*';
-    WIN32_FIND_DATAW found {};
-    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE)
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND ? std::optional(listing) : std::nullopt;
     std::string base = folder;
     if (!base.empty() && base.back() != '\\' && base.back() != '/')
         base += '\\';
-    do {
-        const std::wstring_view name = found.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
+    const bool listed = ForEachEntry(folder, [&](const WIN32_FIND_DATAW& found) {
         Entry entry;
-        entry.name = Narrow(name);
+        entry.name = Narrow(found.cFileName);
         const DWORD attributes = found.dwFileAttributes;
         entry.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Kind::Link
             : (attributes & FILE_ATTRIBUTE_DIRECTORY)            ? Kind::Folder
             : (attributes & FILE_ATTRIBUTE_DEVICE)               ? Kind::Other
                                                                  : Kind::Regular;
         if (entry.kind == Kind::Folder && FactsAt(base + entry.name, false, entry.facts) != 0)
-            continue;
+            return;
         listing.entries.push_back(std::move(entry));
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    });
+    if (!listed)
+        return std::nullopt;
     return listing;
 }
 

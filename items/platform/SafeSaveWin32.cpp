@@ -19,37 +19,10 @@ namespace zorvik {
 namespace {
 
 using platform::ErrnoFrom;
+using platform::Handle;
 using platform::SystemPath;
 
 constexpr std::chrono::milliseconds LockWait { 1000 };
-
-class Handle {
-public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE)
-        : m_handle(handle)
-    {
-    }
-    ~Handle()
-    {
-        if (m_handle != INVALID_HANDLE_VALUE)
-            ::CloseHandle(m_handle);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Handle& operator=(Handle&& other) noexcept
-    {
-        if (m_handle != INVALID_HANDLE_VALUE)
-            ::CloseHandle(m_handle);
-        m_handle = other.release();
-        return *this;
-    }
-    HANDLE get() const { return m_handle; }
-    explicit operator bool() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE release() { return std::exchange(m_handle, INVALID_HANDLE_VALUE); }
-
-private:
-    HANDLE m_handle;
-};
 
 [[noreturn]] void Fail(DWORD error, const std::string& path)
 {

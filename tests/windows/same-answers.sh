@@ -37,24 +37,6 @@ as_windows() {
     printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"
 }
 
-compare() { # what, then the arguments of both runs with @MENU@-style paths already filled in
-    local what=$1
-    shift
-    "$linux" "$@" >"$work/linux.out" 2>"$work/linux.err"
-    local linux_status=$?
-    "$wine" "$windows" "$@" >"$work/windows.out" 2>"$work/windows.err"
-    local windows_status=$?
-    if [ "$linux_status" != "$windows_status" ] || ! cmp -s "$work/linux.out" "$work/windows.out" ||
-        ! cmp -s "$work/linux.err" "$work/windows.err"; then
-        echo "DIFFERENT: $what (status $linux_status on Linux, $windows_status on Windows)"
-        diff <(cat "$work/linux.out" "$work/linux.err") \
-            <(cat "$work/windows.out" "$work/windows.err") | head -n 20
-        failures=$((failures + 1))
-    else
-        echo "same: $what"
-    fi
-}
-
 # Each run on its own side; the Windows one with Windows paths where asked.
 both() { # what, linux arguments..., "--windows--", windows arguments...
     local what=$1
@@ -80,6 +62,13 @@ both() { # what, linux arguments..., "--windows--", windows arguments...
     else
         echo "same: $what"
     fi
+}
+
+# The same arguments on both sides.
+compare() { # what, arguments...
+    local what=$1
+    shift
+    both "$what" "$@" --windows-- "$@"
 }
 
 for menu in "$corpus"/*.js; do
