@@ -112,6 +112,10 @@ std::string TextOf(const std::filesystem::path& path);
 // are the user's by their access lists.
 bool ForeignInSharedFolder(const std::string& folder, const std::string& path);
 
+// The folder for what lasts as long as the user's session: $XDG_RUNTIME_DIR; empty where
+// there is none (always so on Windows).
+std::string RuntimeFolder();
+
 // The folder for temporary files: $TMPDIR, else /tmp; on Windows the user's own.
 std::string TemporaryFolder();
 
@@ -147,6 +151,10 @@ public:
     bool ReadSmall(const std::string& name, std::size_t limit, std::string& bytes) const;
     std::vector<std::string> Names() const;
     void Remove(const std::string& name) const;
+    // The file name of the folder, made when missing, locked for this process alone while the
+    // handle is open; an empty handle when another holds it. The lock goes with the process
+    // however it ends.
+    FileHandle LockFile(const std::string& name) const;
 
 private:
     std::string m_path;

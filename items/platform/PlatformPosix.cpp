@@ -9,6 +9,7 @@
 #include <iconv.h>
 #include <memory>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -397,6 +398,21 @@ std::vector<std::string> PrivateFolder::Names() const
 void PrivateFolder::Remove(const std::string& name) const
 {
     ::unlinkat(m_dir.get(), name.c_str(), 0);
+}
+
+FileHandle PrivateFolder::LockFile(const std::string& name) const
+{
+    FileHandle file(
+        ::openat(m_dir.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        return {};
+    return file;
+}
+
+std::string RuntimeFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && runtime[0] == '/' ? std::string(runtime) : std::string();
 }
 
 void RemoveFile(const std::string& path)

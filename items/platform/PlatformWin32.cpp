@@ -597,6 +597,28 @@ void PrivateFolder::Remove(const std::string& name) const
     RemoveFile(m_path + '\\' + name);
 }
 
+FileHandle PrivateFolder::LockFile(const std::string& name) const
+{
+    Handle file(::CreateFileW(SystemPath(m_path + '\\' + name).c_str(),
+        GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+        FILE_ATTRIBUTE_NORMAL, nullptr));
+    OVERLAPPED whole {};
+    if (!file
+        || !::LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+            MAXDWORD, MAXDWORD, &whole))
+        return {};
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file.get()), _O_RDWR | _O_BINARY);
+    if (fd < 0)
+        return {};
+    file.release();
+    return FileHandle(fd);
+}
+
+std::string RuntimeFolder()
+{
+    return {};
+}
+
 void RemoveFile(const std::string& path)
 {
     ::DeleteFileW(SystemPath(path).c_str());

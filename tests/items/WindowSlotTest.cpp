@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -21,14 +22,18 @@ TEST(WindowSlot, EachWindowOpenAtOnceTakesThePlaceAfterTheOthers)
     EXPECT_EQ(first->Index(), 0);
     EXPECT_EQ(second->Index(), 1);
     EXPECT_EQ(third->Index(), 2);
+#ifndef _WIN32
     struct stat info { };
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+#endif
     // A window closed leaves its place to the next one.
     second.reset();
     EXPECT_EQ(WindowSlot(folder).Index(), 1);
+#ifndef _WIN32
     // So does one whose process ended, however: the lock went with it.
     EXPECT_EQ(testfiles::RunInChild([&] { return WindowSlot(folder).Index(); }), 1);
+#endif
 
     // With every place taken, or in a folder others may write, a window opens at the first.
     std::vector<std::unique_ptr<WindowSlot>> more;
@@ -36,8 +41,11 @@ TEST(WindowSlot, EachWindowOpenAtOnceTakesThePlaceAfterTheOthers)
         more.push_back(std::make_unique<WindowSlot>(folder));
     EXPECT_EQ(WindowSlot(folder).Index(), 0);
     more.clear();
+#ifndef _WIN32
+    // A folder others may write is a POSIX mode.
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
     EXPECT_EQ(WindowSlot(folder).Index(), 0) << "the first place is still held";
+#endif
 }
 
 } // namespace
