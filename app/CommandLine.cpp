@@ -17,31 +17,22 @@ namespace zorvik {
 
 namespace {
 
+// The options of the commands that read a menu without a window: the core's.
+QStringList MenuCommandNamesOf()
+{
+    QStringList names;
+    for (const CommandOption& option : MenuCommandOptions())
+        names << QString::fromUtf8(option.name.data(), qsizetype(option.name.size()));
+    return names;
+}
+
+const QStringList MenuCommandNames = MenuCommandNamesOf();
+
 // The names of every option answered without a window. Help's and version's are the ones
 // QCommandLineParser gives them.
-const QStringList WindowlessNames = {
-    QStringLiteral("h"),
-    QStringLiteral("help"),
-    QStringLiteral("help-all"),
-    QStringLiteral("v"),
-    QStringLiteral("version"),
-    QStringLiteral("check"),
-    QStringLiteral("list"),
-    QStringLiteral("site"),
-    QStringLiteral("unlisted"),
-    QStringLiteral("import"),
-    QStringLiteral("select"),
-};
-
-// The options of the commands that read a menu without a window.
-const QStringList MenuCommandNames = {
-    QStringLiteral("check"),
-    QStringLiteral("list"),
-    QStringLiteral("site"),
-    QStringLiteral("unlisted"),
-    QStringLiteral("import"),
-    QStringLiteral("select"),
-};
+const QStringList WindowlessNames = QStringList { QStringLiteral("h"), QStringLiteral("help"),
+    QStringLiteral("help-all"), QStringLiteral("v"), QStringLiteral("version") }
+    + MenuCommandNames;
 
 // "--name=value", "--name" or "-n" as the bare name; an empty string for what is no option.
 QString OptionName(const QString& argument)

@@ -241,6 +241,7 @@ CommandRequest ParseArguments(const std::vector<std::string>& arguments, std::st
         request.commandName = commands[c].name;
         request.menu = values[c];
     }
+    request.unknownOptions = !unknown.empty();
     if (!unknown.empty()) {
         std::string names;
         for (const std::string& name : unknown)
@@ -251,6 +252,20 @@ CommandRequest ParseArguments(const std::vector<std::string>& arguments, std::st
     if (mistake.empty())
         mistake = CombinationMistake(request);
     return request;
+}
+
+bool NamesMenuCommand(const std::vector<std::string>& arguments)
+{
+    for (const std::string& argument : arguments) {
+        if (argument == "--")
+            break;
+        const std::size_t dashes = argument.starts_with("--") ? 2
+            : argument.starts_with('-')                       ? 1
+                                                              : 0;
+        if (dashes > 0 && Find(argument.substr(dashes, argument.find('=') - dashes)))
+            return true;
+    }
+    return false;
 }
 
 std::string HelpText(std::string_view program)

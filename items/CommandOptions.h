@@ -40,6 +40,7 @@ struct CommandRequest {
     std::vector<std::string> files; // positional arguments
     bool help = false;
     bool version = false;
+    bool unknownOptions = false; // some option is none of the program's
 };
 
 // The mistake in a request's combination of options, or empty: two commands at once, --site
@@ -51,6 +52,11 @@ std::string CombinationMistake(const CommandRequest& request);
 // Qt's Russian translation uses ("Неизвестный параметр «x».", "Отсутствует значение после
 // «--list».") or CombinationMistake's, goes to mistake.
 CommandRequest ParseArguments(const std::vector<std::string>& arguments, std::string& mistake);
+
+// Whether arguments name an option of the commands without a window before any "--": a
+// mistake in them then ends with CannotRead, so that a site's build does not take it for a
+// broken link.
+bool NamesMenuCommand(const std::vector<std::string>& arguments);
 
 // The help Qt's parser prints for these options, for a program called program.
 std::string HelpText(std::string_view program);

@@ -30,22 +30,6 @@ void Print(std::FILE* to, std::string_view bytes)
     std::fwrite(bytes.data(), 1, bytes.size(), to);
 }
 
-// Whether the arguments name a command without a window: a mistake in them ends with
-// CannotRead, so that a site's build does not take it for a broken link.
-bool NamesMenuCommand(const std::vector<std::string>& arguments)
-{
-    for (const std::string& argument : arguments) {
-        if (argument == "--")
-            break;
-        for (const zorvik::CommandOption& option : zorvik::MenuCommandOptions()) {
-            const std::string name = "--" + std::string(option.name);
-            if (argument == name || argument.starts_with(name + "="))
-                return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 int wmain(int argc, wchar_t* argv[])
@@ -61,8 +45,8 @@ int wmain(int argc, wchar_t* argv[])
     const zorvik::CommandRequest request = zorvik::ParseArguments(arguments, mistake);
     if (!mistake.empty()) {
         Print(stderr, program + ": " + zorvik::ForTerminal(mistake) + "\n");
-        const bool unknown = mistake.starts_with("Неизвестн");
-        return unknown || NamesMenuCommand(arguments) ? zorvik::CannotRead : 1;
+        return request.unknownOptions || zorvik::NamesMenuCommand(arguments) ? zorvik::CannotRead
+                                                                             : 1;
     }
     if (request.help) {
         Print(stdout, zorvik::HelpText(argc > 0 ? Utf8(argv[0]) : program));
