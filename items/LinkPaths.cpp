@@ -189,6 +189,14 @@ LinkStatus StatusOf(LinkState state)
     return { LinkState::Missing, "Файл не найден!", 255, 0, 0, {} };
 }
 
+std::string StatusLine(const LinkStatus& status)
+{
+    std::string line(status.text);
+    if (status.state == LinkState::CaseDiffers)
+        line += ": " + status.fixedLink;
+    return line;
+}
+
 SitePath JoinLinkPath(std::string_view siteDir, std::string_view link)
 {
     SitePath joined { JoinSitePath(siteDir, link), 0 };

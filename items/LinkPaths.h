@@ -67,6 +67,9 @@ struct LinkStatus {
 // "Регистр букв не совпадает" in orange, and in a neutral grey "Внешняя ссылка" and "Ссылки
 // нет", which are no files to look for.
 LinkStatus StatusOf(LinkState state);
+// The state as a line shows it: its text, and for CaseDiffers the link that works
+// ("Регистр букв не совпадает: news/a.htm").
+std::string StatusLine(const LinkStatus& status);
 
 // The folder pages a server answers a link to a folder with.
 inline constexpr std::string_view IndexPages[]

@@ -17,6 +17,14 @@ void RequireSearchableFolder(const std::string& dir)
 
 } // namespace
 
+std::string MissingLinkLine(const MissingLink& item)
+{
+    LinkStatus status
+        = StatusOf(item.fixedLink.empty() ? LinkState::Missing : LinkState::CaseDiffers);
+    status.fixedLink = item.fixedLink;
+    return StatusLine(status);
+}
+
 LinkReport CheckAllLinks(const ItemTables& tables, int count, const std::string& siteDir,
     MenuEncoding encoding, MissingTexts texts)
 {

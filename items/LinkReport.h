@@ -20,6 +20,10 @@ struct MissingLink {
     bool operator==(const MissingLink&) const = default;
 };
 
+// What the item's link meets, as StatusLine tells it: "Файл не найден!", or the letter case
+// with the link that works.
+std::string MissingLinkLine(const MissingLink& item);
+
 // What checking every link of a menu found.
 struct LinkReport {
     int checked = 0; // items looked at

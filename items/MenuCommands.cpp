@@ -4,7 +4,6 @@
 #include "HtmlPages.h"
 #include "IoError.h"
 #include "ItemTables.h"
-#include "LinkPaths.h"
 #include "LinkReport.h"
 #include "ScriptSurvey.h"
 #include "SitePages.h"
@@ -193,8 +192,7 @@ CommandResult CheckCommand(
             else {
                 // The field goes out in the menu's encoding as the others do; a name it cannot
                 // hold shows its other characters as '?'.
-                const std::string said
-                    = std::string(StatusOf(LinkState::CaseDiffers).text) + ": " + item.fixedLink;
+                const std::string said = MissingLinkLine(item);
                 rows.Row({ std::to_string(item.number), link, caption,
                              MenuTextFromUtf8(said, encoding).value_or(Utf8ToCp1251(said)) },
                     encoding);

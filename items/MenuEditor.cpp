@@ -757,10 +757,7 @@ void MenuEditor::FieldsFollowEncoding()
 void MenuEditor::CheckLink()
 {
     const LinkStatus status = zorvik::CheckLink(m_site, LinkFieldText());
-    std::string text(status.text);
-    if (status.state == LinkState::CaseDiffers)
-        text += ": " + status.fixedLink;
-    m_view.note = { std::move(text), status.red, status.green, status.blue, false };
+    m_view.note = { StatusLine(status), status.red, status.green, status.blue, false };
 }
 
 void MenuEditor::ShowPreselectedInSample()

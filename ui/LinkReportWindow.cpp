@@ -1,7 +1,6 @@
 #include "LinkReportWindow.h"
 
 #include "AnsiText.h"
-#include "LinkPaths.h"
 #include "LinkReport.h"
 
 #include <algorithm>
@@ -148,13 +147,9 @@ void TfrmLinkReport::Fill(const zorvik::LinkReport& report, zorvik::MenuEncoding
     rows.reserve(qsizetype(missing.size()));
     QTreeWidgetItem* keep = nullptr;
     for (const zorvik::MissingLink& item : missing) {
-        const zorvik::LinkState state
-            = item.fixedLink.empty() ? zorvik::LinkState::Missing : zorvik::LinkState::CaseDiffers;
-        QString file = QString::fromUtf8(zorvik::StatusOf(state).text);
-        if (!item.fixedLink.empty())
-            file += QStringLiteral(": ") + QString::fromStdString(item.fixedLink);
         auto* row = new QTreeWidgetItem({ QString::number(item.number),
-            ShownCaption(item.caption, encoding), FromMenuText(item.link, encoding), file });
+            ShownCaption(item.caption, encoding), FromMenuText(item.link, encoding),
+            QString::fromStdString(zorvik::MissingLinkLine(item)) });
         row->setData(NumberColumn, Qt::UserRole, item.number);
         row->setTextAlignment(NumberColumn, Qt::AlignRight | Qt::AlignVCenter);
         if (item.number == chosen)
