@@ -2,6 +2,7 @@
 
 #include "IoError.h"
 #include "Menu.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,11 +67,7 @@ ScopedEnv::~ScopedEnv()
 
 std::filesystem::path Path(const std::string& utf8)
 {
-#ifdef _WIN32
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-#else
-    return utf8;
-#endif
+    return zorvik::platform::PathOf(utf8);
 }
 
 void MakeFolders(const std::string& utf8)
