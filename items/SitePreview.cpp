@@ -14,16 +14,24 @@ namespace zorvik {
 namespace {
 
 // A folder as a file: URL, every byte but the plainest escaped, so that the page holds it as
-// ASCII whatever the folder's name, and no quote ends the script's string early.
+// ASCII whatever the folder's name, and no quote ends the script's string early. A Windows
+// folder is a URL of forward slashes, its drive after one more (file:///D:/site/), a share's
+// server as the URL's host (file://server/share/).
 std::string FolderUrl(std::string_view dir)
 {
     static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (const char c : dir) {
+    const std::string_view separators = platform::Separators;
+    const bool drive = separators.size() > 1 && dir.size() >= 2 && dir[1] == ':';
+    if (separators.size() > 1 && dir.starts_with(R"(\\)"))
+        dir.remove_prefix(2);
+    std::string url = drive ? "file:///" : "file://";
+    for (std::size_t i = 0; i < dir.size(); ++i) {
+        const char c = dir[i];
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
-            || (byte >= '0' && byte <= '9') || c == '/' || c == '-' || c == '.' || c == '_'
-            || c == '~') {
+        if (separators.find(c) != std::string_view::npos || (drive && i == 1)) {
+            url.push_back(c == ':' ? ':' : '/');
+        } else if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
+            || (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~') {
             url.push_back(c);
         } else {
             url.push_back('%');

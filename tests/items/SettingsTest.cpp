@@ -1,15 +1,21 @@
 #include "Settings.h"
 #include "IoError.h"
 #include "TestFiles.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 using namespace zorvik;
 using testfiles::ListFolder;
@@ -51,16 +57,24 @@ protected:
     {
         fs::current_path(root);
         for (const char* dir : { "a", "b/sub", "LocalHomeDir", "x=y", "папка" })
-            fs::create_directories(fs::path(root) / dir);
+            testfiles::MakeFolders(At(dir));
         WriteBytes(At("a/page.htm"), "");
     }
     ~Settings() override { fs::current_path(m_saved); }
 
+    // The folder's normal form: backslashes on Windows.
     std::string At(const std::string& relative) const
     {
-        return relative.empty() ? root : root + "/" + relative;
+        std::string path = relative.empty() ? root : root + "/" + relative;
+#ifdef _WIN32
+        std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+        return path;
     }
-    std::string Ini() const { return At("Options.ini"); }
+    std::string Ini() const
+    {
+        return At("Options.ini");
+    }
 
 private:
     fs::path m_saved;
@@ -115,7 +129,10 @@ TEST_F(Settings, CountedLinesMoveTheSiteDirectoryInOrder)
         for (auto at = file.find('@'); at != std::string::npos; at = file.find('@'))
             file.replace(at, 1, root);
         WriteBytes(Ini(), file);
-        const std::string expected = c.expected == "/" ? "/" : At(c.expected);
+        // The root of the drive the program folder is on, on Windows.
+        const std::string expected = c.expected != "/" ? At(c.expected)
+            : platform::Separators[1]                  ? root.substr(0, 3)
+                                                       : "/";
 
         FakeSite site(root);
         EXPECT_EQ(LoadSettings(site), root);
@@ -244,14 +261,14 @@ TEST_F(Settings, LinesLongerThanTheReaderHoldsCountByTheSameRules)
 {
     // Lines that run over many of the reader's blocks: what counts is the line after the line
     // rules, its first 12 characters and what follows its first "=".
-    const std::string far(200000, 'x');
+    const std::string lengthy(200000, 'x');
     const std::string crs(200000, '\r');
     const struct {
         std::string line;
         std::string reached; // relative to root
     } cases[] = {
-        { "LocalHomeDir" + far + "=" + At("a"), "a" },
-        { "x" + far + "LocalHomeDir=" + At("a"), "b" },
+        { "LocalHomeDir" + lengthy + "=" + At("a"), "a" },
+        { "x" + lengthy + "LocalHomeDir=" + At("a"), "b" },
         { "Local" + crs + "HomeDir=" + At("a") + crs, "a" },
         { "LocalHomeDir=" + At("a") + crs + "/.." + crs + "/b/sub" + crs, "b/sub" },
     };
@@ -264,6 +281,8 @@ TEST_F(Settings, LinesLongerThanTheReaderHoldsCountByTheSameRules)
     }
 }
 
+#ifndef _WIN32
+// The limits of these two are set in a forked child, which Windows has not.
 TEST_F(Settings, AnOverlongValueIsRefusedWithoutBeingHeld)
 {
     if (testfiles::AddressSanitizerOn)
@@ -276,6 +295,18 @@ TEST_F(Settings, AnOverlongValueIsRefusedWithoutBeingHeld)
     });
     EXPECT_EQ(code, 3) << "Invalid filename; 99: ran out of memory";
 }
+
+TEST_F(Settings, SaveOnAFullDiskKeepsTheOldFile)
+{
+    WriteBytes(Ini(), "LocalHomeDir=/\r\n");
+    FakeSite site(At("b/sub"));
+    const int code = testfiles::RunWithFileSizeLimit(
+        10, [&] { return testfiles::ErrorCodeOf([&] { SaveSettings(root, site); }); });
+    EXPECT_EQ(code, 101);
+    EXPECT_EQ(ReadBytes(Ini()), "LocalHomeDir=/\r\n");
+    EXPECT_EQ(ListFolder(root), "LocalHomeDir Options.ini a b x=y папка");
+}
+#endif
 
 TEST_F(Settings, NoSettingsFileChangesNothing)
 {
@@ -298,9 +329,10 @@ TEST_F(Settings, SaveWritesOneLineIntoTheProgramFolder)
     ASSERT_EQ(CurrentDirectory(), At("папка"));
 
     SaveSettings(programDir, site);
-    const std::string dir = root + "/\xEF\xE0\xEF\xEA\xE0";
+    const std::string below = At("x");
+    const std::string dir = below.substr(0, below.size() - 1) + "\xEF\xE0\xEF\xEA\xE0";
     EXPECT_EQ(ReadBytes(Ini()), "LocalHomeDir=" + dir + "\r\n");
-    EXPECT_EQ(ListFolder(At("папка")), "") << "written into the current folder";
+    EXPECT_EQ(ListFolder(testfiles::Path(At("папка"))), "") << "written into the current folder";
 
     // The next run finds the folder again.
     fs::current_path(root);
@@ -316,21 +348,25 @@ TEST_F(Settings, FolderNamesSurviveTheRoundTripAsBytes)
     const struct {
         const char* name;
         std::string folder; // below the program folder
-        std::string line; // what Options.ini holds after "@/", "@" the program folder
+        std::string line; // what Options.ini holds, "@/" the program folder and a separator
     } cases[] = {
         { "Windows-1251", "папка", "LocalHomeDir=@/\xEF\xE0\xEF\xEA\xE0\r\n" },
         { "beyond Windows-1251", "сайт☕", "\xEF\xBB\xBFLocalHomeDir=@/сайт☕\r\n" },
+#ifndef _WIN32
+        // Windows' names are UTF-16: every one of them has a UTF-8 form.
         { "no UTF-8", "start\xFF", "\xEF\xBB\xBFLocalHomeDir=@/start\xFF\r\n" },
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::current_path(root);
-        fs::create_directories(At(c.folder));
+        testfiles::MakeFolders(At(c.folder));
         FakeSite site(root);
         site.SetDirectory(At(c.folder));
         SaveSettings(root, site);
         std::string line = c.line;
-        line.replace(line.find('@'), 1, root);
+        const std::string below = At("x");
+        line.replace(line.find("@/"), 2, below.substr(0, below.size() - 1));
         EXPECT_EQ(ReadBytes(Ini()), line);
 
         fs::current_path(root);
@@ -341,6 +377,24 @@ TEST_F(Settings, FolderNamesSurviveTheRoundTripAsBytes)
     }
 }
 
+#ifdef _WIN32
+// A read-only Options.ini, or one another program holds, is left as it was.
+TEST_F(Settings, AFileThatMayNotBeWrittenIsLeftAsItWas)
+{
+    WriteBytes(Ini(), "LocalHomeDir=a\r\n");
+    FakeSite site(At("b"));
+    ASSERT_TRUE(::SetFileAttributesA(Ini().c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(testfiles::ErrorCodeOf([&] { SaveSettings(root, site); }), 5);
+    ASSERT_TRUE(::SetFileAttributesA(Ini().c_str(), FILE_ATTRIBUTE_NORMAL));
+    const HANDLE held
+        = ::CreateFileA(Ini().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_NE(testfiles::ErrorCodeOf([&] { SaveSettings(root, site); }), 0);
+    ::CloseHandle(held);
+    EXPECT_EQ(ReadBytes(Ini()), "LocalHomeDir=a\r\n");
+    EXPECT_EQ(ListFolder(root), "LocalHomeDir Options.ini a b x=y папка");
+}
+#else
 // In a folder that others may write, an Options.ini of another user may have been put there
 // to choose the site folder: it is neither read nor written, and stays theirs.
 TEST_F(Settings, AnotherUsersFileInASharedFolderIsLeftAlone)
@@ -372,6 +426,7 @@ TEST_F(Settings, AnotherUsersFileInASharedFolderIsLeftAlone)
     }
     ::chmod(root.c_str(), 0700);
 }
+#endif
 
 TEST_F(Settings, FailedSaveThrowsAndLeavesThingsAsTheyWere)
 {
@@ -385,17 +440,6 @@ TEST_F(Settings, FailedSaveThrowsAndLeavesThingsAsTheyWere)
     EXPECT_EQ(site.Directory(), At("a"));
 }
 
-TEST_F(Settings, SaveOnAFullDiskKeepsTheOldFile)
-{
-    WriteBytes(Ini(), "LocalHomeDir=/\r\n");
-    FakeSite site(At("b/sub"));
-    const int code = testfiles::RunWithFileSizeLimit(
-        10, [&] { return testfiles::ErrorCodeOf([&] { SaveSettings(root, site); }); });
-    EXPECT_EQ(code, 101);
-    EXPECT_EQ(ReadBytes(Ini()), "LocalHomeDir=/\r\n");
-    EXPECT_EQ(ListFolder(root), "LocalHomeDir Options.ini a b x=y папка");
-}
-
 TEST_F(Settings, EnterDirectoryGivesTheNormalForm)
 {
     const struct {
@@ -405,14 +449,19 @@ TEST_F(Settings, EnterDirectoryGivesTheNormalForm)
     } cases[] = {
         { root, "a/./../b/sub/", At("b/sub") },
         { root, At("b") + "//sub/..", At("b") },
-        { At("b"), "/", "/" },
         { At("b"), "..", root },
-        // Real folders are entered whatever letters their names hold.
+#ifndef _WIN32
+        { At("b"), "/", "/" },
+        // Real folders are entered whatever letters their names hold; Windows' names cannot
+        // hold these.
         { root, "what?", At("what?") },
         { root, At("a*b"), At("a*b") },
+#endif
     };
+#ifndef _WIN32
     fs::create_directory(At("what?"));
     fs::create_directory(At("a*b"));
+#endif
     for (const auto& c : cases) {
         fs::current_path(c.current);
         EXPECT_EQ(EnterDirectory(c.current, c.value), c.expected) << c.value;

@@ -9,14 +9,19 @@
 #include "TestFiles.h"
 #include "Win1251.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#endif
 
 using namespace zorvik;
 namespace fs = std::filesystem;
@@ -137,6 +142,8 @@ TEST(PageTitle, AnUnreadablePageSaysWhy)
 
 // A page of 200 MB costs its head: the title at its start ends the read, and without one the
 // read stops at its limit, in a child that may map no more than a few megabytes.
+#ifndef _WIN32
+// An address space limit is set in a forked child, which Windows has not.
 TEST(PageTitle, AHugePageCostsNoMoreThanItsHead)
 {
     if (testfiles::AddressSanitizerOn)
@@ -153,6 +160,7 @@ TEST(PageTitle, AHugePageCostsNoMoreThanItsHead)
     });
     EXPECT_EQ(status, 0);
 }
+#endif
 
 // A title is kept to what a list shows, cut at a whole character, whitespace folded first; a
 // page reached by several names has it under each.
@@ -201,10 +209,13 @@ protected:
         WritePage(site, "shop/style.css", "<title>no page</title>");
         WritePage(site, ".git/page.htm", "<title>hidden</title>");
         WritePage(outside, "secret.htm", "<title>outside</title>");
+#ifndef _WIN32
+        // Windows' links need a privilege an ordinary user has not; they are POSIX ones here.
         fs::create_symlink(outside.path(), site.path() / "out");
         fs::create_symlink(outside.path() / "secret.htm", site.path() / "secret.htm");
         fs::create_symlink(site.path() / "news", site.path() / "shop/news-again");
         fs::create_symlink(site.path(), site.path() / "shop/loop");
+#endif
     }
 
     testfiles::TempDir site, outside;
@@ -228,7 +239,9 @@ TEST_F(SiteTest, PagesAreFoundBelowTheSiteOnly)
     EXPECT_EQ(testfiles::ErrorCodeOf([&] { FindSitePages(site.file("nothing")); }), 2);
 }
 
-// Folders deeper than the process may open files at once are searched all the same.
+#ifndef _WIN32
+// Folders deeper than the process may open files at once are searched all the same; the limit
+// is a POSIX one.
 TEST(SiteAccess, FoldersDeeperThanTheOpenFileLimitAreSearched)
 {
     testfiles::TempDir site;
@@ -246,6 +259,7 @@ TEST(SiteAccess, FoldersDeeperThanTheOpenFileLimitAreSearched)
     });
     EXPECT_EQ(status, 0);
 }
+#endif
 
 TEST_F(SiteTest, UnlistedPagesAreThoseNoLinkReaches)
 {
@@ -287,6 +301,25 @@ TEST_F(SiteTest, SearchingCanBeStopped)
     EXPECT_GT(calls, 1);
 }
 
+#ifdef _WIN32
+// A page another program holds open, sharing it with nobody, is listed with the reason.
+TEST(SiteAccess, AnUnreadablePageIsListedWithTheReason)
+{
+    testfiles::TempDir site;
+    WritePage(site, "open.htm", "<title>Open</title>");
+    WritePage(site, "closed.htm", "<title>Closed</title>");
+    const HANDLE held = ::CreateFileA(
+        site.file("closed.htm").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::vector<SitePage> expected = {
+        { "closed.htm", "", "File access denied." },
+        { "open.htm", "Open", "" },
+    };
+    EXPECT_EQ(FindUnlistedPages(ItemTables(), 0, MenuEncoding::Windows1251, site.path().string()),
+        expected);
+    ::CloseHandle(held);
+}
+#else
 // A page its reader may not read is listed with the reason, and a folder it may not enter is
 // passed over; checked as an ordinary user, since root reads anything.
 TEST(SiteAccess, AnUnreadablePageIsListedWithTheReason)
@@ -313,6 +346,7 @@ TEST(SiteAccess, AnUnreadablePageIsListedWithTheReason)
     });
     EXPECT_EQ(status, 0);
 }
+#endif
 
 // Adding pages: after the current row, as one undo step, captions from titles or file names,
 // links that the link check reads back as the pages' paths.
@@ -477,6 +511,7 @@ TEST(PageImport, AHugePageIsReadInBoundedMemoryWithProgressAndCancel)
         out.seekp(std::streamoff(size / 2));
         out << std::string(32u << 20, 'x');
     }
+#ifndef _WIN32
     if (!testfiles::AddressSanitizerOn) {
         const int status = testfiles::RunWithMemoryLimit(std::size_t(64) << 20, [&] {
             const std::vector<PageSelect> selects = ReadPageSelects(page);
@@ -487,6 +522,7 @@ TEST(PageImport, AHugePageIsReadInBoundedMemoryWithProgressAndCancel)
         });
         EXPECT_EQ(status, 0);
     }
+#endif
     std::uint64_t last = 0, told = 0;
     EXPECT_THROW(ReadPageSelects(page,
                      [&](std::uint64_t done, std::uint64_t total) {
@@ -601,6 +637,38 @@ TEST(ImportCommandTest, ToATerminalTheScriptIsShownAsText)
 
 // --- The preview ---------------------------------------------------------------------------
 
+void TwoDaysOld(const fs::path& folder)
+{
+#ifdef _WIN32
+    const HANDLE handle = ::CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    FILETIME now {};
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER time { { now.dwLowDateTime, now.dwHighDateTime } };
+    time.QuadPart -= 2ULL * 86400 * 10000000;
+    const FILETIME then { time.LowPart, time.HighPart };
+    EXPECT_TRUE(::SetFileTime(handle, nullptr, &then, &then));
+    ::CloseHandle(handle);
+#else
+    const timeval twoDaysAgo[2]
+        = { { ::time(nullptr) - 2 * 86400, 0 }, { ::time(nullptr) - 2 * 86400, 0 } };
+    ASSERT_EQ(::utimes(folder.c_str(), twoDaysAgo), 0);
+#endif
+}
+
+// The site folder as the preview page's script names it.
+std::string FolderUrl(std::string folder)
+{
+#ifdef _WIN32
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    return "file:///" + folder + "/";
+#else
+    return "file://" + folder + "/";
+#endif
+}
+
 // The previews of earlier runs go once a day has passed; nothing else does.
 TEST(Preview, PreviewsOlderThanADayGoAtTheNextPreview)
 {
@@ -612,19 +680,21 @@ TEST(Preview, PreviewsOlderThanADayGoAtTheNextPreview)
             testfiles::WriteBytes((folder / file).string(), "x");
         if (!extra.empty())
             testfiles::WriteBytes((folder / extra).string(), "mine");
-        if (old) {
-            const timeval twoDaysAgo[2]
-                = { { ::time(nullptr) - 2 * 86400, 0 }, { ::time(nullptr) - 2 * 86400, 0 } };
-            ::utimes(folder.c_str(), twoDaysAgo);
-        }
+        if (old)
+            TwoDaysOld(folder);
     };
     made("zorvik-preview-aaaaaa", true);
     made("zorvik-preview-bbbbbb", false);
     made("zorvik-preview-cccccc", true, "notes.txt");
     made("zorvik-previewer-ddd", true);
+#ifndef _WIN32
     // A link of the same form leads elsewhere: what it leads to is not ours to remove.
     testfiles::WriteBytes(elsewhere.file("menu.js"), "theirs");
     fs::create_directory_symlink(elsewhere.path(), temp.path() / "zorvik-preview-eeeeee");
+#else
+    made("zorvik-preview-eeeeee", false);
+    testfiles::WriteBytes(elsewhere.file("menu.js"), "theirs");
+#endif
 
     MenuEditor editor(KeptMenus(site.file("kept")));
     const std::string page = editor.Preview(temp.path().string());
@@ -644,20 +714,36 @@ TEST(Preview, WritesThePageAndTheScriptOutsideTheSite)
     editor.SetDirectory(site.path().string());
     testfiles::FillMenu(editor.Items(), { NewsCp1251 }, 1);
     const std::string page = editor.Preview(temp.path().string());
-    EXPECT_TRUE(page.starts_with(temp.path().string() + "/zorvik-preview-"));
+    EXPECT_TRUE(fs::path(page).parent_path().filename().string().starts_with("zorvik-preview-"));
+    EXPECT_EQ(fs::path(page).parent_path().parent_path(), temp.path());
     const fs::path folder = fs::path(page).parent_path();
     EXPECT_EQ(testfiles::ListFolder(folder), "index.html menu.js");
     EXPECT_EQ(testfiles::ReadBytes((folder / "menu.js").string()), editor.Items().Text());
     const std::string html = testfiles::ReadBytes(page);
     EXPECT_NE(html.find("<script src=\"menu.js\" charset=\"windows-1251\">"), std::string::npos);
-    EXPECT_NE(html.find("'file://" + site.path().string() + "/'"), std::string::npos);
+    EXPECT_NE(html.find("'" + FolderUrl(site.path().string()) + "'"), std::string::npos) << html;
+#ifndef _WIN32
     struct stat st { };
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+#endif
     EXPECT_EQ(testfiles::ListFolder(site.path()), "");
-    // A folder name with a quote cannot end the script's string.
-    EXPECT_NE(
-        PreviewPage("/a'b c", MenuEncoding::Utf8).find("'file:///a%27b%20c/'"), std::string::npos);
+    // A folder name with a quote cannot end the script's string; Windows' folders are URLs of
+    // forward slashes, a drive or a share's server first.
+    const struct {
+        const char* folder;
+        const char* url;
+    } urls[] = {
+        { "/a'b c", "'file:///a%27b%20c/'" },
+#ifdef _WIN32
+        { "D:\\site", "'file:///D:/site/'" },
+        { "D:\\", "'file:///D:/'" },
+        { "\\\\server\\share\\сайт", "'file://server/share/%D1%81%D0%B0%D0%B9%D1%82/'" },
+#endif
+    };
+    for (const auto& c : urls)
+        EXPECT_NE(PreviewPage(c.folder, MenuEncoding::Utf8).find(c.url), std::string::npos)
+            << c.folder;
 }
 
 } // namespace

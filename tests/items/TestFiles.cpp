@@ -120,8 +120,11 @@ int ErrorCodeOf(const std::function<void()>& action)
 std::string ListFolder(const std::filesystem::path& dir)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        // UTF-8 on Windows too, where string() would give the ANSI code page's bytes.
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
     std::sort(names.begin(), names.end());
     std::string out;
     for (const auto& n : names)
