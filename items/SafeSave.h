@@ -66,7 +66,8 @@ std::string KeptCopyFallbackPath(const std::string& folder, const struct stat& f
 // whenever there is one. An empty handle otherwise, errno telling why: ENOENT no copy, EACCES
 // one not to trust, ESTALE one that is not the file's any more (the file changed since, or
 // is whole in its new bytes).
-FileHandle OpenKeptCopy(const std::string& folder, int file, std::string* path = nullptr);
+FileHandle OpenKeptCopy(
+    const std::string& folder, const FileHandle& file, std::string* path = nullptr);
 
 // For tests: what a save writing old's place with incoming keeps for the file described.
 std::string KeptCopyBytes(const struct stat& file, std::string_view old, std::string_view incoming);

@@ -4,6 +4,7 @@
 
 #include "FileHandle.h"
 #include "IoError.h"
+#include "KeptCopy.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,8 +47,6 @@ bool g_namedTemporariesOnly = false;
 // Times a save starts again because other saves replaced the file while it waited; far
 // beyond what saves of one user meet.
 constexpr int MaxAttempts = 1000;
-// The name of the kept copy: the prefix, then the file's device and inode numbers.
-constexpr std::string_view KeptCopyPrefix = ".zorvik-old-";
 // How long a save, or a read, waits for locks held by others before it gives up: long
 // enough for any save of ours to end, short enough that a lock someone keeps never freezes
 // the window.
@@ -262,79 +261,9 @@ int ReadAll(int fd, std::string& bytes)
     return 0;
 }
 
-// A kept copy holds the old bytes, then the new ones the save was writing, then this trailer:
-// the mark, both sizes, and the file's device and inode numbers, each in sixteen hexadecimal
-// digits. With the new bytes a read can tell a file the save left torn from one changed since.
-constexpr std::string_view CopyMark = "zorvik-kept-copy";
-constexpr std::size_t TrailerSize = 1 + CopyMark.size() + 4 * 17 + 1;
-
-std::string CopyTrailer(const struct stat& file, std::uint64_t oldSize, std::uint64_t newSize)
-{
-    char text[TrailerSize + 1];
-    std::snprintf(text, sizeof text, "\n%.*s %016jx %016jx %016jx %016jx\n",
-        static_cast<int>(CopyMark.size()), CopyMark.data(), static_cast<std::uintmax_t>(oldSize),
-        static_cast<std::uintmax_t>(newSize), static_cast<std::uintmax_t>(file.st_dev),
-        static_cast<std::uintmax_t>(file.st_ino));
-    return text;
-}
-
-// Reads exactly size bytes at offset; false on any failure or a short file.
-bool ReadExactly(int fd, char* to, std::size_t size, off_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, to, size, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        to += n;
-        size -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-// Whether the file is as the save that kept copy left it, or may yet leave it while it runs:
-// its size the old one, the new one or the larger of them (room reserved), every byte the
-// old or the new one at its place, or zero past the old end. A file whole in its new bytes
-// needs no copy, and is not. oldSize and newSize come from the copy's trailer.
-bool TornBySave(int file, int copy, std::uint64_t oldSize, std::uint64_t newSize)
-{
-    struct stat info { };
-    if (::fstat(file, &info) != 0)
-        return false;
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size != oldSize && size != newSize && size != std::max(oldSize, newSize))
-        return false;
-    constexpr std::size_t Block = 64 * 1024;
-    const auto buffers = std::make_unique_for_overwrite<char[]>(3 * Block);
-    char* const now = buffers.get();
-    char* const before = now + Block;
-    char* const after = before + Block;
-    bool wholeNew = size == newSize;
-    for (std::uint64_t at = 0; at < size; at += Block) {
-        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(Block, size - at));
-        const auto oldLength = static_cast<std::size_t>(
-            at < oldSize ? std::min<std::uint64_t>(length, oldSize - at) : 0);
-        const auto newLength = static_cast<std::size_t>(
-            at < newSize ? std::min<std::uint64_t>(length, newSize - at) : 0);
-        if (!ReadExactly(file, now, length, static_cast<off_t>(at))
-            || !ReadExactly(copy, before, oldLength, static_cast<off_t>(at))
-            || !ReadExactly(copy, after, newLength, static_cast<off_t>(oldSize + at)))
-            return false;
-        for (std::size_t i = 0; i < length; ++i) {
-            const bool isNew = i < newLength && now[i] == after[i];
-            wholeNew = wholeNew && isNew;
-            if (!isNew && now[i] != (i < oldLength ? before[i] : '\0'))
-                return false;
-        }
-    }
-    return !wholeNew;
-}
-
 // The first size bytes of copy in a file of their own in memory, read from its start to its
 // end as the file they stand for would be.
-FileHandle OldBytesOf(int copy, std::uint64_t size)
+FileHandle OldBytesOf(const FileHandle& copy, std::uint64_t size)
 {
     FileHandle bytes(::memfd_create("zorvik-kept-copy", MFD_CLOEXEC));
     if (!bytes)
@@ -343,7 +272,7 @@ FileHandle OldBytesOf(int copy, std::uint64_t size)
     const auto buffer = std::make_unique_for_overwrite<char[]>(Block);
     for (std::uint64_t at = 0; at < size; at += Block) {
         const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(Block, size - at));
-        if (!ReadExactly(copy, buffer.get(), length, static_cast<off_t>(at))
+        if (!keptcopy::ReadExactly(copy, buffer.get(), length, at)
             || WriteAll(bytes.get(), { buffer.get(), length }, static_cast<off_t>(at)) != 0)
             return {};
     }
@@ -646,7 +575,7 @@ private:
         if (!m_old)
             return;
         std::string copyPath;
-        const FileHandle copy = OpenKeptCopy(m_folder, m_old.get(), &copyPath);
+        const FileHandle copy = OpenKeptCopy(m_folder, m_old, &copyPath);
         if (!copy) {
             // One of another user's, not to be trusted, may yet be what their reads need while
             // the file is torn; one that is not the file's any more is no use to anyone, and
@@ -880,7 +809,8 @@ private:
     // fallback folder (a shared file in a folder the user may not add to).
     KeptCopy KeepCopy(std::string_view old) const
     {
-        const std::string trailer = CopyTrailer(m_oldInfo, old.size(), m_size);
+        const std::string trailer
+            = keptcopy::Trailer(m_oldInfo.st_dev, m_oldInfo.st_ino, old.size(), m_size);
         std::vector<std::string_view> bytes { old };
         bytes.insert(bytes.end(), m_content.begin(), m_content.end());
         bytes.push_back(trailer);
@@ -939,10 +869,7 @@ private:
 
 std::string KeptCopyPath(const std::string& folder, const struct stat& file)
 {
-    char numbers[40];
-    std::snprintf(numbers, sizeof numbers, "%jx-%jx", static_cast<std::uintmax_t>(file.st_dev),
-        static_cast<std::uintmax_t>(file.st_ino));
-    return folder + "/" + std::string(KeptCopyPrefix) + numbers;
+    return folder + "/" + keptcopy::Name(file.st_dev, file.st_ino);
 }
 
 std::string KeptCopyFallbackPath(const std::string& folder, const struct stat& file)
@@ -950,10 +877,10 @@ std::string KeptCopyFallbackPath(const std::string& folder, const struct stat& f
     return FallbackCopyPath(FallbackFolder(false), folder, file);
 }
 
-FileHandle OpenKeptCopy(const std::string& folder, int file, std::string* path)
+FileHandle OpenKeptCopy(const std::string& folder, const FileHandle& file, std::string* path)
 {
     struct stat fileInfo { };
-    if (::fstat(file, &fileInfo) != 0)
+    if (::fstat(file.get(), &fileInfo) != 0)
         return {};
     std::string at = KeptCopyPath(folder, fileInfo);
     constexpr int Flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -980,25 +907,12 @@ FileHandle OpenKeptCopy(const std::string& folder, int file, std::string* path)
     }
     // Taken only for the file, and the state of it, that the save which made it left: not
     // after the file was written since, nor for a new file that got the old one's numbers.
-    errno = ESTALE;
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    char trailer[TrailerSize];
-    if (size < TrailerSize
-        || !ReadExactly(copy.get(), trailer, TrailerSize, static_cast<off_t>(size - TrailerSize)))
-        return {};
-    std::uintmax_t oldSize = 0, newSize = 0, device = 0, inode = 0;
-    const std::string expectedStart = "\n" + std::string(CopyMark) + " ";
-    if (std::string_view(trailer, expectedStart.size()) != expectedStart
-        || std::sscanf(trailer + expectedStart.size(), "%16jx %16jx %16jx %16jx", &oldSize,
-               &newSize, &device, &inode)
-            != 4
-        || CopyTrailer(fileInfo, oldSize, newSize) != std::string_view(trailer, TrailerSize)
-        || oldSize > size || newSize > size || oldSize + newSize + TrailerSize != size
-        || !TornBySave(file, copy.get(), oldSize, newSize)) {
+    const auto sizes = keptcopy::ReadTrailer(copy, fileInfo.st_dev, fileInfo.st_ino);
+    if (!sizes || !keptcopy::TornBySave(file, copy, *sizes)) {
         errno = ESTALE;
         return {};
     }
-    FileHandle bytes = OldBytesOf(copy.get(), oldSize);
+    FileHandle bytes = OldBytesOf(copy, sizes->old);
     if (!bytes)
         errno = ESTALE;
     return bytes;
@@ -1007,7 +921,7 @@ FileHandle OpenKeptCopy(const std::string& folder, int file, std::string* path)
 std::string KeptCopyBytes(const struct stat& file, std::string_view old, std::string_view incoming)
 {
     return std::string(old) + std::string(incoming)
-        + CopyTrailer(file, old.size(), incoming.size());
+        + keptcopy::Trailer(file.st_dev, file.st_ino, old.size(), incoming.size());
 }
 
 FileHandle OpenSavedBytes(const std::string& folder, FileHandle file)
@@ -1020,13 +934,13 @@ FileHandle OpenSavedBytes(const std::string& folder, FileHandle file)
     if (err == EWOULDBLOCK) {
         // A save writing the file in place holds its lock, and its copy holds the old bytes
         // whole meanwhile.
-        if (FileHandle copy = OpenKeptCopy(folder, file.get()))
+        if (FileHandle copy = OpenKeptCopy(folder, file))
             return copy;
         err = LockUntil(file.get(), LOCK_SH, deadline);
     }
     // Under the lock no save of ours is writing: a copy there now is a killed save's. Past
     // the wait (a lock someone keeps), the copy of a save still writing is taken as well.
-    if (FileHandle copy = OpenKeptCopy(folder, file.get()))
+    if (FileHandle copy = OpenKeptCopy(folder, file))
         return copy;
     return file;
 }
