@@ -106,12 +106,28 @@ std::string UserPath(std::wstring_view path)
     return Narrow(path);
 }
 
-namespace {
-
 HANDLE SystemHandle(const FileHandle& file)
 {
     return reinterpret_cast<HANDLE>(::_get_osfhandle(file.get()));
 }
+
+FileHandle FileFrom(HANDLE handle, int& err)
+{
+    if (handle == INVALID_HANDLE_VALUE) {
+        err = ErrnoFrom(::GetLastError());
+        return FileHandle();
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+    if (fd < 0) {
+        err = EMFILE;
+        ::CloseHandle(handle);
+        return FileHandle();
+    }
+    err = 0;
+    return FileHandle(fd);
+}
+
+namespace {
 
 int FactsOfHandle(HANDLE handle, bool reparse, Facts& facts)
 {
@@ -181,21 +197,10 @@ FileHandle OpenForReading(const std::string& path, int& err)
         return FileHandle();
     }
     // Others may go on reading, writing and renaming: a save replaces the file by renaming.
-    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        err = ErrnoFrom(::GetLastError());
-        return FileHandle();
-    }
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        err = EMFILE;
-        ::CloseHandle(handle);
-        return FileHandle();
-    }
-    err = 0;
-    return FileHandle(fd);
+    return FileFrom(::CreateFileW(wide.c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+        err);
 }
 
 std::int64_t Read(const FileHandle& file, char* into, std::size_t size, int& err)

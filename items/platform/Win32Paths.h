@@ -1,6 +1,8 @@
 #pragma once
 
 // The Windows side's own helpers, for the platform's Windows sources alone.
+#include "FileHandle.h"
+
 #include <windows.h>
 
 #include <string>
@@ -19,6 +21,12 @@ std::wstring SystemPath(const std::string& utf8);
 // A path from the system as the user knows it, without the "\\?\" form.
 std::string UserPath(std::wstring_view path);
 
+// The system's handle of an open file.
+HANDLE SystemHandle(const FileHandle& file);
+// A file descriptor that owns handle from now on, closing it when it cannot be made; an empty
+// one with the error in err for INVALID_HANDLE_VALUE, the last error telling why.
+FileHandle FileFrom(HANDLE handle, int& err);
+
 // Owns a handle of the system's and closes it on every path.
 class Handle {
 public:
@@ -33,6 +41,10 @@ public:
     }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
+    Handle(Handle&& other) noexcept
+        : m_handle(other.release())
+    {
+    }
     Handle& operator=(Handle&& other) noexcept
     {
         if (m_handle != INVALID_HANDLE_VALUE)
