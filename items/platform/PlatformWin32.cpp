@@ -5,11 +5,15 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <io.h>
 #include <random>
+#include <vector>
 
 namespace zorvik::platform {
 
@@ -484,6 +488,46 @@ int ProcessId()
     return int(::GetCurrentProcessId());
 }
 
+namespace {
+
+// Gives the folder at path an access list of its own for the user alone (and the system, which
+// backs files up and indexes them), which what is made in it inherits; false when the user
+// may not.
+bool MakePrivate(const std::wstring& path)
+{
+    Handle token;
+    {
+        HANDLE opened = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &opened))
+            return false;
+        token = Handle(opened);
+    }
+    DWORD size = 0;
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    wchar_t* sid = nullptr;
+    if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, user.data(), size, &size)
+        || !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid))
+        return false;
+    const std::wstring text = L"D:P(A;OICI;FA;;;" + std::wstring(sid) + L")(A;OICI;FA;;;SY)";
+    ::LocalFree(sid);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            text.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    const bool made = ::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)
+        && ::SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+               dacl, nullptr)
+            == ERROR_SUCCESS;
+    ::LocalFree(descriptor);
+    return made;
+}
+
+} // namespace
+
 std::optional<PrivateFolder> PrivateFolder::Open(const std::string& folder, bool create)
 {
     if (create) {
@@ -506,7 +550,8 @@ std::optional<PrivateFolder> PrivateFolder::Open(const std::string& folder, bool
             return std::nullopt;
         throw IoError::FromErrno(err, folder);
     }
-    if (facts.kind != Kind::Folder)
+    // One that is not the user's to make private is not the user's own.
+    if (facts.kind != Kind::Folder || !MakePrivate(SystemPath(folder)))
         throw Untrusted {};
     PrivateFolder opened;
     opened.m_path = folder;
@@ -538,8 +583,13 @@ std::string PrivateFolder::MakeNew(const std::string& base, std::string_view pre
         std::string folder = base + (base.ends_with('\\') ? "" : "\\") + std::string(prefix);
         for (int i = 0; i < 6; ++i)
             folder += Letters[random() % (sizeof Letters - 1)];
-        if (::CreateDirectoryW(SystemPath(folder).c_str(), nullptr))
+        if (::CreateDirectoryW(SystemPath(folder).c_str(), nullptr)) {
+            if (!MakePrivate(SystemPath(folder))) {
+                ::RemoveDirectoryW(SystemPath(folder).c_str());
+                throw IoError::FromErrno(EACCES, base);
+            }
             return folder;
+        }
         if (::GetLastError() != ERROR_ALREADY_EXISTS)
             throw IoError::FromErrno(ErrnoFrom(::GetLastError()), base);
     }
