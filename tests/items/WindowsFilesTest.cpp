@@ -1,7 +1,9 @@
 // What a save and a read meet on Windows: long and Cyrillic paths, a read-only file, a file
 // another program holds locked, a file of two names, a save killed by another process. The
 // POSIX side meets the same in SafeSaveTest and BadFilesTest with modes, owners and flock.
+#include "DropdownScript.h"
 #include "IoError.h"
+#include "ItemTables.h"
 #include "KeptCopy.h"
 #include "LineReader.h"
 #include "SafeSave.h"
@@ -16,6 +18,8 @@
 #include <sddl.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -303,4 +307,52 @@ TEST(WindowsFiles, KilledAtRandomMomentsLeavesOldOrNewBytes)
         }
         EXPECT_EQ(OthersIn(dir), "");
     }
+}
+
+// What the user is told of each failure Windows brings about, through the script reader and
+// the save: the same codes and words as on Linux.
+TEST(WindowsFiles, FailuresAreToldAsOnLinux)
+{
+    TempDir dir;
+    const std::string menu = dir.file("menu.js");
+    WriteBytes(menu, "document.writeln('<option value=\"a.htm\">A</option>');\r\n");
+    ASSERT_TRUE(::CreateDirectoryW(Wide(dir.file("folder.js")).c_str(), nullptr));
+    const auto read = [](const std::string& path) {
+        return [path] {
+            auto tables = std::make_unique<ItemTables>();
+            ReadDropdownScript(path, *tables);
+        };
+    };
+    const auto save = [](const std::string& path) { return [path] { SafeSave(path, "x\r\n"); }; };
+    const struct {
+        const char* what;
+        std::function<void()> action;
+        const char* told;
+    } cases[] = {
+        { "a missing file", read(dir.file("missing.js")), "2 File not found." },
+        { "a missing folder", read(dir.file("nowhere\\menu.js")), "3 Invalid filename." },
+        { "saved into a missing folder", save(dir.file("nowhere\\menu.js")),
+            "3 Invalid filename." },
+        { "a folder saved over", save(dir.file("folder.js")), "5 File access denied." },
+        { "a folder read", read(dir.file("folder.js")), "5 File access denied." },
+    };
+    for (const auto& c : cases) {
+        std::string told = "none";
+        try {
+            c.action();
+        } catch (const IoError& e) {
+            told = std::to_string(e.code()) + " " + WithFullStop(e.what());
+        }
+        EXPECT_EQ(told, c.told) << c.what;
+    }
+
+    // Held by another program that shares it with nobody: read, it is refused; saved, it is
+    // busy once a save has waited for it.
+    const HANDLE held
+        = ::CreateFileW(Wide(menu).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(testfiles::ErrorCodeOf(read(menu)), 5);
+    EXPECT_EQ(testfiles::ErrorCodeOf(save(menu)), IoError::FileBusy);
+    ::CloseHandle(held);
+    EXPECT_EQ(testfiles::ErrorCodeOf(read(menu)), 0);
 }
