@@ -36,21 +36,21 @@ std::optional<std::string> Reencoded(const std::string& text, MenuEncoding from,
     return MenuTextFromUtf8(MenuTextToUtf8(text, from), to);
 }
 
-// The file named as the process's current folder stands now: the site folder is that folder,
-// and moving it must not move the menu's file.
-std::string Absolute(const std::string& path)
+// The file named from the folder the program was started in, which the site folder never
+// moves.
+std::string Absolute(const std::string& path, const std::string& startFolder)
 {
-    return path.empty() || platform::PathOf(path).is_absolute()
-        ? path
-        : JoinSitePath(CurrentDirectory(), path);
+    return path.empty() || platform::PathOf(path).is_absolute() ? path
+                                                                : JoinSitePath(startFolder, path);
 }
 
 } // namespace
 
-MenuEditor::MenuEditor(KeptMenus kept)
+MenuEditor::MenuEditor(KeptMenus kept, std::string startFolder)
     : m_history(std::make_unique<MenuHistory>(m_menu))
     , m_kept(std::move(kept))
-    , m_site(CurrentDirectory())
+    , m_startFolder(startFolder.empty() ? CurrentDirectory() : std::move(startFolder))
+    , m_site(m_startFolder)
 {
     m_menu.AddListener(*this);
     m_saved = FingerprintNow();
@@ -449,7 +449,7 @@ ScriptReadResult ReadOverKept(KeptMenus& kept, const std::optional<KeptMenu>& re
 ScriptReadResult MenuEditor::Open(const std::string& path, const ReadProgress& progress)
 {
     const Command command(*m_history);
-    std::string file = Absolute(path);
+    std::string file = Absolute(path, m_startFolder);
     const std::optional<KeptMenu> replaced = KeepReplaced();
     ScriptReadResult read
         = ReadOverKept(m_kept, replaced, [&] { return ReadWhole(path, progress); });
@@ -461,7 +461,7 @@ ScriptReadResult MenuEditor::Open(const std::string& path, const ReadProgress& p
 void MenuEditor::Save(const std::string& path)
 {
     const Command command(*m_history);
-    std::string file = Absolute(path);
+    std::string file = Absolute(path, m_startFolder);
     // Of the menu's own texts: with a caption of hundreds of megabytes, a copy of the whole
     // text would double what the window holds.
     const ScriptPieces text = m_menu.Pieces();

@@ -91,7 +91,8 @@ struct EditorView {
 // read and write it through SiteDirectory.
 class MenuEditor : public SiteDirectory, private MenuListener {
 public:
-    explicit MenuEditor(KeptMenus kept = KeptMenus {});
+    // Started in startFolder: the process's current folder unless given.
+    explicit MenuEditor(KeptMenus kept = KeptMenus {}, std::string startFolder = {});
     ~MenuEditor() override;
     MenuEditor(const MenuEditor&) = delete;
     MenuEditor& operator=(const MenuEditor&) = delete;
@@ -102,6 +103,9 @@ public:
     const EditorView& View() const { return m_view; }
     KeptMenus& Kept() { return m_kept; }
 
+    // The folder the program was started in, where relative file names start from and the
+    // settings live; choosing a site folder never moves the process out of it.
+    const std::string& StartFolder() const { return m_startFolder; }
     // The site folder (SiteDirectory): moving there is EnterDirectory's.
     std::string Directory() const override { return m_site; }
     void SetDirectory(const std::string& value) override;
@@ -307,6 +311,7 @@ private:
     KeptMenus m_kept;
     EditorView m_view;
     MenuEncoding m_fieldsEncoding = MenuEncoding::Windows1251;
+    const std::string m_startFolder;
     std::string m_site;
     std::string m_fileName;
     // The hashes of the items as they are now, by row.

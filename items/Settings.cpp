@@ -119,11 +119,12 @@ void AppendLexicalForm(std::string& out, std::string_view path)
 // Takes the settings' values one after another, each as EnterDirectory takes it from where
 // the one before left, but asks the system about a folder only the first time it is met from
 // the same place, however it is spelled: a file may name a few thousand folders hundreds of
-// thousands of times. The process ends in the folder EnterDirectory would have left it in.
+// thousands of times.
 class FolderWalk {
 public:
     explicit FolderWalk(const std::string& start)
-        : m_reached(start)
+        : m_start(start)
+        , m_reached(start)
         , m_reachedNormal(NormalForm(start))
     {
     }
@@ -156,17 +157,10 @@ public:
                 key = "/";
         }
         if (const auto known = m_targets.find(key); !key.empty() && known != m_targets.end()) {
-            if (known->second != m_reachedNormal) {
+            if (known->second != m_reachedNormal)
                 m_reached = m_reachedNormal = m_entered = known->second;
-                m_behind = true;
-            }
             return;
         }
-        // The system is asked from where the lines before have led.
-        if (m_behind)
-            if (const int err = platform::EnterFolder(m_entered); err != 0)
-                throw IoError::FromErrno(err, m_entered);
-        m_behind = false;
         const std::string before = m_reached;
         m_reached = EnterDirectory(m_reached, path);
         if (m_reached != before) {
@@ -177,39 +171,21 @@ public:
             m_targets.emplace(key, m_reachedNormal);
     }
 
-    void Finish()
-    {
-        if (m_behind)
-            if (const int err = platform::EnterFolder(m_entered); err != 0)
-                throw IoError::FromErrno(err, m_entered);
-        m_behind = false;
-    }
-
     const std::string& Reached() const { return m_reached; }
 
 private:
     static constexpr std::size_t MaxRemembered = 1 << 16;
 
-    // Where a relative value starts from: the folder entered last, or before any the
-    // process's current one.
-    const std::string& StartOfRelative()
-    {
-        if (!m_entered.empty())
-            return m_entered;
-        if (m_current.empty())
-            m_current = CurrentDirectory();
-        return m_current;
-    }
+    // Where a relative value starts from: the folder reached last, or before any the one the
+    // walk started in.
+    const std::string& StartOfRelative() const { return m_entered.empty() ? m_start : m_entered; }
 
+    const std::string m_start;
     std::string m_reached, m_reachedNormal;
-    // The folder the last move entered; empty before any.
+    // The folder the last move reached; empty before any.
     std::string m_entered;
-    // The process's current directory before any move, once asked.
-    std::string m_current;
     // The value as a path, and where it leads in lexical form: kept for their room.
     std::string m_path, m_key;
-    // The process is not in m_entered yet.
-    bool m_behind = false;
     // Where each folder led, by its absolute path in lexical form.
     std::unordered_map<std::string, std::string> m_targets;
 };
@@ -240,7 +216,7 @@ std::string EnterDirectory(const std::string& current, const std::string& value)
         throw IoError(3, value);
     fs::path path = platform::PathOf(value);
     if (path.is_relative())
-        path = platform::PathOf(CurrentDirectory()) / path;
+        path = platform::PathOf(current.empty() ? CurrentDirectory() : current) / path;
     std::string target = NormalForm(path);
 
     // A file, or a pattern as typed into a file dialog, stands for the folder it is in.
@@ -254,7 +230,8 @@ std::string EnterDirectory(const std::string& current, const std::string& value)
 
     if (target == NormalForm(current))
         return current;
-    if (const int err = platform::EnterFolder(target); err != 0)
+    // A folder is shown only where the user may look for files in it.
+    if (const int err = platform::SearchableFolder(target); err != 0)
         throw IoError::FromErrno(err, target);
     return target;
 }
@@ -333,7 +310,6 @@ std::string LoadSettings(const std::string& programDir, SiteDirectory& site)
             walk.Enter(value, utf8);
             reached = walk.Reached();
         }
-        walk.Finish();
     } catch (const IoError&) {
         // The line that failed is what the user must hear of, not a failure to show the
         // folder before it.

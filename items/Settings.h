@@ -21,10 +21,11 @@ std::string CurrentDirectory();
 
 // What setting a directory list box's folder to value means, from the folder current:
 // an empty value, or the folder already shown, changes nothing (returns current); a
-// relative value is taken from the process's current directory; a value naming an
-// existing file, or whose last part contains '*' or '?', means the folder that holds it.
-// Makes the result the process's current directory and returns it in normal form.
-// A folder that does not exist or cannot be entered throws IoError, changing nothing; so
+// relative value is taken from current (the process's current directory when current is
+// empty); a value naming an existing file, or whose last part contains '*' or '?', means the
+// folder that holds it. Returns the folder in normal form; the process's current directory
+// stays where it is, so that the site folder is one value, held by its owner.
+// A folder that does not exist or cannot be searched throws IoError, changing nothing; so
 // does, as "Invalid filename", a value holding a NUL byte or longer than any path can be.
 std::string EnterDirectory(const std::string& current, const std::string& value);
 
@@ -41,7 +42,8 @@ std::string ForeignSettingsNote(const std::string& programDir);
 // UTF-8 byte-order mark holds the folder's bytes as they are.
 // Records and returns the program directory (the current directory), then applies every
 // "LocalHomeDir" line of its Options.ini, in file order, as EnterDirectory does, each from
-// where the one before left; site is told only the folder they end in, once. A missing
+// where the one before left (the first from the folder site shows); site is told only the
+// folder they end in, once. A missing
 // file is no error; an IoError from the file or from a line stops reading and propagates,
 // site then told the folder the lines before it reached.
 // When it propagates, the program directory is not returned: a caller that must keep it

@@ -123,7 +123,6 @@ std::vector<std::string> subfolders(const std::string& path)
 
 DirectoryListBox::DirectoryListBox(QWidget* parent)
     : QListWidget(parent)
-    , m_directory(zorvik::CurrentDirectory())
 {
     for (const Kind kind : { Kind::Open, Kind::Current, Kind::Closed })
         m_icons[static_cast<int>(kind)] = QIcon(new FolderIconEngine(kind, this));
@@ -132,44 +131,28 @@ DirectoryListBox::DirectoryListBox(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(RowHeight, RowHeight));
     setUniformItemSizes(true);
-    fill();
 }
 
 std::string DirectoryListBox::Directory() const
 {
-    return m_directory;
-}
-
-void DirectoryListBox::SetDirectory(const std::string& value)
-{
-    std::string entered = zorvik::EnterDirectory(m_directory, value);
-    const bool moved = entered != m_directory;
-    m_directory = std::move(entered);
-    // Re-read even when staying: opening the folder shown is how the user refreshes it.
-    fill();
-    if (moved)
-        emit directoryChanged(PathToText(m_directory));
+    for (int row = 0; row < count(); ++row)
+        if (item(row)->data(KindRole).toInt() == static_cast<int>(Kind::Current))
+            return RowPath(row);
+    return {};
 }
 
 void DirectoryListBox::ShowDirectory(const std::string& folder)
 {
-    const bool moved = folder != m_directory;
-    m_directory = folder;
-    fill();
+    const bool moved = folder != Directory();
+    fill(folder);
     if (moved)
-        emit directoryChanged(PathToText(m_directory));
+        emit directoryChanged(PathToText(folder));
 }
 
 std::string DirectoryListBox::RowPath(int row) const
 {
     const QListWidgetItem* it = item(row);
     return it ? TextToPath(it->data(PathRole).toString()) : std::string();
-}
-
-void DirectoryListBox::openRow(int row)
-{
-    if (const std::string path = RowPath(row); !path.empty())
-        SetDirectory(path);
 }
 
 void DirectoryListBox::mouseDoubleClickEvent(QMouseEvent* event)
@@ -193,16 +176,16 @@ void DirectoryListBox::keyPressEvent(QKeyEvent* event)
     QListWidget::keyPressEvent(event);
 }
 
-void DirectoryListBox::fill()
+void DirectoryListBox::fill(const std::string& folder)
 {
     clear();
     std::string path = "/";
-    addRow(path, path, 0, m_directory == path ? Kind::Current : Kind::Open);
+    addRow(path, path, 0, folder == path ? Kind::Current : Kind::Open);
     std::vector<std::string> parts;
-    for (std::size_t from = 0; from < m_directory.size();) {
-        const std::size_t slash = std::min(m_directory.find('/', from), m_directory.size());
+    for (std::size_t from = 0; from < folder.size();) {
+        const std::size_t slash = std::min(folder.find('/', from), folder.size());
         if (slash > from)
-            parts.push_back(m_directory.substr(from, slash - from));
+            parts.push_back(folder.substr(from, slash - from));
         from = slash + 1;
     }
     // A path's depth is bounded by PATH_MAX, far below what an int holds.
@@ -214,7 +197,7 @@ void DirectoryListBox::fill()
         addRow(parts[std::size_t(i)], path, i + 1, i + 1 == depth ? Kind::Current : Kind::Open);
     }
     const std::string prefix = path.back() == '/' ? path : path + '/';
-    for (const std::string& name : subfolders(m_directory))
+    for (const std::string& name : subfolders(folder))
         addRow(name, prefix + name, depth + 1, Kind::Closed);
     setCurrentRow(depth);
 }

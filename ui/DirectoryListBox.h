@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Settings.h"
-
 #include <QIcon>
 #include <QListWidget>
 
@@ -11,15 +9,17 @@ namespace zorvik::ui {
 // a level, then that folder's subfolders. Only the folder shown is ever read, so a deep
 // or wide tree elsewhere costs nothing.
 //
-// Opening a folder can fail (IoError), and an exception must not cross Qt's event loop,
-// so a double-click or Enter/Return on a row only emits openRequested(row); the window
-// opens it under its own error handler:
+// It shows the folder it is given and tells which row the user chose; the folder is the
+// window's to move to (through the editor, which holds it), under its own error handler,
+// since opening a folder can fail and an exception must not cross Qt's event loop: a
+// double-click or Enter/Return on a row only emits openRequested(row):
 //
-//     connect(dlb, &DirectoryListBox::openRequested, this,
-//         [this](int row) { ErrorDisplay::Guarded([this, row] { dlb->openRow(row); }); });
+//     connect(dlb, &DirectoryListBox::openRequested, this, [this](int row) {
+//         ErrorDisplay::Guarded([this, row] { MoveTo(dlb->RowPath(row)); });
+//     });
 //
 // Unconnected, the control shows folders but does not move on user input.
-class DirectoryListBox : public QListWidget, public zorvik::SiteDirectory {
+class DirectoryListBox : public QListWidget {
     Q_OBJECT
 public:
     // Each row carries the full path of its folder and its depth; Kind tells which picture
@@ -30,21 +30,14 @@ public:
     static constexpr int RowHeight = 16;
     static constexpr int IndentStep = 8;
 
-    // Starts at the process's current directory.
+    // Shows no folder until it is given one.
     explicit DirectoryListBox(QWidget* parent = nullptr);
 
-    // The folder shown, as the file system's bytes.
-    std::string Directory() const override;
-    // Makes value (absolute, or relative to the process's current directory; a file or a
-    // wildcard name means its folder) the folder shown and the process's current directory.
-    // Throws zorvik::IoError, changing nothing, when it cannot be entered.
-    void SetDirectory(const std::string& value) override;
+    // The folder shown, as the file system's bytes: its row's; empty before any.
+    std::string Directory() const;
 
-    // Opens the folder of that row as SetDirectory does; a row out of range does nothing.
-    void openRow(int row);
-
-    // Shows folder (bytes) as it is, moving nowhere: for a window whose site folder is held
-    // elsewhere. Read again even when it is the folder shown, which is how the user refreshes.
+    // Shows folder (bytes, absolute) as it is. Read again even when it is the folder shown,
+    // which is how the user refreshes.
     void ShowDirectory(const std::string& folder);
     // The folder of a row, as bytes; empty for a row out of range.
     std::string RowPath(int row) const;
@@ -58,10 +51,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void fill();
+    void fill(const std::string& folder);
     void addRow(const std::string& name, const std::string& path, int level, Kind kind);
 
-    std::string m_directory;
     QIcon m_icons[3];
 };
 

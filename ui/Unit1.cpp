@@ -268,12 +268,10 @@ void TForm1::UpdateRestoreAction()
 
 void TForm1::FormCreate()
 {
-    // Recorded before reading the settings, which may fail halfway: the start folder is
-    // where the settings go back at close in any case.
-    const std::string programDir = zorvik::CurrentDirectory();
+    // The start folder is where the settings go back at close, even when reading them fails
+    // halfway.
+    const std::string& programDir = m_editor.StartFolder();
     lblCurDirPrg->setText(PathToText(programDir));
-    // The folder control starts where the program was started, until the settings say more.
-    m_editor.SetDirectory(programDir);
     // Previews of earlier runs that a browser has long since read.
     zorvik::RemoveOldPreviews(zorvik::TemporaryDirectory());
     if (const std::string foreign = zorvik::ForeignSettingsNote(programDir); !foreign.empty())
@@ -295,7 +293,7 @@ void TForm1::FormCreate()
 void TForm1::FormClose()
 {
     try {
-        zorvik::SaveSettings(TextToPath(lblCurDirPrg->text()), m_editor);
+        zorvik::SaveSettings(m_editor.StartFolder(), m_editor);
     } catch (const zorvik::IoError& error) {
         // A lock someone keeps on the settings holds up the close no longer than the save
         // waits, and asks nothing: the settings are just not saved.
@@ -429,7 +427,7 @@ void TForm1::mnuOpenClick()
 {
     OpenDialog1.Title = OpenTitle;
     OpenDialog1.Filter = ScriptFilter;
-    OpenDialog1.InitialDir = lblCurDirPrg->text();
+    OpenDialog1.InitialDir = PathToText(m_editor.StartFolder());
     OpenDialog1.FileName.clear();
     if (!OpenDialog1.Execute())
         return;
@@ -500,7 +498,7 @@ void TForm1::mnuSaveClick()
     // are opened from, not in the site folder, and under no other menu's name.
     const std::string& own = m_editor.FileName();
     SaveDialog1.FileName = own.empty() ? QString() : PathToText(own);
-    SaveDialog1.InitialDir = own.empty() ? lblCurDirPrg->text() : QString();
+    SaveDialog1.InitialDir = own.empty() ? PathToText(m_editor.StartFolder()) : QString();
     if (!SaveDialog1.Execute())
         return;
     m_editor.Save(TextToPath(SaveDialog1.FileName));

@@ -101,8 +101,6 @@ public:
 
 // The process's current folder: 0, or the error.
 int CurrentFolder(std::string& folder);
-// Makes folder the process's current one: 0, or the error.
-int EnterFolder(const std::string& folder);
 // A UTF-8 path as the standard library takes it, and back: on Windows it would take a narrow
 // path's bytes one by one, not as UTF-8.
 std::filesystem::path PathOf(const std::string& utf8);

@@ -444,10 +444,6 @@ int CurrentFolder(std::string& folder)
     }
 }
 
-int EnterFolder(const std::string& folder)
-{
-    return ::chdir(folder.c_str()) == 0 ? 0 : errno;
-}
 
 std::filesystem::path PathOf(const std::string& utf8)
 {

@@ -700,13 +700,6 @@ int CurrentFolder(std::string& folder)
     return 0;
 }
 
-int EnterFolder(const std::string& folder)
-{
-    const std::wstring wide = Wide(folder);
-    if (wide.empty())
-        return ENOENT;
-    return ::SetCurrentDirectoryW(wide.c_str()) ? 0 : ErrnoFrom(::GetLastError());
-}
 
 std::filesystem::path PathOf(const std::string& utf8)
 {

@@ -137,7 +137,7 @@ TEST_F(Settings, CountedLinesMoveTheSiteDirectoryInOrder)
         FakeSite site(root);
         EXPECT_EQ(LoadSettings(site), root);
         EXPECT_EQ(site.Directory(), expected);
-        EXPECT_EQ(CurrentDirectory(), expected);
+        EXPECT_EQ(CurrentDirectory(), root);
     }
 }
 
@@ -184,7 +184,7 @@ TEST_F(Settings, MissingFolderStopsReadingAndLeavesTheSiteDirectory)
         EXPECT_EQ(e.path(), At("a/nowhere"));
     }
     EXPECT_EQ(site.Directory(), At("a"));
-    EXPECT_EQ(CurrentDirectory(), At("a"));
+    EXPECT_EQ(CurrentDirectory(), root);
     EXPECT_EQ(site.requests, std::vector<std::string> { At("a") })
         << "told once, of the folder reached before the failing line";
     EXPECT_EQ(ListFolder("/proc/self/fd"), openFiles) << "the settings file was left open";
@@ -213,7 +213,7 @@ TEST_F(Settings, ValuesMetAgainLeadWhereTheyLedBefore)
         FakeSite site(root);
         EXPECT_EQ(testfiles::ErrorCodeOf([&] { LoadSettings(root, site); }), c.code) << c.lines;
         EXPECT_EQ(site.Directory(), At(c.reached)) << c.lines;
-        EXPECT_EQ(CurrentDirectory(), At(c.reached)) << c.lines;
+        EXPECT_EQ(CurrentDirectory(), root) << c.lines;
     }
 }
 
@@ -228,7 +228,7 @@ TEST_F(Settings, ManyLinesTellTheControlOnce)
     FakeSite site(root);
     LoadSettings(site);
     EXPECT_EQ(site.requests, std::vector<std::string> { At("b/sub") });
-    EXPECT_EQ(CurrentDirectory(), At("b/sub"));
+    EXPECT_EQ(CurrentDirectory(), root);
 
     // Lines that end where they began tell it nothing.
     fs::current_path(root);
@@ -251,7 +251,7 @@ TEST_F(Settings, ImpossibleNamesAreInvalidAndNeverSaved)
         FakeSite site(root);
         EXPECT_EQ(testfiles::ErrorCodeOf([&] { LoadSettings(root, site); }), 3) << bad.size();
         EXPECT_EQ(site.Directory(), At("b"));
-        EXPECT_EQ(CurrentDirectory(), At("b"));
+        EXPECT_EQ(CurrentDirectory(), root);
         SaveSettings(root, site);
         EXPECT_EQ(ReadBytes(Ini()), "LocalHomeDir=" + At("b") + "\r\n");
     }
@@ -326,7 +326,7 @@ TEST_F(Settings, SaveWritesOneLineIntoTheProgramFolder)
     FakeSite site(root);
     const std::string programDir = LoadSettings(site);
     site.SetDirectory(At("папка"));
-    ASSERT_EQ(CurrentDirectory(), At("папка"));
+    ASSERT_EQ(CurrentDirectory(), root);
 
     SaveSettings(programDir, site);
     const std::string below = At("x");
@@ -373,7 +373,7 @@ TEST_F(Settings, FolderNamesSurviveTheRoundTripAsBytes)
         FakeSite next(root);
         LoadSettings(next);
         EXPECT_EQ(next.Directory(), At(c.folder));
-        EXPECT_EQ(CurrentDirectory(), At(c.folder));
+        EXPECT_EQ(CurrentDirectory(), root);
     }
 }
 
@@ -448,6 +448,7 @@ TEST_F(Settings, EnterDirectoryGivesTheNormalForm)
         std::string expected;
     } cases[] = {
         { root, "a/./../b/sub/", At("b/sub") },
+        { At("b"), "sub", At("b/sub") },
         { root, At("b") + "//sub/..", At("b") },
         { At("b"), "..", root },
 #ifndef _WIN32
@@ -462,10 +463,12 @@ TEST_F(Settings, EnterDirectoryGivesTheNormalForm)
     fs::create_directory(At("what?"));
     fs::create_directory(At("a*b"));
 #endif
+    // A relative value is taken from the folder shown, wherever the process stands, and the
+    // process stays there.
+    fs::current_path(At("a"));
     for (const auto& c : cases) {
-        fs::current_path(c.current);
         EXPECT_EQ(EnterDirectory(c.current, c.value), c.expected) << c.value;
-        EXPECT_EQ(CurrentDirectory(), c.expected) << c.value;
+        EXPECT_EQ(CurrentDirectory(), At("a")) << c.value;
     }
 }
 

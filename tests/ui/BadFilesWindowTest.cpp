@@ -54,7 +54,14 @@ protected:
         startDir = std::filesystem::canonical(m_temp.path()).string();
         ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(startDir)));
         ErrorDisplay::SetSink([this](const ErrorDisplay::Message& m) { messages.push_back(m); });
-        editor = std::make_unique<zorvik::MenuEditor>();
+        ASSERT_NO_FATAL_FAILURE(Start(startDir));
+    }
+
+    // The window as the program started in startFolder shows it.
+    void Start(const std::string& startFolder)
+    {
+        form.reset();
+        editor = std::make_unique<zorvik::MenuEditor>(zorvik::KeptMenus {}, startFolder);
         menu = &editor->Items();
         form = std::make_unique<TForm1>(*editor);
         form->show();
@@ -310,8 +317,10 @@ TEST_P(SaveFails, ShowsTheMessageAndKeepsTheOldFile)
         std::filesystem::create_symlink("loop", dir / fileName);
         break;
     }
-    if (c.settings)
-        form->lblCurDirPrg->setText(QString::fromStdString(folder.string()));
+    // The settings go into the folder the program was started in.
+    if (c.settings) {
+        ASSERT_NO_FATAL_FAILURE(Start(folder.string()));
+    }
 
     {
         FileSizeLimit limit(c.fault == WindowSaveFault::Fault::DiskFull ? 0 : RLIM_INFINITY);

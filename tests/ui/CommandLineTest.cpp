@@ -209,8 +209,13 @@ protected:
     void Start(const QString& fileArgument)
     {
         ASSERT_TRUE(commandLine.Parse({ QStringLiteral("zorvik"), fileArgument }));
-        form = std::make_unique<TForm1>(editor);
-        ASSERT_EQ(QDir::currentPath(), startDir + QStringLiteral("/site"));
+        editor = std::make_unique<zorvik::MenuEditor>();
+        menu = &editor->Items();
+        form = std::make_unique<TForm1>(*editor);
+        // The settings move the site folder, not the process.
+        ASSERT_EQ(
+            form->dlbLocalHomeDir->Directory(), (startDir + QStringLiteral("/site")).toStdString());
+        ASSERT_EQ(QDir::currentPath(), startDir);
         zorvik::StartWindow(*form, commandLine);
     }
 
@@ -219,8 +224,9 @@ protected:
     QString startDir;
     std::vector<ErrorDisplay::Message> messages;
     zorvik::CommandLine commandLine;
-    zorvik::MenuEditor editor;
-    zorvik::Menu& menu = editor.Items();
+    // Made in the start folder, as the program's is.
+    std::unique_ptr<zorvik::MenuEditor> editor;
+    zorvik::Menu* menu = nullptr;
     std::unique_ptr<TForm1> form;
 };
 
@@ -234,7 +240,7 @@ TEST_F(StartWindowTest, OpensTheNamedFile)
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(form->lbxList->count(), 2);
     EXPECT_EQ(form->lbxList->ItemText(0), QStringLiteral("А"));
-    EXPECT_EQ(menu.Tables().SelectedNo, 2);
+    EXPECT_EQ(menu->Tables().SelectedNo, 2);
     EXPECT_TRUE(messages.empty());
 }
 

@@ -1632,7 +1632,8 @@ TEST_F(Unit1Test, ClosingWritesTheSiteFolderIntoTheStartFolder)
 {
     ASSERT_TRUE(QDir(startDir).mkpath(QStringLiteral("site/sub")));
     form->SetSiteFolder((startDir + QStringLiteral("/site/sub")).toStdString());
-    ASSERT_NE(QDir::currentPath(), startDir);
+    // Shown and kept as the site folder, while the process stays where it started.
+    ASSERT_EQ(QDir::currentPath(), startDir);
     form->close();
     EXPECT_EQ(ReadFile(startDir + QStringLiteral("/Options.ini")),
         "LocalHomeDir=" + startDir.toStdString() + "/site/sub\r\n");

@@ -101,7 +101,8 @@ qreal contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// Every test here moves the process's current directory; each gets it back afterwards.
+// The box moved as the window moves it, through EnterDirectory from the folder shown; the
+// process's current directory never moves with it.
 class DirectoryListBoxTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -115,13 +116,18 @@ protected:
         QFile file(root.filePath(QStringLiteral("notes.txt")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         box = std::make_unique<DirectoryListBox>();
-        box->SetDirectory(m_root.toStdString());
+        Open(m_root.toStdString());
     }
 
     void TearDown() override
     {
         box.reset();
-        ASSERT_EQ(::chdir(m_startDir.c_str()), 0);
+        EXPECT_EQ(zorvik::CurrentDirectory(), m_startDir);
+    }
+
+    void Open(const std::string& value)
+    {
+        box->ShowDirectory(zorvik::EnterDirectory(box->Directory(), value));
     }
 
     // The rows of the path from the root down to folder.
@@ -132,7 +138,6 @@ protected:
     }
 
     QString sub(const QString& name) const { return m_root + QLatin1Char('/') + name; }
-    static QString cwd() { return QString::fromStdString(zorvik::CurrentDirectory()); }
 
     std::string m_startDir;
     QTemporaryDir m_temp;
@@ -185,7 +190,7 @@ TEST_F(DirectoryListBoxTest, RootShowsOnlyItselfAsLevel)
 {
     const QImage shown = pictureOf(*box, box->currentRow());
     const QImage closed = pictureOf(*box, box->count() - 1);
-    box->SetDirectory("/");
+    Open("/");
     EXPECT_EQ(box->Directory(), "/");
     EXPECT_EQ(box->item(0)->text(), u"/"_s);
     EXPECT_EQ(pictureOf(*box, 0), shown);
@@ -194,7 +199,7 @@ TEST_F(DirectoryListBoxTest, RootShowsOnlyItselfAsLevel)
     // A subfolder row opens that folder of the root.
     const int tmp = rowOf(*box, u"tmp"_s);
     ASSERT_GT(tmp, 0);
-    box->openRow(tmp);
+    Open(box->RowPath(tmp));
     EXPECT_EQ(box->Directory(), "/tmp");
 }
 
@@ -218,7 +223,7 @@ TEST_P(DirectoryListBoxOpenTest, OpensRowByMouseOrKeyboard)
 {
     // Wired as the main window wires it: the window runs the open under its error handler.
     QObject::connect(box.get(), &DirectoryListBox::openRequested, box.get(),
-        [this](int row) { box->openRow(row); });
+        [this](int row) { Open(box->RowPath(row)); });
     box->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
 
@@ -238,7 +243,6 @@ TEST_P(DirectoryListBoxOpenTest, OpensRowByMouseOrKeyboard)
     }
 
     EXPECT_EQ(QString::fromStdString(box->Directory()), expected);
-    EXPECT_EQ(cwd(), expected);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toString(), expected);
     EXPECT_EQ(rowTexts(*box).mid(0, levelsOf(expected).size()), levelsOf(expected));
@@ -276,19 +280,18 @@ TEST_F(DirectoryListBoxTest, FolderThatCannotBeEnteredChangesNothing)
     for (const auto& [bad, code] : cases) {
         SCOPED_TRACE(bad.toStdString());
         try {
-            box->SetDirectory(bad.toStdString());
+            Open(bad.toStdString());
             ADD_FAILURE() << "no IoError";
         } catch (const zorvik::IoError& e) {
             EXPECT_EQ(e.code(), code);
         }
         EXPECT_EQ(QString::fromStdString(box->Directory()), m_root);
-        EXPECT_EQ(cwd(), m_root);
         EXPECT_EQ(rowTexts(*box), before);
     }
-    // A listed folder that has gone since: the error leaves openRow for the window to report.
+    // A listed folder that has gone since.
     const int gone = rowOf(*box, u"gamma"_s);
     ASSERT_TRUE(QDir(m_root).rmdir(u"gamma"_s));
-    EXPECT_THROW(box->openRow(gone), zorvik::IoError);
+    EXPECT_THROW(Open(box->RowPath(gone)), zorvik::IoError);
     EXPECT_EQ(QString::fromStdString(box->Directory()), m_root);
     EXPECT_EQ(rowTexts(*box), before);
     EXPECT_EQ(changed.count(), 0);
@@ -308,13 +311,12 @@ void PrintTo(const ValueCase& c, std::ostream* os)
 class DirectoryListBoxValueTest : public DirectoryListBoxTest,
                                   public ::testing::WithParamInterface<ValueCase> { };
 
-TEST_P(DirectoryListBoxValueTest, ValueIsTakenFromTheCurrentDirectory)
+TEST_P(DirectoryListBoxValueTest, ValueIsTakenFromTheFolderShown)
 {
     const ValueCase& c = GetParam();
-    box->SetDirectory(c.value);
+    Open(c.value);
     const QString expected = *c.expected ? sub(QString::fromUtf8(c.expected)) : m_root;
     EXPECT_EQ(QString::fromStdString(box->Directory()), expected);
-    EXPECT_EQ(cwd(), expected);
     EXPECT_EQ(box->item(box->currentRow())->text(), QFileInfo(expected).fileName());
 }
 
