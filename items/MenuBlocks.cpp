@@ -48,11 +48,11 @@ const EditorView& MenuEditor::ChooseRows(int current, std::vector<int> rows)
     const Command command(*m_history);
     rows = Chosen(current, std::move(rows));
     if (rows.empty())
-        return m_view;
+        return Answer();
     SetCurrent(current);
     m_view.selectedRows = std::move(rows);
     FillFields(current);
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::DeleteRows(int current, std::vector<int> rows)
@@ -62,11 +62,11 @@ const EditorView& MenuEditor::DeleteRows(int current, std::vector<int> rows)
     const Command command(*m_history);
     rows = Chosen(current, std::move(rows));
     if (rows.empty())
-        return m_view;
+        return Answer();
     // From the last, so that each row still names the item it named.
     for (auto row = rows.rbegin(); row != rows.rend(); ++row)
         DeleteOne(*row);
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::MoveRowsUp(int current, std::vector<int> rows)
@@ -76,7 +76,7 @@ const EditorView& MenuEditor::MoveRowsUp(int current, std::vector<int> rows)
     const Command command(*m_history);
     rows = Chosen(current, std::move(rows));
     if (rows.empty())
-        return m_view;
+        return Answer();
     // Each run of adjacent rows lets the item above it through, in one move: the same places
     // and the same mark as moving its items up one at a time from the first. Only a run at
     // the top has no item above it.
@@ -98,7 +98,7 @@ const EditorView& MenuEditor::MoveRowsUp(int current, std::vector<int> rows)
     SetCurrent(current);
     m_view.selectedRows = std::move(moved);
     ShowPreselectedInSample();
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::MoveRowsDown(int current, std::vector<int> rows)
@@ -108,7 +108,7 @@ const EditorView& MenuEditor::MoveRowsDown(int current, std::vector<int> rows)
     const Command command(*m_history);
     rows = Chosen(current, std::move(rows));
     if (rows.empty())
-        return m_view;
+        return Answer();
     std::vector<int> moved;
     int newCurrent = current;
     for (std::size_t j = rows.size(); j > 0;) {
@@ -129,7 +129,7 @@ const EditorView& MenuEditor::MoveRowsDown(int current, std::vector<int> rows)
     SetCurrent(newCurrent);
     m_view.selectedRows = std::move(moved);
     ShowPreselectedInSample();
-    return m_view;
+    return Answer();
 }
 
 bool MenuEditor::IndentEach(const std::vector<int>& rows, bool more)
@@ -165,9 +165,9 @@ const EditorView& MenuEditor::IndentRows(int current, std::vector<int> rows)
     const Command command(*m_history);
     rows = Chosen(current, std::move(rows));
     if (rows.empty())
-        return m_view;
+        return Answer();
     IndentEach(rows, true);
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::OutdentRows(int current, std::vector<int> rows)
@@ -177,9 +177,9 @@ const EditorView& MenuEditor::OutdentRows(int current, std::vector<int> rows)
     const Command command(*m_history);
     rows = Chosen(current, std::move(rows));
     if (rows.empty())
-        return m_view;
+        return Answer();
     IndentEach(rows, false);
-    return m_view;
+    return Answer();
 }
 
 void MenuEditor::Rearrange(const std::vector<int>& order)
@@ -246,9 +246,9 @@ const EditorView& MenuEditor::DragRows(int current, std::vector<int> rows, int b
     const Command command(*m_history);
     rows = Chosen(current, std::move(rows));
     if (rows.empty())
-        return m_view;
+        return Answer();
     DropRows(current, rows, before);
-    return m_view;
+    return Answer();
 }
 
 // --- Sections ---------------------------------------------------------------------------
@@ -268,13 +268,13 @@ const EditorView& MenuEditor::MoveSectionUp(int row)
 {
     const Command command(*m_history);
     if (!HasRow(row))
-        return m_view;
+        return Answer();
     const int depth = Depth(row);
     int previous = row - 1;
     while (previous >= 0 && Depth(previous) > depth)
         --previous;
     if (previous < 0 || Depth(previous) != depth)
-        return m_view;
+        return Answer();
     const int end = SectionEnd(row);
     std::vector<int> order(std::size_t(m_menu.Count()));
     std::iota(order.begin(), order.end(), 0);
@@ -282,17 +282,17 @@ const EditorView& MenuEditor::MoveSectionUp(int row)
     Rearrange(order);
     SetCurrent(previous);
     ShowPreselectedInSample();
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::MoveSectionDown(int row)
 {
     const Command command(*m_history);
     if (!HasRow(row))
-        return m_view;
+        return Answer();
     const int next = SectionEnd(row);
     if (next >= m_menu.Count() || Depth(next) != Depth(row))
-        return m_view;
+        return Answer();
     const int end = SectionEnd(next);
     std::vector<int> order(std::size_t(m_menu.Count()));
     std::iota(order.begin(), order.end(), 0);
@@ -300,43 +300,43 @@ const EditorView& MenuEditor::MoveSectionDown(int row)
     Rearrange(order);
     SetCurrent(row + end - next);
     ShowPreselectedInSample();
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::IndentSection(int row)
 {
     const Command command(*m_history);
     if (!HasRow(row))
-        return m_view;
+        return Answer();
     std::vector<int> rows(std::size_t(SectionEnd(row) - row));
     std::iota(rows.begin(), rows.end(), row);
     IndentEach(rows, true);
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::OutdentSection(int row)
 {
     const Command command(*m_history);
     if (!HasRow(row) || Depth(row) == 0)
-        return m_view;
+        return Answer();
     std::vector<int> rows(std::size_t(SectionEnd(row) - row));
     std::iota(rows.begin(), rows.end(), row);
     IndentEach(rows, false);
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::DragSection(int row, int before)
 {
     const Command command(*m_history);
     if (!HasRow(row))
-        return m_view;
+        return Answer();
     const int end = SectionEnd(row);
     if (before >= row && before <= end)
-        return m_view;
+        return Answer();
     std::vector<int> rows(std::size_t(end - row));
     std::iota(rows.begin(), rows.end(), row);
     DropRows(row, rows, before);
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::MoveRowsTo(int current, std::vector<int> rows, int place)
@@ -345,7 +345,7 @@ const EditorView& MenuEditor::MoveRowsTo(int current, std::vector<int> rows, int
         rows.push_back(current);
     rows = Chosen(current, std::move(rows));
     if (rows.empty())
-        return m_view;
+        return Answer();
     // One item that heads a section brings its section, as its drag does.
     const bool section = rows.size() == 1 && SectionEnd(rows.front()) > rows.front() + 1;
     if (section) {
@@ -450,7 +450,7 @@ const EditorView& MenuEditor::MendLetterCase()
                 m_menu.SetLink(item.number, std::move(*link));
     if (HasRow(m_view.currentRow))
         FillFields(m_view.currentRow);
-    return m_view;
+    return Answer();
 }
 
 } // namespace zorvik

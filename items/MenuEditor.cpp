@@ -1,4 +1,5 @@
 #include "MenuEditor.h"
+#include "Notes.h"
 
 #include "LineReader.h"
 #include "SafeSave.h"
@@ -136,10 +137,10 @@ const EditorView& MenuEditor::ChooseRow(int row)
 {
     const Command command(*m_history);
     if (!HasRow(row))
-        return m_view;
+        return Answer();
     SetCurrent(row);
     FillFields(row);
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::TypeCaption(int row, std::string_view utf8)
@@ -160,14 +161,14 @@ const EditorView& MenuEditor::Typed(bool caption, int row, std::string_view utf8
     // A field that shows only a caption's beginning takes no typing: what it holds would cut
     // the caption short.
     if (caption && fields.captionCut)
-        return m_view;
+        return Answer();
     std::optional<std::string>& refused = caption ? fields.refusedCaption : fields.refusedLink;
     std::optional<std::string> text = MenuTextFromUtf8(utf8, m_menu.Format().encoding);
     if (!text) {
         // The item keeps what it held before the character came; the field keeps the text.
         refused = std::string(utf8);
         Refuse(caption);
-        return m_view;
+        return Answer();
     }
     const bool wasRefused = refused.has_value();
     refused.reset();
@@ -184,7 +185,7 @@ const EditorView& MenuEditor::Typed(bool caption, int row, std::string_view utf8
     // refused text.
     if (wasRefused)
         CheckLink();
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::Tick(int row)
@@ -196,55 +197,55 @@ const EditorView& MenuEditor::Tick(int row)
     m_view.fields.ticked = true;
     m_menu.SetSelectedNo(m_view.currentRow + 1);
     m_view.sampleRow = m_view.currentRow;
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::ChooseInSample(int entry)
 {
     const Command command(*m_history);
     if (!HasRow(entry))
-        return m_view;
+        return Answer();
     SetCurrent(entry);
     m_view.sampleRow = entry;
     // The fields must show the row they now edit: left showing the item chosen before, the
     // next key in the caption field wrote that item's text over this one.
     FillFields(entry);
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::MoveUp(int row)
 {
     const Command command(*m_history);
     if (!HasRow(row) || row < 1)
-        return m_view;
+        return Answer();
     m_menu.Swap(row - 1);
     SetCurrent(row - 1);
     ShowPreselectedInSample();
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::MoveDown(int row)
 {
     const Command command(*m_history);
     if (!HasRow(row) || row >= m_menu.Count() - 1)
-        return m_view;
+        return Answer();
     m_menu.Swap(row);
     SetCurrent(row + 1);
     ShowPreselectedInSample();
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::Drag(int from, int to)
 {
     const Command command(*m_history);
     if (from == to || !HasRow(from) || !HasRow(to))
-        return m_view;
+        return Answer();
     // One move that ends where the steps of the move buttons would.
     m_menu.Move(from, to);
     SetCurrent(to);
     ShowPreselectedInSample();
     FillFields(to);
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::AddAbove(int row)
@@ -259,22 +260,22 @@ const EditorView& MenuEditor::AddAbove(int row)
         if (fields.refusedCaption)
             Refuse(true);
         if (fields.refusedCaption || fields.refusedLink)
-            return m_view;
+            return Answer();
         m_menu.Insert(1, fields.caption, fields.link);
         m_menu.SetSelectedNo(1);
         SetCurrent(-1);
         ShowPreselectedInSample();
-        return m_view;
+        return Answer();
     }
     // Above the current row only while that row is at most at position 998, below it only
     // while it is at most at 997: one rule for both, the new item itself lands at row 998 at
     // most and never in the last slot; the tables refuse anything past their last slot too.
     const int k = HasRow(row) ? row + 1 : 0;
     if (k < 1 || k > MaxItems - 1 || !m_menu.Insert(k))
-        return m_view;
+        return Answer();
     SetCurrent(k);
     ShowWholeMenu();
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::AddBelow(int row)
@@ -285,12 +286,12 @@ const EditorView& MenuEditor::AddBelow(int row)
     const int p = HasRow(row) ? row : -1;
     const int a = p < 0 ? 1 : p + 2;
     if (a > MaxItems - 1 || !m_menu.Insert(a))
-        return m_view;
+        return Answer();
     // The chosen row stays chosen; without one, none is current either, so that the arrow
     // keys start from the top.
     SetCurrent(p);
     ShowWholeMenu();
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::Delete(int row)
@@ -298,7 +299,7 @@ const EditorView& MenuEditor::Delete(int row)
     const Command command(*m_history);
     if (HasRow(row))
         DeleteOne(row);
-    return m_view;
+    return Answer();
 }
 
 void MenuEditor::DeleteOne(int row)
@@ -337,11 +338,11 @@ const EditorView& MenuEditor::Reindent(
 {
     const Command command(*m_history);
     if (!HasRow(row))
-        return m_view;
+        return Answer();
     // The caption the field holds is the one indented: a text the encoding refused is not.
     if (m_view.fields.refusedCaption) {
         Refuse(true);
-        return m_view;
+        return Answer();
     }
     const ItemFields& fields = m_view.fields;
     const std::string& from
@@ -349,7 +350,7 @@ const EditorView& MenuEditor::Reindent(
     std::string caption = change(from, m_menu.Format().encoding);
     if (caption != from)
         StoreCaption(row, std::move(caption));
-    return m_view;
+    return Answer();
 }
 
 bool MenuEditor::PickLink(int row, const std::string& file)
@@ -381,7 +382,7 @@ const EditorView& MenuEditor::LinkTypingPaused()
     // Why a typed text was refused stays until the text changes.
     if (!m_view.note.refusal)
         CheckLink();
-    return m_view;
+    return Answer();
 }
 
 std::string MenuEditor::PickerStartName() const
@@ -413,7 +414,7 @@ const EditorView& MenuEditor::New()
     m_view.sampleRow = -1;
     m_fileName.clear();
     m_saved = FingerprintNow();
-    return m_view;
+    return Answer();
 }
 
 ScriptReadResult MenuEditor::ReadWhole(const std::string& path, const ReadProgress& progress)
@@ -526,13 +527,13 @@ std::optional<Unwritable> MenuEditor::ChangeEncoding(MenuEncoding encoding)
 const EditorView& MenuEditor::Undo()
 {
     m_history->Undo();
-    return m_view;
+    return Answer();
 }
 
 const EditorView& MenuEditor::Redo()
 {
     m_history->Redo();
-    return m_view;
+    return Answer();
 }
 
 // --- The site's pages, a page's drop-down and the preview ------------------------------
@@ -646,7 +647,7 @@ const EditorView& MenuEditor::ShowWholeMenu()
 {
     m_view.sampleRow = -1;
     ShowPreselectedInSample();
-    return m_view;
+    return Answer();
 }
 
 std::string MenuEditor::KeepIfModified()
@@ -677,11 +678,23 @@ std::optional<KeptMenu> MenuEditor::KeepReplaced()
 
 void MenuEditor::UpdateKeptLine(std::string said)
 {
-    if (said.empty())
-        if (const std::size_t kept = m_kept.List().size(); kept > 0)
-            said = "Несохранённых меню: " + std::to_string(kept)
-                + " — Файл → Восстановить несохранённое";
+    const std::size_t kept = m_kept.List().size();
+    if (said.empty() && kept > 0)
+        said = "Несохранённых меню: " + std::to_string(kept)
+            + " — Файл → Восстановить несохранённое";
     m_view.keptLine = std::move(said);
+    m_view.keptMenus = kept;
+}
+
+const EditorView& MenuEditor::Answer()
+{
+    m_view.encoding = m_menu.Format().encoding;
+    m_view.itemCount = m_menu.Count();
+    m_view.canUndo = m_history->CanUndo();
+    m_view.canRedo = m_history->CanRedo();
+    m_view.fileName = m_fileName;
+    m_view.modified = Modified();
+    return m_view;
 }
 
 // --- Helpers ---------------------------------------------------------------------------
@@ -812,8 +825,10 @@ void MenuEditor::ShowCaptionInFields(const std::string& caption)
     fields.captionCut = caption.size() > ItemFields::CaptionLimit;
     if (!fields.captionCut) {
         fields.caption = caption;
+        fields.captionCutNote.clear();
         return;
     }
+    fields.captionCutNote = notes::LongCaption(caption.size());
     std::size_t head = ItemFields::CaptionLimit;
     // Not inside a UTF-8 character: the beginning may become an item of its own.
     if (m_menu.Format().encoding == MenuEncoding::Utf8)

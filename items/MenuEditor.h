@@ -32,6 +32,8 @@ struct ItemFields {
     // The caption is the first CaptionLimit bytes (whole characters) of the item's, which is
     // kept whole: the field cannot be typed into, and indenting takes the item's caption.
     bool captionCut = false;
+    // While captionCut: why the field shows only the beginning, for its tooltip (UTF-8).
+    std::string captionCutNote;
     std::string link;
     std::optional<std::string> refusedCaption; // UTF-8, while the field holds it
     std::optional<std::string> refusedLink;
@@ -78,6 +80,17 @@ struct EditorView {
     // The line under the list: how many menus are kept, or where a menu or file that was just
     // replaced went (UTF-8); empty for nothing to say.
     std::string keptLine;
+    // How many menus are kept, for Файл → Восстановить несохранённое.
+    std::size_t keptMenus = 0;
+
+    // The encoding the menu is written in, which the fields' texts are bytes of.
+    MenuEncoding encoding = MenuEncoding::Windows1251;
+    int itemCount = 0;
+    bool canUndo = false, canRedo = false;
+    // For the title: the file the menu was last opened from or saved to (bytes), empty for a
+    // new one, and whether the menu differs from it.
+    std::string fileName;
+    bool modified = false;
 };
 
 // The menu being edited and every rule of editing it, without any window: the menu, its undo
@@ -100,7 +113,8 @@ public:
     Menu& Items() { return m_menu; }
     const Menu& Items() const { return m_menu; }
     MenuHistory& History() { return *m_history; }
-    const EditorView& View() const { return m_view; }
+    // What the window shows now.
+    const EditorView& View() { return Answer(); }
     KeptMenus& Kept() { return m_kept; }
 
     // The folder the program was started in, where relative file names start from and the
@@ -246,6 +260,10 @@ public:
     std::string KeepIfModified();
 
 private:
+    // The view with what follows from the menu, its history and its file brought up to date:
+    // what every command answers with.
+    const EditorView& Answer();
+
     // What a save would write, told apart cheaply enough to ask after every key: a hash of each
     // item's texts, kept up to date as the menu changes, so that only a changed item is hashed
     // again (hashing the whole menu's text took a second with a 50 MB caption), and what is

@@ -17,5 +17,10 @@ std::string TextToPath(const QString& text);
 // A path for people to read: valid UTF-8 as its characters, every other byte marked as \xNN
 // (no font draws the stand-ins PathToText uses). For showing only; it does not go back.
 QString PathForDisplay(std::string_view bytes);
+// The core's UTF-8 texts (messages, notes) as a window shows them.
+inline QString Utf8Text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 } // namespace zorvik::ui

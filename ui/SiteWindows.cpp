@@ -6,6 +6,7 @@
 #include "ListBox.h"
 #include "Menu.h"
 #include "MenuEditor.h"
+#include "Notes.h"
 #include "PathText.h"
 #include "ReadProgress.h"
 #include "SitePreview.h"
@@ -37,11 +38,6 @@
 namespace zorvik::ui {
 
 namespace {
-
-QString Utf8Text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 const QString ImportTitle = QStringLiteral("Выбор страницы с выпадающим списком");
 const QString PageFilter = QStringLiteral(
@@ -341,9 +337,7 @@ void SiteCommands::mnuImportClick()
         return;
     }
     if (selects.empty())
-        throw ErrorDisplay::FileError(
-            QStringLiteral("На странице нет выпадающего списка (<select>): меню осталось прежним."),
-            path);
+        throw ErrorDisplay::FileError(Utf8Text(zorvik::notes::NoSelectOnPage()), path);
     std::size_t chosen = 0;
     if (selects.size() > 1) {
         const std::optional<std::size_t> answer = ImportChooser->Execute(selects);
@@ -354,10 +348,7 @@ void SiteCommands::mnuImportClick()
     const zorvik::ImportedMenu menu = m_form.Editor().Import(selects[chosen]);
     m_form.FromArrayToLists();
     if (menu.leftOut > 0)
-        ErrorDisplay::ShowInformation(
-            QStringLiteral("В списке больше %1 элементов: взяты первые %1, не вошло %2.")
-                .arg(zorvik::MaxItems)
-                .arg(menu.leftOut));
+        ErrorDisplay::ShowInformation(Utf8Text(zorvik::notes::ImportLeftOut(menu.leftOut)));
 }
 
 void SiteCommands::mniUnlistedPagesClick()
@@ -376,7 +367,7 @@ void SiteCommands::mniUnlistedPagesClick()
         // A list still open from an earlier search no longer tells the truth.
         if (frmSitePages)
             frmSitePages->hide();
-        ErrorDisplay::ShowInformation(QStringLiteral("На все страницы сайта ведут элементы меню."));
+        ErrorDisplay::ShowInformation(Utf8Text(zorvik::notes::NoUnlistedPages()));
         return;
     }
     if (!frmSitePages) {
@@ -393,30 +384,21 @@ void SiteCommands::AddTickedPages()
     const zorvik::PagesAdded added
         = editor.AddPages(m_form.lbxList->ItemIndex(), frmSitePages->Ticked());
     if (added.refused) {
-        throw std::runtime_error(
-            QStringLiteral("Страницу «%1» нельзя добавить: знак %2 нельзя записать в "
-                           "Windows-1251. Ничего не добавлено; его сохранит Кодировка → UTF-8 "
-                           "(меню «Файл»).")
-                .arg(PathForDisplay(added.refused->path),
-                    Utf8Text(zorvik::DescribeCharacter(added.refused->character)))
-                .toStdString());
+        throw std::runtime_error(zorvik::notes::PageRefused(
+            PathForDisplay(added.refused->path).toStdString(), added.refused->character));
     }
     m_form.FromArrayToLists();
     m_form.Show(editor.View());
     frmSitePages->RemoveTicked(added.added);
     if (added.leftOut > 0)
-        ErrorDisplay::ShowInformation(
-            QStringLiteral("В меню не больше %1 элементов: не вошло страниц: %2.")
-                .arg(zorvik::MaxItems)
-                .arg(added.leftOut));
+        ErrorDisplay::ShowInformation(Utf8Text(zorvik::notes::PagesLeftOut(added.leftOut)));
 }
 
 void SiteCommands::mniPreviewClick()
 {
     const std::string page = m_form.Editor().Preview(zorvik::TemporaryDirectory());
     if (!Browser::Open(page))
-        throw ErrorDisplay::FileError(
-            QStringLiteral("Не удалось открыть страницу просмотра в браузере."), page);
+        throw ErrorDisplay::FileError(Utf8Text(zorvik::notes::BrowserFailed()), page);
 }
 
 } // namespace zorvik::ui

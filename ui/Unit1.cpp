@@ -18,6 +18,7 @@
 #include "MenuHistory.h"
 #include "MenuModel.h"
 #include "NoteLabel.h"
+#include "Notes.h"
 #include "OuterSize.h"
 #include "PathText.h"
 #include "SampleBox.h"
@@ -67,11 +68,6 @@ QString DraggedFile(const QMimeData* data)
     if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls()[0].isLocalFile())
         return {};
     return data->urls()[0].toLocalFile();
-}
-
-QString Utf8Text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 } // namespace
@@ -221,13 +217,7 @@ void TForm1::ShowCaptionInField(const zorvik::ItemFields& fields)
         ediCaption->setText(FromMenuText(fields.caption, encoding));
         return;
     }
-    const int row = m_editor.View().currentRow;
-    const std::size_t size = row >= 0 ? m_editor.Items().Tables().Captions[std::size_t(row)].size()
-                                      : fields.caption.size();
-    ediCaption->setToolTip(
-        QStringLiteral("Название из %L1 знаков слишком длинное для правки: показано его начало. "
-                       "Оно хранится и сохраняется целиком.")
-            .arg(qulonglong(size)));
+    ediCaption->setToolTip(Utf8Text(fields.captionCutNote));
     ediCaption->setText(CutCaption(fields.caption, encoding));
     ediCaption->setCursorPosition(0);
 }
@@ -411,8 +401,7 @@ void TForm1::sbnSelectClick()
     if (!OpenDialog1.Execute())
         return;
     if (!m_editor.PickLink(lbxList->ItemIndex(), TextToPath(OpenDialog1.FileName))) {
-        ErrorDisplay::ShowInformation(
-            QStringLiteral("Файл лежит вне локального каталога сайта: ссылка не изменена."));
+        ErrorDisplay::ShowInformation(Utf8Text(zorvik::notes::OutsideSite()));
         return;
     }
     Show(m_editor.View());
@@ -473,16 +462,11 @@ template <class Read> bool TForm1::ReadScript(const QString& fileName, Read&& re
         // The user stopped it and knows.
         return false;
     } catch (const std::bad_alloc&) {
-        throw ErrorDisplay::FileError(
-            QStringLiteral("Не хватило памяти, чтобы прочитать файл; список остался прежним."),
-            TextToPath(fileName));
+        throw ErrorDisplay::FileError(Utf8Text(zorvik::notes::OutOfMemory()), TextToPath(fileName));
     }
     FromArrayToLists();
     if (result.leftOut > 0)
-        ErrorDisplay::ShowInformation(
-            QStringLiteral("В файле больше %1 элементов: показаны первые %1, не вошло %2.")
-                .arg(zorvik::MaxItems)
-                .arg(result.leftOut));
+        ErrorDisplay::ShowInformation(Utf8Text(zorvik::notes::FileItemsLeftOut(result.leftOut)));
     if (result.notRead > 0)
         ErrorDisplay::ShowInformation(QString::fromStdString(zorvik::StoppedEarlyNote(result)));
     if (result.furtherItems > 0)
@@ -521,14 +505,8 @@ void TForm1::ChangeEncoding(zorvik::MenuEncoding encoding)
     const std::optional<zorvik::Unwritable> refused = m_editor.ChangeEncoding(encoding);
     UpdateEncodingActions();
     if (refused) {
-        const QString caption = lbxList->ItemText(refused->number - 1);
-        throw std::runtime_error(
-            QStringLiteral("Меню нельзя записать в Windows-1251: в элементе %1 («%2») есть знак "
-                           "%3, которого в этой кодировке нет. Кодировка осталась прежней.")
-                .arg(refused->number)
-                .arg(ErrorDisplay::ShortenedInTheMiddle(caption, 60),
-                    QString::fromStdString(zorvik::DescribeCharacter(refused->character)))
-                .toStdString());
+        throw std::runtime_error(zorvik::notes::EncodingRefused(
+            *refused, lbxList->ItemText(refused->number - 1).toStdString()));
     }
     Show(m_editor.View());
 }
@@ -558,9 +536,8 @@ void TForm1::mniCheckLinksClick()
         // A report still open from an earlier check no longer tells the truth.
         if (frmLinkReport)
             frmLinkReport->hide();
-        const std::string unchecked = zorvik::UncheckedLinksNote(report);
-        ErrorDisplay::ShowInformation(QStringLiteral("Все ссылки указывают на существующие файлы.")
-            + (unchecked.empty() ? QString() : u' ' + QString::fromStdString(unchecked)));
+        ErrorDisplay::ShowInformation(
+            Utf8Text(zorvik::notes::AllLinksFound(zorvik::UncheckedLinksNote(report))));
         return;
     }
     if (!frmLinkReport) {

@@ -3,6 +3,8 @@
 #include "FindBar.h"
 #include "ListBox.h"
 #include "MenuEditor.h"
+#include "Notes.h"
+#include "PathText.h"
 #include "Unit1.h"
 
 #include <QAction>
@@ -156,10 +158,7 @@ void TForm1::mniPasteClick()
         FromArrayToLists();
     if (pasted.leftOut > 0)
         ErrorDisplay::ShowInformation(
-            QStringLiteral("В меню не больше %1 элементов: вставлено %2, не вошло %3.")
-                .arg(zorvik::MaxItems)
-                .arg(pasted.pasted)
-                .arg(pasted.leftOut));
+            Utf8Text(zorvik::notes::PasteLeftOut(pasted.pasted, pasted.leftOut)));
 }
 
 } // namespace zorvik::ui
