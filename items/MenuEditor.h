@@ -113,6 +113,7 @@ public:
     Menu& Items() { return m_menu; }
     const Menu& Items() const { return m_menu; }
     MenuHistory& History() { return *m_history; }
+    const MenuHistory& History() const { return *m_history; }
     // What the window shows now.
     const EditorView& View() { return Answer(); }
     KeptMenus& Kept() { return m_kept; }

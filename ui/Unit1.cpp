@@ -80,7 +80,6 @@ TForm1::TForm1(zorvik::MenuEditor& editor, QWidget* parent)
     , m_model(new MenuModel(editor.Items(), this))
     , m_outerSize(new OuterSize(this))
 {
-    UpdateTitle();
     setAcceptDrops(true);
     // The save dialog offers the same file types as the open dialog; its title and name
     // are left to the dialog.
@@ -95,23 +94,14 @@ TForm1::TForm1(zorvik::MenuEditor& editor, QWidget* parent)
     CreateFind();
     CreateLayout();
 
-    m_editor.History().Changed = [this] {
-        UpdateUndoActions();
-        UpdateEncodingActions();
-    };
-    UpdateUndoActions();
-    UpdateEncodingActions();
-    UpdateRestoreAction();
+    ShowState(m_editor.View());
 
     ErrorDisplay::Guarded([this] { FormCreate(); });
 }
 
-TForm1::~TForm1()
-{
-    m_editor.History().Changed = {};
-}
+TForm1::~TForm1() = default;
 
-zorvik::MenuHistory& TForm1::History()
+const zorvik::MenuHistory& TForm1::History() const
 {
     return m_editor.History();
 }
@@ -153,18 +143,18 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::Show(const zorvik::EditorView& view)
 {
-    const zorvik::MenuEncoding encoding = m_editor.Items().Format().encoding;
+    const zorvik::MenuEncoding encoding = view.encoding;
     if (view.selectedRows.size() > 1)
         lbxList->SetSelection(view.currentRow, view.selectedRows);
     else
-        lbxList->SetItemIndex(view.currentRow < m_editor.Items().Count() ? view.currentRow : -1);
+        lbxList->SetItemIndex(view.currentRow < view.itemCount ? view.currentRow : -1);
     const zorvik::ItemFields& fields = view.fields;
     if (view.fieldsFilled != m_fieldsShown) {
         m_fieldsShown = view.fieldsFilled;
         if (fields.refusedCaption)
             ediCaption->setText(Utf8Text(*fields.refusedCaption));
         else
-            ShowCaptionInField(fields);
+            ShowCaptionInField(fields, encoding);
         ediLink->setText(fields.refusedLink ? Utf8Text(*fields.refusedLink)
                                             : FromMenuText(fields.link, encoding));
     }
@@ -179,7 +169,7 @@ void TForm1::Show(const zorvik::EditorView& view)
             : note);
     Label5->setToolTip(view.note.refusal ? note : QString());
     Label5->SetMeantColour(QColor(view.note.red, view.note.green, view.note.blue));
-    const int sample = view.sampleRow < m_editor.Items().Count() ? view.sampleRow : -1;
+    const int sample = view.sampleRow < view.itemCount ? view.sampleRow : -1;
     const QString sampleText = sample >= 0 ? lbxList->ItemText(sample) : QString();
     if (cbxList->currentText() != sampleText)
         cbxList->SetText(sampleText);
@@ -189,27 +179,27 @@ void TForm1::Show(const zorvik::EditorView& view)
         lblKept->setVisible(!kept.isEmpty());
         m_layout->Arrange();
         UpdateCanvasSize();
-        UpdateRestoreAction();
     }
-    UpdateTitle();
+    ShowState(view);
 }
 
-void TForm1::UpdateTitle()
+void TForm1::ShowState(const zorvik::EditorView& view)
 {
     const QString program = QStringLiteral("Зорвик v") + QLatin1String(zorvik::Version);
-    const std::string& file = m_editor.FileName();
-    if (file.empty()) {
-        setWindowTitle(program);
-        return;
-    }
-    setWindowTitle(QFileInfo(PathToText(file)).fileName()
-        + (m_editor.Modified() ? QStringLiteral("*") : QString()) + QStringLiteral(" — ")
-        + program);
+    setWindowTitle(view.fileName.empty() ? program
+                                         : QFileInfo(PathToText(view.fileName)).fileName()
+                + (view.modified ? QStringLiteral("*") : QString()) + QStringLiteral(" — ")
+                + program);
+    mniUndo->setEnabled(view.canUndo);
+    mniRedo->setEnabled(view.canRedo);
+    const bool utf8 = view.encoding == zorvik::MenuEncoding::Utf8;
+    mnuUtf8->setChecked(utf8);
+    mnuWindows1251->setChecked(!utf8);
+    mnuRestore->setEnabled(view.keptMenus > 0);
 }
 
-void TForm1::ShowCaptionInField(const zorvik::ItemFields& fields)
+void TForm1::ShowCaptionInField(const zorvik::ItemFields& fields, zorvik::MenuEncoding encoding)
 {
-    const zorvik::MenuEncoding encoding = m_editor.Items().Format().encoding;
     const bool editable = !fields.captionCut;
     Label3->setText(editable ? CaptionTitle : LongCaptionTitle);
     ediCaption->setReadOnly(!editable);
@@ -234,24 +224,6 @@ void TForm1::SetSiteFolder(const std::string& folder)
 void TForm1::ShowSiteFolder()
 {
     dlbLocalHomeDir->ShowDirectory(m_editor.Directory());
-}
-
-void TForm1::UpdateUndoActions()
-{
-    mniUndo->setEnabled(m_editor.History().CanUndo());
-    mniRedo->setEnabled(m_editor.History().CanRedo());
-}
-
-void TForm1::UpdateEncodingActions()
-{
-    const bool utf8 = m_editor.Items().Format().encoding == zorvik::MenuEncoding::Utf8;
-    mnuUtf8->setChecked(utf8);
-    mnuWindows1251->setChecked(!utf8);
-}
-
-void TForm1::UpdateRestoreAction()
-{
-    mnuRestore->setEnabled(!m_editor.Kept().List().empty());
 }
 
 // --- Event handlers --------------------------------------------------------------------
@@ -445,7 +417,7 @@ void TForm1::mnuRestoreClick()
     ReadScript(PathToText(menu.path), [this, &menu](const zorvik::ReadProgress& progress) {
         return m_editor.Restore(menu, progress);
     });
-    UpdateRestoreAction();
+    ShowState(m_editor.View());
 }
 
 template <class Read> bool TForm1::ReadScript(const QString& fileName, Read&& read)
@@ -487,7 +459,6 @@ void TForm1::mnuSaveClick()
         return;
     m_editor.Save(TextToPath(SaveDialog1.FileName));
     Show(m_editor.View());
-    UpdateRestoreAction();
 }
 
 void TForm1::mnuWindows1251Click()
@@ -503,7 +474,7 @@ void TForm1::mnuUtf8Click()
 void TForm1::ChangeEncoding(zorvik::MenuEncoding encoding)
 {
     const std::optional<zorvik::Unwritable> refused = m_editor.ChangeEncoding(encoding);
-    UpdateEncodingActions();
+    ShowState(m_editor.View());
     if (refused) {
         throw std::runtime_error(zorvik::notes::EncodingRefused(
             *refused, lbxList->ItemText(refused->number - 1).toStdString()));

@@ -213,7 +213,7 @@ public:
 
     zorvik::MenuEditor& Editor() { return m_editor; }
     // Every change of the menu, to undo and redo.
-    zorvik::MenuHistory& History();
+    const zorvik::MenuHistory& History() const;
 
     // Reads the menu in fileName into the lists, as the open command does once its dialog
     // was confirmed; the command line and a file dropped onto the window come here too.
@@ -260,17 +260,15 @@ private:
     // Reads a file into the menu through read, with progress and Cancel; false when the user
     // cancelled. What the read passed over is told.
     template <class Read> bool ReadScript(const QString& fileName, Read&& read);
-    void UpdateUndoActions();
-    // The menu's file, marked while the menu has changes not saved, then the program.
-    void UpdateTitle();
-    void UpdateRestoreAction();
-    void UpdateEncodingActions();
+    // The title (the menu's file, marked while the menu has changes not saved, then the
+    // program) and the commands that can go now.
+    void ShowState(const zorvik::EditorView& view);
     void ChangeEncoding(zorvik::MenuEncoding encoding);
     // The fields take the keys of undo and redo for the menu.
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Fills the caption field with the fields' caption; one the editor holds only in part is
     // shown cut and read-only.
-    void ShowCaptionInField(const zorvik::ItemFields& fields);
+    void ShowCaptionInField(const zorvik::ItemFields& fields, zorvik::MenuEncoding encoding);
     void ShowSiteFolder();
 
     zorvik::MenuEditor& m_editor;
