@@ -16,12 +16,12 @@ Menu::Menu()
 
 Menu::~Menu() = default;
 
-void Menu::AddListener(MenuListener& listener)
+void Menu::AddListener(MenuListener& listener) const
 {
     m_listeners.push_back(&listener);
 }
 
-void Menu::RemoveListener(MenuListener& listener)
+void Menu::RemoveListener(MenuListener& listener) const
 {
     std::erase(m_listeners, &listener);
 }

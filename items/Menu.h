@@ -59,8 +59,9 @@ public:
 
     // A listener must stay until it is removed, and must not change the menu while it is told
     // of a change.
-    void AddListener(MenuListener& listener);
-    void RemoveListener(MenuListener& listener);
+    // Watching the menu changes nothing of it: a reader holding it const may watch.
+    void AddListener(MenuListener& listener) const;
+    void RemoveListener(MenuListener& listener) const;
 
     // InsertItem: a new item with the placeholder texts, or with the texts given, as item
     // number n (1 <= n <= Count() + 1). False, changing nothing, when the menu is full or n is
@@ -117,7 +118,7 @@ private:
     std::unique_ptr<ItemTables> m_tables;
     int m_count = 0;
     ScriptFormat m_format;
-    std::vector<MenuListener*> m_listeners;
+    mutable std::vector<MenuListener*> m_listeners;
 };
 
 } // namespace zorvik

@@ -686,6 +686,11 @@ void MenuEditor::UpdateKeptLine(std::string said)
     m_view.keptMenus = kept;
 }
 
+LinkReport MenuEditor::CheckLinks() const
+{
+    return CheckAllLinks(m_menu.Tables(), m_menu.Count(), m_site, m_menu.Format().encoding);
+}
+
 const EditorView& MenuEditor::Answer()
 {
     m_view.encoding = m_menu.Format().encoding;

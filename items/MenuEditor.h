@@ -4,6 +4,7 @@
 #include "HtmlPages.h"
 #include "KeptMenus.h"
 #include "LinkPaths.h"
+#include "LinkReport.h"
 #include "Menu.h"
 #include "MenuFind.h"
 #include "MenuHistory.h"
@@ -117,6 +118,7 @@ public:
     // What the window shows now.
     const EditorView& View() { return Answer(); }
     KeptMenus& Kept() { return m_kept; }
+    const KeptMenus& Kept() const { return m_kept; }
 
     // The folder the program was started in, where relative file names start from and the
     // settings live; choosing a site folder never moves the process out of it.
@@ -213,6 +215,15 @@ public:
     // as it now reads (it is not looked up at every key). Changes nothing, not even where the
     // typing's undo step ends.
     const EditorView& LinkTypingPaused();
+
+    // Every link checked against the site folder, for the report window (LinkReport.h).
+    LinkReport CheckLinks() const;
+    // The drop-downs of the page at path, for an import (HtmlPages.h).
+    static std::vector<PageSelect> PageSelects(
+        const std::string& path, const ReadProgress& progress = {})
+    {
+        return ReadPageSelects(path, progress);
+    }
 
     // The link picker confirmed file: the link field gets its link below the site folder.
     // False, changing nothing, when the file does not lie below it.

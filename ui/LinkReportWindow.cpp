@@ -65,11 +65,9 @@ void LinkReportList::mousePressEvent(QMouseEvent* event)
         emit Chosen(ChosenNumber());
 }
 
-TfrmLinkReport::TfrmLinkReport(
-    zorvik::Menu& menu, std::function<std::string()> siteFolder, QWidget* parent)
+TfrmLinkReport::TfrmLinkReport(zorvik::MenuEditor& editor, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_menu(menu)
-    , m_siteFolder(std::move(siteFolder))
+    , m_editor(editor)
 {
     lvwMissing = new LinkReportList(this);
     lvwMissing->setAccessibleName(QStringLiteral("Элементы со ссылками на несуществующие файлы"));
@@ -89,12 +87,12 @@ TfrmLinkReport::TfrmLinkReport(
     resize(640, 260);
     connect(lvwMissing, &LinkReportList::Chosen, this, &TfrmLinkReport::ItemChosen);
     connect(btnMendCase, &QPushButton::clicked, this, &TfrmLinkReport::MendCaseAsked);
-    m_menu.AddListener(*this);
+    std::as_const(m_editor).Items().AddListener(*this);
 }
 
 TfrmLinkReport::~TfrmLinkReport()
 {
-    m_menu.RemoveListener(*this);
+    std::as_const(m_editor).Items().RemoveListener(*this);
 }
 
 void TfrmLinkReport::ShowReport(const zorvik::LinkReport& report, zorvik::MenuEncoding encoding)
@@ -121,12 +119,11 @@ void TfrmLinkReport::Refresh()
         return;
     zorvik::LinkReport report;
     try {
-        report = zorvik::CheckAllLinks(
-            m_menu.Tables(), m_menu.Count(), m_siteFolder(), m_menu.Format().encoding);
+        report = m_editor.CheckLinks();
     } catch (const std::exception&) {
         return;
     }
-    Fill(report, m_menu.Format().encoding);
+    Fill(report, m_editor.View().encoding);
 }
 
 void TfrmLinkReport::Fill(const zorvik::LinkReport& report, zorvik::MenuEncoding encoding)

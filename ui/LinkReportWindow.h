@@ -2,6 +2,7 @@
 
 #include "LinkReport.h"
 #include "Menu.h"
+#include "MenuEditor.h"
 #include "TextEncoding.h"
 
 #include <QTreeWidget>
@@ -44,10 +45,8 @@ protected:
 class TfrmLinkReport : public QWidget, private zorvik::MenuListener {
     Q_OBJECT
 public:
-    // Reports on menu, whose links lie below the folder siteFolder names (bytes). menu must
-    // outlive the window.
-    TfrmLinkReport(
-        zorvik::Menu& menu, std::function<std::string()> siteFolder, QWidget* parent = nullptr);
+    // Reports on the editor's menu, which must outlive the window.
+    explicit TfrmLinkReport(zorvik::MenuEditor& editor, QWidget* parent = nullptr);
     ~TfrmLinkReport() override;
 
     // Fills the list, the title and the summary from report and shows the window in front.
@@ -74,8 +73,7 @@ private:
     // Fills the list, keeping the chosen item chosen, or the row where it stood.
     void Fill(const zorvik::LinkReport& report, zorvik::MenuEncoding encoding);
 
-    zorvik::Menu& m_menu;
-    std::function<std::string()> m_siteFolder;
+    zorvik::MenuEditor& m_editor;
     std::vector<zorvik::MissingLink> m_shown;
     bool m_refreshDue = false;
 };

@@ -7,7 +7,7 @@ namespace zorvik::ui {
 
 using Kind = zorvik::MenuChange::Kind;
 
-MenuModel::MenuModel(zorvik::Menu& menu, QObject* parent)
+MenuModel::MenuModel(const zorvik::Menu& menu, QObject* parent)
     : QAbstractListModel(parent)
     , m_menu(menu)
 {

@@ -19,7 +19,7 @@ class MenuModel : public QAbstractListModel, private zorvik::MenuListener {
     Q_OBJECT
 public:
     // menu must outlive the model.
-    explicit MenuModel(zorvik::Menu& menu, QObject* parent = nullptr);
+    explicit MenuModel(const zorvik::Menu& menu, QObject* parent = nullptr);
     ~MenuModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -45,7 +45,7 @@ private:
     void MenuChanging(const zorvik::MenuChange& change) override;
     void MenuChanged(const zorvik::MenuChange& change) override;
 
-    zorvik::Menu& m_menu;
+    const zorvik::Menu& m_menu;
     int m_moves = 0;
 };
 

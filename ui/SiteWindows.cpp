@@ -328,10 +328,10 @@ void SiteCommands::mnuImportClick()
     try {
         // A page can be a gigabyte: it is read with progress and Cancel, as a menu is.
         ReadProgressDialog progress(&m_form, dialog.FileName, m_form.ReadProgressDelay);
-        selects
-            = zorvik::ReadPageSelects(path, [&progress](std::uint64_t done, std::uint64_t size) {
-                  return progress.Report(done, size);
-              });
+        selects = zorvik::MenuEditor::PageSelects(
+            path, [&progress](std::uint64_t done, std::uint64_t size) {
+                return progress.Report(done, size);
+            });
     } catch (const zorvik::ReadCancelled&) {
         // The user stopped it and knows; the menu is as it was.
         return;

@@ -77,7 +77,7 @@ TForm1::TForm1(zorvik::MenuEditor& editor, QWidget* parent)
     , OpenDialog1(this)
     , SaveDialog1(this)
     , m_editor(editor)
-    , m_model(new MenuModel(editor.Items(), this))
+    , m_model(new MenuModel(std::as_const(editor).Items(), this))
     , m_outerSize(new OuterSize(this))
 {
     setAcceptDrops(true);
@@ -301,7 +301,7 @@ void TForm1::cbxListChange()
     int q = cbxList->currentIndex();
     if (q < 0 || cbxList->itemText(q).compare(text, Qt::CaseInsensitive) != 0)
         q = cbxList->findText(text, Qt::MatchFixedString);
-    if (q < 0 || q >= m_editor.Items().Count())
+    if (q < 0 || q >= m_editor.View().itemCount)
         return;
     const QString entry = cbxList->itemText(q);
     const bool following = cbxList->currentIndex() != q || entry != text;
@@ -333,18 +333,20 @@ void TForm1::sbnDownClick()
 
 void TForm1::sbnAddUpClick()
 {
-    const int count = m_editor.Items().Count();
-    Show(m_editor.AddAbove(lbxList->ItemIndex()));
+    const int count = m_editor.View().itemCount;
+    const zorvik::EditorView& view = m_editor.AddAbove(lbxList->ItemIndex());
+    Show(view);
     // The first item, made from the fields, widens nothing.
-    if (count > 0 && m_editor.Items().Count() > count)
+    if (count > 0 && view.itemCount > count)
         FromArrayToLists();
 }
 
 void TForm1::sbnAddDownClick()
 {
-    const int count = m_editor.Items().Count();
-    Show(m_editor.AddBelow(lbxList->ItemIndex()));
-    if (count > 0 && m_editor.Items().Count() > count)
+    const int count = m_editor.View().itemCount;
+    const zorvik::EditorView& view = m_editor.AddBelow(lbxList->ItemIndex());
+    Show(view);
+    if (count > 0 && view.itemCount > count)
         FromArrayToLists();
 }
 
@@ -409,7 +411,7 @@ bool TForm1::OpenScriptPath(const std::string& path)
 
 void TForm1::mnuRestoreClick()
 {
-    const std::vector<zorvik::KeptMenu> kept = m_editor.Kept().List();
+    const std::vector<zorvik::KeptMenu> kept = std::as_const(m_editor).Kept().List();
     const std::optional<std::size_t> chosen = RestoreDialog->Execute(kept);
     if (!chosen || *chosen >= kept.size())
         return;
@@ -500,9 +502,7 @@ void TForm1::mniAboutClick()
 
 void TForm1::mniCheckLinksClick()
 {
-    const zorvik::Menu& menu = m_editor.Items();
-    const zorvik::LinkReport report = zorvik::CheckAllLinks(
-        menu.Tables(), menu.Count(), m_editor.Directory(), menu.Format().encoding);
+    const zorvik::LinkReport report = m_editor.CheckLinks();
     if (report.missing.empty()) {
         // A report still open from an earlier check no longer tells the truth.
         if (frmLinkReport)
@@ -512,12 +512,11 @@ void TForm1::mniCheckLinksClick()
         return;
     }
     if (!frmLinkReport) {
-        frmLinkReport = new TfrmLinkReport(
-            m_editor.Items(), [this] { return m_editor.Directory(); }, this);
+        frmLinkReport = new TfrmLinkReport(m_editor, this);
         // Choosing a reported item is a click on its row. The report may be older than
         // the list: an item number past its end is no longer there to choose.
         connect(frmLinkReport, &TfrmLinkReport::ItemChosen, this, [this](int number) {
-            if (number < 1 || number > m_editor.Items().Count())
+            if (number < 1 || number > m_editor.View().itemCount)
                 return;
             lbxList->SetItemIndex(number - 1);
             ErrorDisplay::Guarded([this] { lbxListClick(); });
@@ -525,7 +524,7 @@ void TForm1::mniCheckLinksClick()
         connect(frmLinkReport, &TfrmLinkReport::MendCaseAsked, this,
             [this] { ErrorDisplay::Guarded([this] { Show(m_editor.MendLetterCase()); }); });
     }
-    frmLinkReport->ShowReport(report, menu.Format().encoding);
+    frmLinkReport->ShowReport(report, m_editor.View().encoding);
 }
 
 } // namespace zorvik::ui

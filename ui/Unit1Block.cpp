@@ -122,7 +122,7 @@ void TForm1::mniMoveBottomClick()
 
 void TForm1::mniMoveToClick()
 {
-    const int count = m_editor.Items().Count();
+    const int count = m_editor.View().itemCount;
     if (count == 0 || lbxList->ItemIndex() < 0)
         return;
     const std::optional<int> place = MoveToDialog->Execute(count, lbxList->ItemIndex() + 1);
@@ -148,13 +148,14 @@ void TForm1::mniCopyClick()
 
 void TForm1::mniPasteClick()
 {
-    const int count = m_editor.Items().Count();
+    const int count = m_editor.View().itemCount;
     const MenuEditor::PasteResult pasted
         = m_editor.Paste(lbxList->ItemIndex(), QGuiApplication::clipboard()->text().toStdString());
     if (!pasted.refusal.empty())
         throw std::runtime_error(pasted.refusal);
-    Show(m_editor.View());
-    if (m_editor.Items().Count() > count)
+    const zorvik::EditorView& view = m_editor.View();
+    Show(view);
+    if (view.itemCount > count)
         FromArrayToLists();
     if (pasted.leftOut > 0)
         ErrorDisplay::ShowInformation(

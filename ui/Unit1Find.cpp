@@ -159,7 +159,7 @@ void TForm1::UpdateFound()
 
 void TForm1::mniGoToClick()
 {
-    const int count = m_editor.Items().Count();
+    const int count = m_editor.View().itemCount;
     if (count == 0)
         return;
     const std::optional<int> number = GoToDialog->Execute(count, lbxList->ItemIndex() + 1);

@@ -92,7 +92,7 @@ int TForm1::ScreenWidth() const
 
 void TForm1::FromArrayToLists()
 {
-    const zorvik::Menu& menu = m_editor.Items();
+    const zorvik::Menu& menu = std::as_const(m_editor).Items();
     // The widening rule speaks of the places the controls are made for; a window the user made
     // larger keeps its extra room around them.
     m_layout->Rearrange([&] {
