@@ -444,7 +444,6 @@ int CurrentFolder(std::string& folder)
     }
 }
 
-
 std::filesystem::path PathOf(const std::string& utf8)
 {
     return utf8;

@@ -700,7 +700,6 @@ int CurrentFolder(std::string& folder)
     return 0;
 }
 
-
 std::filesystem::path PathOf(const std::string& utf8)
 {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
