@@ -176,17 +176,17 @@ LinkStatus StatusOf(LinkState state)
 {
     switch (state) {
     case LinkState::Present:
-        return { state, "Файл существует", 0, 0, 255, {} };
+        return { state, "Файл существует", {} };
     case LinkState::Missing:
         break;
     case LinkState::External:
-        return { state, "Внешняя ссылка", 96, 96, 96, {} };
+        return { state, "Внешняя ссылка", {} };
     case LinkState::NoLink:
-        return { state, "Ссылки нет", 96, 96, 96, {} };
+        return { state, "Ссылки нет", {} };
     case LinkState::CaseDiffers:
-        return { state, "Регистр букв не совпадает", 204, 85, 0, {} };
+        return { state, "Регистр букв не совпадает", {} };
     }
-    return { LinkState::Missing, "Файл не найден!", 255, 0, 0, {} };
+    return { LinkState::Missing, "Файл не найден!", {} };
 }
 
 std::string StatusLine(const LinkStatus& status)

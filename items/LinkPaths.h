@@ -54,7 +54,6 @@ enum class LinkState { Present, Missing, External, NoLink, CaseDiffers };
 struct LinkStatus {
     LinkState state = LinkState::Missing;
     std::string_view text; // UTF-8
-    unsigned char red = 0, green = 0, blue = 0;
     // With CaseDiffers, the link that names the file in its own letters: its path as the
     // file system spells it, the query and anchor as they were.
     std::string fixedLink;
@@ -63,9 +62,9 @@ struct LinkStatus {
     bool missing() const { return state == LinkState::Missing || state == LinkState::CaseDiffers; }
 };
 
-// The report for each state: "Файл существует" in blue, "Файл не найден!" in red,
-// "Регистр букв не совпадает" in orange, and in a neutral grey "Внешняя ссылка" and "Ссылки
-// нет", which are no files to look for.
+// The report for each state: "Файл существует", "Файл не найден!", "Регистр букв не
+// совпадает", and "Внешняя ссылка" and "Ссылки нет", which are no files to look for. A window
+// shows the first in blue, the next two in red and orange, the last two in a neutral grey.
 LinkStatus StatusOf(LinkState state);
 // The state as a line shows it: its text, and for CaseDiffers the link that works
 // ("Регистр букв не совпадает: news/a.htm").

@@ -775,7 +775,7 @@ void MenuEditor::FieldsFollowEncoding()
 void MenuEditor::CheckLink()
 {
     const LinkStatus status = zorvik::CheckLink(m_site, LinkFieldText());
-    m_view.note = { StatusLine(status), status.red, status.green, status.blue, false };
+    m_view.note = { StatusLine(status), status.state, false };
 }
 
 void MenuEditor::ShowPreselectedInSample()
@@ -791,7 +791,7 @@ void MenuEditor::Refuse(bool caption)
     const std::string& text = caption ? *fields.refusedCaption : *fields.refusedLink;
     std::string note = RefusalText(text, caption);
     (caption ? fields.captionRefusal : fields.linkRefusal) = note;
-    m_view.note = { std::move(note), 255, 0, 0, true };
+    m_view.note = { std::move(note), LinkState::NoLink, true };
 }
 
 void MenuEditor::RetakeRefused(int row)

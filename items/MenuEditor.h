@@ -47,7 +47,8 @@ struct ItemFields {
 // The line under the link field: what the link names, or why a typed text was refused.
 struct FieldNote {
     std::string text; // UTF-8
-    unsigned char red = 0, green = 0, blue = 0;
+    // What the link names, which a window tells by colour as well; with refusal, nothing.
+    LinkState state = LinkState::NoLink;
     bool refusal = false;
 };
 

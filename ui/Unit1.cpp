@@ -70,6 +70,26 @@ QString DraggedFile(const QMimeData* data)
     return data->urls()[0].toLocalFile();
 }
 
+// The colour of the line under the link: blue for a file that is there, red for one that is
+// not and for a refusal, orange for one there in other letter case, grey for no file at all.
+QColor NoteColour(const zorvik::FieldNote& note)
+{
+    if (note.refusal)
+        return QColor(255, 0, 0);
+    switch (note.state) {
+    case zorvik::LinkState::Present:
+        return QColor(0, 0, 255);
+    case zorvik::LinkState::Missing:
+        return QColor(255, 0, 0);
+    case zorvik::LinkState::CaseDiffers:
+        return QColor(204, 85, 0);
+    case zorvik::LinkState::External:
+    case zorvik::LinkState::NoLink:
+        break;
+    }
+    return QColor(96, 96, 96);
+}
+
 } // namespace
 
 TForm1::TForm1(zorvik::MenuEditor& editor, QWidget* parent)
@@ -168,7 +188,7 @@ void TForm1::Show(const zorvik::EditorView& view)
             ? Label5->fontMetrics().elidedText(note, Qt::ElideRight, Label5->width())
             : note);
     Label5->setToolTip(view.note.refusal ? note : QString());
-    Label5->SetMeantColour(QColor(view.note.red, view.note.green, view.note.blue));
+    Label5->SetMeantColour(NoteColour(view.note));
     const int sample = view.sampleRow < view.itemCount ? view.sampleRow : -1;
     const QString sampleText = sample >= 0 ? lbxList->ItemText(sample) : QString();
     if (cbxList->currentText() != sampleText)
