@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <exception>
@@ -75,6 +76,15 @@ template <class Handler> void Guarded(Handler&& handler)
     } catch (const std::exception& error) {
         ShowError(error);
     }
+}
+
+// Every event reaches its handler through here, so that an exception ends only the handler
+// it came from and is shown to the user.
+template <class Sender, class Signal, class Receiver>
+void On(Sender* sender, Signal signal, Receiver* receiver, void (Receiver::*handler)())
+{
+    QObject::connect(sender, signal, receiver,
+        [receiver, handler] { Guarded([receiver, handler] { (receiver->*handler)(); }); });
 }
 
 } // namespace ErrorDisplay

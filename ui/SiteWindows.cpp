@@ -306,8 +306,7 @@ SiteCommands::SiteCommands(TForm1& form)
     mniPreview = form.mnuService->addAction(QStringLiteral("Просмотр в браузере"));
     ImportChooser = new SelectChooser(&form);
     const auto on = [this](QAction* action, void (SiteCommands::*handler)()) {
-        connect(action, &QAction::triggered, this,
-            [this, handler] { ErrorDisplay::Guarded([this, handler] { (this->*handler)(); }); });
+        ErrorDisplay::On(action, &QAction::triggered, this, handler);
     };
     on(mnuImport, &SiteCommands::mnuImportClick);
     on(mniUnlistedPages, &SiteCommands::mniUnlistedPagesClick);

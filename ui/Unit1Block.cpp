@@ -75,9 +75,7 @@ void TForm1::ConnectBlockCommands()
         { mniPaste, &TForm1::mniPasteClick },
     };
     for (const auto& [action, handler] : handlers)
-        connect(action, &QAction::triggered, this, [this, handler = handler] {
-            ErrorDisplay::Guarded([this, handler] { (this->*handler)(); });
-        });
+        ErrorDisplay::On(action, &QAction::triggered, this, handler);
     connect(lbxList, &ListBox::RowsDropped, this, [this](int before, bool section) {
         ErrorDisplay::Guarded([this, before, section] { lbxListRowsDropped(before, section); });
     });

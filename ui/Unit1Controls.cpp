@@ -48,13 +48,11 @@ SpeedButton* MakeButton(
     return button;
 }
 
-// Every event reaches its handler through here, so that an exception ends only the handler
-// it came from and is shown to the user. What counts as one step to undo is the editor's.
+// What counts as one step to undo is the editor's.
 template <class Sender, class Signal>
 void On(TForm1* form, Sender* sender, Signal signal, void (TForm1::*handler)())
 {
-    QObject::connect(sender, signal, form,
-        [form, handler] { ErrorDisplay::Guarded([form, handler] { (form->*handler)(); }); });
+    ErrorDisplay::On(sender, signal, form, handler);
 }
 
 } // namespace

@@ -48,8 +48,7 @@ void TForm1::CreateFind()
     PopupMenu1->addActions({ mniFind, mniFindNext, mniFindPrevious, mniGoTo });
 
     const auto on = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
-        connect(sender, signal, this,
-            [this, handler] { ErrorDisplay::Guarded([this, handler] { (this->*handler)(); }); });
+        ErrorDisplay::On(sender, signal, this, handler);
     };
     on(mniFind, &QAction::triggered, &TForm1::mniFindClick);
     on(mniFindNext, &QAction::triggered, &TForm1::mniFindNextClick);
