@@ -11,6 +11,10 @@ namespace zorvik {
 
 namespace {
 
+// Our own table rather than libxml2's htmlEntityLookup, which knows HTML 4's names alone: a
+// browser also takes the legacy ones without their ';', and the uppercase &QUOT; &AMP; &LT;
+// &GT; &COPY; &REG; and &numero;, which Russian pages use.
+
 // U+00A0 to U+00FF, in order. Browsers take all of these without their ';' too.
 constexpr std::array<std::string_view, 96> Latin1 = { "nbsp", "iexcl", "cent", "pound", "curren",
     "yen", "brvbar", "sect", "uml", "copy", "ordf", "laquo", "not", "shy", "reg", "macr", "deg",
