@@ -174,7 +174,9 @@ TEST_F(Settings, AnEarlyEndIsToldWithWhereItStopped)
 TEST_F(Settings, MissingFolderStopsReadingAndLeavesTheSiteDirectory)
 {
     WriteBytes(Ini(), "LocalHomeDir=a\r\nLocalHomeDir=nowhere\r\nLocalHomeDir=@\r\n");
+#ifndef _WIN32
     const auto openFiles = ListFolder("/proc/self/fd");
+#endif
     FakeSite site(root);
     try {
         LoadSettings(site);
@@ -187,7 +189,15 @@ TEST_F(Settings, MissingFolderStopsReadingAndLeavesTheSiteDirectory)
     EXPECT_EQ(CurrentDirectory(), root);
     EXPECT_EQ(site.requests, std::vector<std::string> { At("a") })
         << "told once, of the folder reached before the failing line";
+#ifdef _WIN32
+    // Opened sharing it with nobody only when no one holds it.
+    const HANDLE alone
+        = ::CreateFileA(Ini().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(alone, INVALID_HANDLE_VALUE) << "the settings file was left open";
+    ::CloseHandle(alone);
+#else
     EXPECT_EQ(ListFolder("/proc/self/fd"), openFiles) << "the settings file was left open";
+#endif
 }
 
 TEST_F(Settings, ValuesMetAgainLeadWhereTheyLedBefore)
