@@ -348,24 +348,34 @@ TEST_F(UndoTest, ARandomRunOfCommandsUndoesAndRedoesToWhatItShowedBefore)
         ++at;
         return Same(Now(), steps[at - 1].after);
     };
+    // The field typed into by the action before, joined by typing on into it: -1 after any
+    // other action.
+    int typedInto = -1;
     for (int i = 0; i < 400; ++i) {
         SCOPED_TRACE("action " + std::to_string(i));
         const int pick = below(20);
         if (pick < 4 && at > 0) {
             ASSERT_TRUE(undo()) << "undo";
+            typedInto = -1;
             continue;
         }
         if (pick < 7 && at < steps.size()) {
             ASSERT_TRUE(redo()) << "redo";
+            typedInto = -1;
             continue;
         }
         const Shown before = Now();
         const std::size_t done = form->History().UndoSteps();
+        bool moved = false;
         if (pick < 10 && menu->Count() > 0)
             ClickRow(below(menu->Count()));
-        else if (pick < 16)
-            Press(buttons[below(7)]);
-        else if (pick < 17)
+        else if (pick < 16) {
+            const int button = below(7);
+            // Moving an item past its neighbour is a step even where the two are alike.
+            const int row = form->lbxList->ItemIndex(), count = menu->Count();
+            moved = (button == 2 && row > 0) || (button == 3 && row >= 0 && row < count - 1);
+            Press(buttons[button]);
+        } else if (pick < 17)
             Type(form->ediCaption, QString(QChar(char16_t(u'а' + below(32)))));
         else if (pick < 18)
             Type(form->ediLink, QString(QChar(char16_t(u'a' + below(26)))));
@@ -374,16 +384,18 @@ TEST_F(UndoTest, ARandomRunOfCommandsUndoesAndRedoesToWhatItShowedBefore)
         else if (below(4) == 0)
             form->mnuNew->trigger();
         const Shown now = Now();
-        if (form->History().UndoSteps() == done + 1) {
+        // Every action that changes the menu is a step of its own, but typing on into the
+        // field typed into just before, which joins that step; nothing else is a step.
+        const bool typing = pick == 16 || pick == 17;
+        const bool joins = typing && typedInto == pick;
+        const bool step = (now.bytes != before.bytes || moved) && !joins;
+        typedInto = typing && (joins || step) ? pick : -1;
+        ASSERT_EQ(form->History().UndoSteps(), done + (step ? 1 : 0))
+            << (step ? "a change without a step of its own" : "a step that changed nothing");
+        if (step) {
             steps.resize(at);
             steps.push_back({ before, now });
             ++at;
-        } else {
-            // Typing on in the same field joins its step; nothing else changes the menu
-            // without a step.
-            ASSERT_EQ(form->History().UndoSteps(), done);
-            ASSERT_TRUE(now.bytes == before.bytes || pick == 16 || pick == 17)
-                << "a change without a step of its own";
         }
         ASSERT_EQ(form->History().RedoSteps(), steps.size() - at);
     }
