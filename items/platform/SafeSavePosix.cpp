@@ -398,9 +398,9 @@ std::optional<std::string> AttributeValue(int fd, const std::string& name)
 
 // Gives the file `to` the extended attributes of the file `from`, access lists included,
 // and takes off those it got from its folder that `from` lacks (which libattr's attr_copy_fd
-// leaves, so a folder's default access list would widen the saved file's). An attribute it already has
-// with the same value (a security label given by the system) is left alone. False when any
-// could not be given.
+// leaves, so a folder's default access list would widen the saved file's). An attribute it
+// already has with the same value (a security label given by the system) is left alone.
+// False when any could not be given.
 bool CopyAttributes(int from, int to)
 {
     const auto wanted = AttributeNames(from);
