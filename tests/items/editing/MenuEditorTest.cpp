@@ -68,10 +68,15 @@ protected:
 
 // --- One command, one step ------------------------------------------------------------------
 
+// One thing the user does, and whether it must be a step of its own to undo.
+struct Action {
+    std::function<void(MenuEditor&)> run;
+    bool step;
+};
+
 struct StepsCase {
     const char* name;
-    // Each is one step the user takes; choosing a row changes nothing and is not one.
-    std::vector<std::function<void(MenuEditor&)>> steps;
+    std::vector<Action> actions;
 };
 
 void PrintTo(const StepsCase& c, std::ostream* os)
@@ -81,18 +86,21 @@ void PrintTo(const StepsCase& c, std::ostream* os)
 
 class EverySteps : public MenuEditorTest, public ::testing::WithParamInterface<StepsCase> { };
 
-// Each step is undone alone, back to the menu as opened, and redone alone to the end.
+// Each action makes the steps it must, and each step is undone alone, back to the menu as
+// opened, and redone alone to the end.
 TEST_P(EverySteps, EachCtrlZTakesBackOneStep)
 {
     Open(TwelveItems());
     std::vector<std::string> states { editor.Items().Text() };
-    for (const auto& step : GetParam().steps) {
-        step(editor);
-        if (editor.Items().Text() != states.back())
+    for (std::size_t i = 0; i < GetParam().actions.size(); ++i) {
+        const Action& action = GetParam().actions[i];
+        action.run(editor);
+        if (action.step)
             states.push_back(editor.Items().Text());
+        ASSERT_EQ(editor.History().UndoSteps(), states.size())
+            << "action " << i << ", and the open";
     }
     const std::size_t last = states.size() - 1;
-    ASSERT_EQ(editor.History().UndoSteps(), last + 1) << "one step each, and the open";
     for (std::size_t i = last; i-- > 0;) {
         editor.Undo();
         ASSERT_EQ(editor.Items().Text(), states[i]) << "undoing to state " << i;
@@ -103,42 +111,55 @@ TEST_P(EverySteps, EachCtrlZTakesBackOneStep)
     }
 }
 
-const auto Choose = [](int row) { return [row](MenuEditor& e) { e.ChooseRow(row); }; };
+// Choosing a row changes nothing and is no step.
+const auto Choose = [](int row) {
+    return Action { [row](MenuEditor& e) { e.ChooseRow(row); }, false };
+};
+// Adding above no row, in a menu that has items, adds nothing and is no step (below no row
+// adds at the top).
+const auto NoStep = [](std::function<void(MenuEditor&)> run) {
+    return Action { std::move(run), false };
+};
+// Any command that changes the menu is one step.
+const auto Step = [](std::function<void(MenuEditor&)> run) {
+    return Action { std::move(run), true };
+};
 
 INSTANTIATE_TEST_SUITE_P(MenuEditor, EverySteps,
     ::testing::Values(StepsCase { "AddAboveThenTypeThenTick",
-                          { Choose(3), [](MenuEditor& e) { e.AddAbove(3); }, Choose(7),
-                              [](MenuEditor& e) {
+                          { Choose(3), Step([](MenuEditor& e) { e.AddAbove(3); }), Choose(7),
+                              Step([](MenuEditor& e) {
                                   TypeInto(e, true, 7, "Page 7", { "Z", "e", "d" });
-                              },
-                              Choose(0), Choose(9), [](MenuEditor& e) { e.Tick(9); } } },
+                              }),
+                              Choose(0), Choose(9), Step([](MenuEditor& e) { e.Tick(9); }) } },
         StepsCase { "AddBelowThenTypeThenTick",
-            { Choose(3), [](MenuEditor& e) { e.AddBelow(3); }, Choose(7),
-                [](MenuEditor& e) {
+            { Choose(3), Step([](MenuEditor& e) { e.AddBelow(3); }), Choose(7),
+                Step([](MenuEditor& e) {
                     TypeInto(e, true, 7, "Page 7", { "Z", "e", "d" });
-                },
-                Choose(0), Choose(9), [](MenuEditor& e) { e.Tick(9); } } },
+                }),
+                Choose(0), Choose(9), Step([](MenuEditor& e) { e.Tick(9); }) } },
         StepsCase { "AddThenMoveThenTick",
-            { Choose(3), [](MenuEditor& e) { e.AddAbove(3); }, Choose(6),
-                [](MenuEditor& e) { e.MoveUp(6); }, Choose(9), [](MenuEditor& e) { e.Tick(9); } } },
+            { Choose(3), Step([](MenuEditor& e) { e.AddAbove(3); }), Choose(6),
+                Step([](MenuEditor& e) { e.MoveUp(6); }), Choose(9),
+                Step([](MenuEditor& e) { e.Tick(9); }) } },
         StepsCase { "AddWithNoRowChosenThenType",
-            { [](MenuEditor& e) { e.AddAbove(-1); }, [](MenuEditor& e) { e.AddBelow(-1); },
-                Choose(0),
-                [](MenuEditor& e) {
+            { NoStep([](MenuEditor& e) { e.AddAbove(-1); }),
+                Step([](MenuEditor& e) { e.AddBelow(-1); }), Choose(0), Step([](MenuEditor& e) {
                     TypeInto(e, false, 0, "", { "x", "y" });
-                } } },
+                }) } },
         StepsCase { "TypingInOneFieldThenTheOtherThenTheFirstAgain",
-            { Choose(2),
-                [](MenuEditor& e) {
-                    TypeInto(e, true, 2, "Page 3", { "a", "b" });
-                },
-                [](MenuEditor& e) { TypeInto(e, false, 2, "page3.htm", { "#" }); },
-                [](MenuEditor& e) { TypeInto(e, true, 2, "Page 3ab", { "c" }); } } },
+            { Choose(2), Step([](MenuEditor& e) {
+                 TypeInto(e, true, 2, "Page 3", { "a", "b" });
+             }),
+                Step([](MenuEditor& e) { TypeInto(e, false, 2, "page3.htm", { "#" }); }),
+                Step([](MenuEditor& e) { TypeInto(e, true, 2, "Page 3ab", { "c" }); }) } },
         StepsCase { "IndentAndDragAmongTyping",
-            { Choose(1), [](MenuEditor& e) { e.Indent(1); },
-                [](MenuEditor& e) { TypeInto(e, true, 1, e.View().fields.caption, { "!" }); },
-                [](MenuEditor& e) { e.Drag(1, 10); }, [](MenuEditor& e) { e.Outdent(10); },
-                [](MenuEditor& e) { e.Delete(10); } } }),
+            { Choose(1), Step([](MenuEditor& e) { e.Indent(1); }), Step([](MenuEditor& e) {
+                 TypeInto(e, true, 1, zorvik::Cp1251ToUtf8(e.View().fields.caption), { "!" });
+             }),
+                Step([](MenuEditor& e) { e.Drag(1, 10); }),
+                Step([](MenuEditor& e) { e.Outdent(10); }),
+                Step([](MenuEditor& e) { e.Delete(10); }) } }),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(MenuEditorTest, ARefusedCharacterKeepsTheTypingBeforeItAsItsOwnStep)
