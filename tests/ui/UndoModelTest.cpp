@@ -20,7 +20,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,8 +242,10 @@ protected:
             QObject::disconnect(counting);
             return { changes > 0 ? Done::Command : Done::Nothing, {}, "choice in the sample" };
         }
-        if (pick < 63)
+        if (pick < 53)
             return ItemCommand();
+        if (pick < 63)
+            return BlockCommand();
         if (pick < 66 && Rows() > 1) {
             const int from = Below(Rows());
             const int to = Below(Rows());
@@ -298,6 +302,39 @@ protected:
         else
             QTest::keyClick(form->lbxList, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         return { Done::Redo, {}, "Ctrl+Y" };
+    }
+
+    // A command over several items: the rows chosen widened, the clipboard, a section's
+    // indent.
+    Done BlockCommand()
+    {
+        form->lbxList->setFocus();
+        switch (Below(6)) {
+        case 0: {
+            if (Rows() == 0)
+                return { Done::Nothing, {}, "no rows to choose" };
+            QTest::keyClick(form->lbxList, OneIn(2) ? Qt::Key_Down : Qt::Key_Up, Qt::ShiftModifier);
+            return { Done::Command, {}, "rows chosen with Shift" };
+        }
+        case 1:
+            form->mniCut->trigger();
+            return { Done::Command, {}, "cut" };
+        case 2:
+            form->mniCopy->trigger();
+            return { Done::Command, {}, "copy" };
+        case 3:
+            // What was cut or copied, or a line of text as another program leaves it.
+            if (OneIn(4))
+                QGuiApplication::clipboard()->setText(RandomText() + QStringLiteral("\tx.htm"));
+            form->mniPaste->trigger();
+            return { Done::Command, {}, "paste" };
+        case 4:
+            form->mniSectionBkw->trigger();
+            return { Done::Command, {}, "section indented" };
+        default:
+            form->mniSectionFrw->trigger();
+            return { Done::Command, {}, "section outdented" };
+        }
     }
 
     QTemporaryDir temp;
