@@ -3,6 +3,7 @@
 #include "ClipboardText.h"
 #include "LinkReport.h"
 #include "MenuEditor.h"
+#include "MenuRows.h"
 
 #include <algorithm>
 #include <numeric>
@@ -23,22 +24,7 @@ bool Contains(const std::vector<int>& rows, int row)
 
 std::vector<int> MenuEditor::Chosen(int& current, std::vector<int> rows) const
 {
-    std::erase_if(rows, [this](int row) { return !HasRow(row); });
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    if (!rows.empty() && !Contains(rows, current))
-        current = rows.front();
-    return rows;
-}
-
-int MenuEditor::Depth(int row) const
-{
-    const std::string_view unit = IndentUnitOf(m_menu.Format().encoding);
-    std::string_view caption = m_menu.Tables().Captions[std::size_t(row)];
-    int depth = 0;
-    for (; caption.starts_with(unit); caption.remove_prefix(unit.size()))
-        ++depth;
-    return depth;
+    return rows::Chosen(m_menu, current, std::move(rows));
 }
 
 const EditorView& MenuEditor::ChooseRows(int current, std::vector<int> rows)
@@ -77,24 +63,7 @@ const EditorView& MenuEditor::MoveRowsUp(int current, std::vector<int> rows)
     rows = Chosen(current, std::move(rows));
     if (rows.empty())
         return Answer();
-    // Each run of adjacent rows lets the item above it through, in one move: the same places
-    // and the same mark as moving its items up one at a time from the first. Only a run at
-    // the top has no item above it.
-    std::vector<int> moved;
-    for (std::size_t i = 0; i < rows.size();) {
-        std::size_t j = i;
-        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
-            ++j;
-        const int first = rows[i], last = rows[j];
-        const int step = first > 0 ? 1 : 0;
-        if (step)
-            m_menu.Move(first - 1, last);
-        for (int row = first; row <= last; ++row)
-            moved.push_back(row - step);
-        if (current >= first && current <= last)
-            current -= step;
-        i = j + 1;
-    }
+    std::vector<int> moved = rows::MoveUp(m_menu, rows, current);
     SetCurrent(current);
     m_view.selectedRows = std::move(moved);
     ShowPreselectedInSample();
@@ -109,24 +78,8 @@ const EditorView& MenuEditor::MoveRowsDown(int current, std::vector<int> rows)
     rows = Chosen(current, std::move(rows));
     if (rows.empty())
         return Answer();
-    std::vector<int> moved;
-    int newCurrent = current;
-    for (std::size_t j = rows.size(); j > 0;) {
-        std::size_t i = j - 1;
-        while (i > 0 && rows[i - 1] == rows[i] - 1)
-            --i;
-        const int first = rows[i], last = rows[j - 1];
-        const int step = last < m_menu.Count() - 1 ? 1 : 0;
-        if (step)
-            m_menu.Move(last + 1, first);
-        for (int row = first; row <= last; ++row)
-            moved.push_back(row + step);
-        if (current >= first && current <= last)
-            newCurrent = current + step;
-        j = i;
-    }
-    std::sort(moved.begin(), moved.end());
-    SetCurrent(newCurrent);
+    std::vector<int> moved = rows::MoveDown(m_menu, rows, current);
+    SetCurrent(current);
     m_view.selectedRows = std::move(moved);
     ShowPreselectedInSample();
     return Answer();
@@ -182,59 +135,13 @@ const EditorView& MenuEditor::OutdentRows(int current, std::vector<int> rows)
     return Answer();
 }
 
-void MenuEditor::Rearrange(const std::vector<int>& order)
-{
-    const int count = int(order.size());
-    std::vector<int> place(order.size()); // where each item goes
-    for (int p = 0; p < count; ++p)
-        place[std::size_t(order[std::size_t(p)])] = p;
-    std::vector<int> now(order.size()); // which item stands at each place
-    std::iota(now.begin(), now.end(), 0);
-    for (int t = 0; t < count; ++t) {
-        if (now[std::size_t(t)] == order[std::size_t(t)])
-            continue;
-        // Either the item here goes down past a run that is in order behind it, or the item
-        // that belongs here comes up: the first when that is one move for the whole run.
-        const int down = place[std::size_t(now[std::size_t(t)])];
-        bool oneMove = true;
-        for (int p = t + 1; p <= down && oneMove; ++p)
-            oneMove = now[std::size_t(p)] == order[std::size_t(p - 1)];
-        if (oneMove) {
-            m_menu.Move(t, down);
-            std::rotate(now.begin() + t, now.begin() + t + 1, now.begin() + down + 1);
-            continue;
-        }
-        const int up
-            = int(std::find(now.begin() + t, now.end(), order[std::size_t(t)]) - now.begin());
-        m_menu.Move(up, t);
-        std::rotate(now.begin() + t, now.begin() + up, now.begin() + up + 1);
-    }
-}
-
 void MenuEditor::DropRows(int current, const std::vector<int>& rows, int before)
 {
-    const int count = m_menu.Count();
-    before = std::clamp(before, 0, count);
-    std::vector<int> order;
-    order.reserve(std::size_t(count));
-    int first = 0; // where the dropped rows begin
-    for (int row = 0; row <= count; ++row) {
-        if (row == before) {
-            first = int(order.size());
-            order.insert(order.end(), rows.begin(), rows.end());
-        }
-        if (row < count && !Contains(rows, row))
-            order.push_back(row);
-    }
-    Rearrange(order);
-    std::vector<int> dropped(rows.size());
-    std::iota(dropped.begin(), dropped.end(), first);
-    const int newCurrent
-        = first + int(std::lower_bound(rows.begin(), rows.end(), current) - rows.begin());
-    SetCurrent(newCurrent);
+    std::vector<int> dropped = rows::Drop(m_menu, rows, before, current);
+    SetCurrent(current);
     m_view.selectedRows = std::move(dropped);
     ShowPreselectedInSample();
-    FillFields(newCurrent);
+    FillFields(current);
 }
 
 const EditorView& MenuEditor::DragRows(int current, std::vector<int> rows, int before)
@@ -255,13 +162,7 @@ const EditorView& MenuEditor::DragRows(int current, std::vector<int> rows, int b
 
 int MenuEditor::SectionEnd(int row) const
 {
-    if (!HasRow(row))
-        return row;
-    const int depth = Depth(row);
-    int end = row + 1;
-    while (end < m_menu.Count() && Depth(end) > depth)
-        ++end;
-    return end;
+    return rows::SectionEnd(m_menu, row);
 }
 
 const EditorView& MenuEditor::MoveSectionUp(int row)
@@ -269,18 +170,10 @@ const EditorView& MenuEditor::MoveSectionUp(int row)
     const Command command(*m_history);
     if (!HasRow(row))
         return Answer();
-    const int depth = Depth(row);
-    int previous = row - 1;
-    while (previous >= 0 && Depth(previous) > depth)
-        --previous;
-    if (previous < 0 || Depth(previous) != depth)
+    const int head = rows::MoveSectionUp(m_menu, row);
+    if (head < 0)
         return Answer();
-    const int end = SectionEnd(row);
-    std::vector<int> order(std::size_t(m_menu.Count()));
-    std::iota(order.begin(), order.end(), 0);
-    std::rotate(order.begin() + previous, order.begin() + row, order.begin() + end);
-    Rearrange(order);
-    SetCurrent(previous);
+    SetCurrent(head);
     ShowPreselectedInSample();
     return Answer();
 }
@@ -290,15 +183,10 @@ const EditorView& MenuEditor::MoveSectionDown(int row)
     const Command command(*m_history);
     if (!HasRow(row))
         return Answer();
-    const int next = SectionEnd(row);
-    if (next >= m_menu.Count() || Depth(next) != Depth(row))
+    const int head = rows::MoveSectionDown(m_menu, row);
+    if (head < 0)
         return Answer();
-    const int end = SectionEnd(next);
-    std::vector<int> order(std::size_t(m_menu.Count()));
-    std::iota(order.begin(), order.end(), 0);
-    std::rotate(order.begin() + row, order.begin() + next, order.begin() + end);
-    Rearrange(order);
-    SetCurrent(row + end - next);
+    SetCurrent(head);
     ShowPreselectedInSample();
     return Answer();
 }
@@ -317,7 +205,7 @@ const EditorView& MenuEditor::IndentSection(int row)
 const EditorView& MenuEditor::OutdentSection(int row)
 {
     const Command command(*m_history);
-    if (!HasRow(row) || Depth(row) == 0)
+    if (!HasRow(row) || rows::Depth(m_menu, row) == 0)
         return Answer();
     std::vector<int> rows(std::size_t(SectionEnd(row) - row));
     std::iota(rows.begin(), rows.end(), row);
@@ -353,17 +241,8 @@ const EditorView& MenuEditor::MoveRowsTo(int current, std::vector<int> rows, int
         rows.resize(std::size_t(SectionEnd(head) - head));
         std::iota(rows.begin(), rows.end(), head);
     }
-    // The place counts in the list without the items that move: the row before which they
-    // go, as the list stood before.
-    std::vector<int> staying;
-    for (int r = 0, k = 0; r < m_menu.Count(); ++r) {
-        if (k < int(rows.size()) && rows[std::size_t(k)] == r)
-            ++k;
-        else
-            staying.push_back(r);
-    }
-    const std::size_t at = std::size_t(std::clamp(place, 0, int(staying.size())));
-    const int before = at < staying.size() ? staying[at] : m_menu.Count();
+    // The place counts in the list without the items that move.
+    const int before = rows::DropBefore(m_menu, rows, place);
     if (section)
         return DragSection(rows.front(), before);
     return DragRows(current, rows, before);

@@ -1,4 +1,5 @@
 #include "MenuEditor.h"
+#include "MenuRows.h"
 #include "Notes.h"
 
 #include "LineReader.h"
@@ -600,8 +601,8 @@ PagesAdded MenuEditor::AddPages(int row, const std::vector<SitePage>& pages)
     // one step deeper when the row heads a section (the item after it is deeper).
     int depth = 0;
     if (HasRow(row)) {
-        depth = Depth(row);
-        if (HasRow(row + 1) && Depth(row + 1) > depth)
+        depth = rows::Depth(m_menu, row);
+        if (HasRow(row + 1) && rows::Depth(m_menu, row + 1) > depth)
             ++depth;
     }
     std::string indent;

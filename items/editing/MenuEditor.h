@@ -303,14 +303,10 @@ private:
     void KeepCurrent(int row);
     // Valid rows, ascending, each once; current among them, or the first of them.
     std::vector<int> Chosen(int& current, std::vector<int> rows) const;
-    int Depth(int row) const;
     void DeleteOne(int row);
     // Each item of rows one indent step more or less; false when the current row's field holds
     // text the encoding refused, which leaves everything as it was.
     bool IndentEach(const std::vector<int>& rows, bool more);
-    // The items take the places order gives them (order[p]: the row whose item goes to p), in
-    // as few moves as it finds.
-    void Rearrange(const std::vector<int>& order);
     // The rows dropped before the row before; current follows its item.
     void DropRows(int current, const std::vector<int>& rows, int before);
     // The fields show the item at row, and the note what its link names.

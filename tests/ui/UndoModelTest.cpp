@@ -170,8 +170,13 @@ protected:
         if (pick < 2 && Rows() >= MostRows)
             pick = 2;
         const Way& way = ways[pick];
-        const int row = Current();
-        const bool moves = (pick == 3 && row >= 1) || (pick == 4 && row >= 0 && row + 1 < Rows());
+        // The chosen rows move but for a run of them from the top (to the bottom), which stays.
+        const std::vector<int> chosen = form->lbxList->SelectedRows();
+        const bool run
+            = !chosen.empty() && chosen.back() - chosen.front() + 1 == int(chosen.size());
+        const bool moves = !chosen.empty()
+            && ((pick == 3 && !(run && chosen.front() == 0))
+                || (pick == 4 && !(run && chosen.back() == Rows() - 1)));
         switch (Below(3)) {
         case 0:
             QTest::mouseClick(form.get()->*way.button, Qt::LeftButton);
