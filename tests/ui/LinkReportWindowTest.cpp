@@ -34,28 +34,8 @@ namespace {
 
 // A fresh window started in a fresh folder, which is the site folder; messages are
 // collected instead of shown.
-class LinkReportTest : public ::testing::Test {
+class LinkReportTest : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        m_oldDir = QDir::currentPath();
-        ASSERT_TRUE(m_temp.isValid());
-        site = QFileInfo(m_temp.path()).canonicalFilePath();
-        ASSERT_TRUE(QDir::setCurrent(site));
-        ErrorDisplay::SetSink([this](const ErrorDisplay::Message& m) { messages.push_back(m); });
-        editor = std::make_unique<zorvik::MenuEditor>();
-        menu = &editor->Items();
-        form = std::make_unique<TForm1>(*editor);
-        ASSERT_NO_FATAL_FAILURE(ShowActive(*form));
-    }
-
-    void TearDown() override
-    {
-        form.reset();
-        ErrorDisplay::SetSink({});
-        QDir::setCurrent(m_oldDir);
-    }
-
     void Touch(const QString& name)
     {
         QFile file(site + QLatin1Char('/') + name);
@@ -87,13 +67,7 @@ protected:
             list->visualItemRect(list->topLevelItem(row)).center());
     }
 
-    QString m_oldDir;
-    QTemporaryDir m_temp;
-    QString site;
-    std::vector<ErrorDisplay::Message> messages;
-    std::unique_ptr<zorvik::MenuEditor> editor;
-    zorvik::Menu* menu = nullptr;
-    std::unique_ptr<TForm1> form;
+    const QString& site = startDir;
 };
 
 } // namespace

@@ -33,31 +33,23 @@ namespace {
 
 // A fresh window started in a fresh folder, which is the site folder; messages are collected
 // instead of shown, and pages for the browser instead of opened.
-class SiteWindowsTest : public ::testing::Test {
+class SiteWindowsTest : public WindowTest {
 protected:
     void SetUp() override
     {
-        m_oldDir = QDir::currentPath();
-        ASSERT_TRUE(m_temp.isValid());
-        site = QFileInfo(m_temp.path()).canonicalFilePath();
-        ASSERT_TRUE(QDir::setCurrent(site));
-        ErrorDisplay::SetSink([this](const ErrorDisplay::Message& m) { messages.push_back(m); });
         Browser::SetOpener([this](const std::string& page) {
             opened.push_back(page);
             return true;
         });
-        editor = std::make_unique<zorvik::MenuEditor>();
-        form = std::make_unique<TForm1>(*editor);
-        form->Site->ProgressDelay = 0;
-        ASSERT_NO_FATAL_FAILURE(ShowActive(*form));
+        WindowTest::SetUp();
+        if (form)
+            form->Site->ProgressDelay = 0;
     }
 
     void TearDown() override
     {
-        form.reset();
+        WindowTest::TearDown();
         Browser::SetOpener({});
-        ErrorDisplay::SetSink({});
-        QDir::setCurrent(m_oldDir);
     }
 
     void Write(const QString& name, const std::string& bytes)
@@ -82,15 +74,8 @@ protected:
         return rows;
     }
 
-    QString site;
-    std::unique_ptr<zorvik::MenuEditor> editor;
-    std::unique_ptr<TForm1> form;
-    std::vector<ErrorDisplay::Message> messages;
+    const QString& site = startDir;
     std::vector<std::string> opened;
-
-private:
-    QTemporaryDir m_temp;
-    QString m_oldDir;
 };
 
 TEST_F(SiteWindowsTest, PagesOutOfTheMenuAreTickedAndAddedAsOneStep)

@@ -133,34 +133,8 @@ void WhenDialogUp(QObject* context, std::function<void(QFileDialog&)> answer)
 
 // Each test runs in a fresh temporary folder, which is the folder the program starts in,
 // with a fresh window on a fresh menu; messages are collected instead of shown.
-class Unit1Test : public ::testing::Test {
+class Unit1Test : public WindowTest {
 protected:
-    void SetUp() override
-    {
-        m_oldDir = QDir::currentPath();
-        ASSERT_TRUE(m_temp.isValid());
-        startDir = QFileInfo(m_temp.path()).canonicalFilePath();
-        ASSERT_TRUE(QDir::setCurrent(startDir));
-        ErrorDisplay::SetSink([this](const ErrorDisplay::Message& m) { messages.push_back(m); });
-        ASSERT_NO_FATAL_FAILURE(CreateForm());
-    }
-
-    void TearDown() override
-    {
-        form.reset();
-        ErrorDisplay::SetSink({});
-        QDir::setCurrent(m_oldDir);
-    }
-
-    void CreateForm()
-    {
-        form.reset();
-        editor = std::make_unique<zorvik::MenuEditor>();
-        menu = &editor->Items();
-        form = std::make_unique<TForm1>(*editor);
-        ASSERT_NO_FATAL_FAILURE(ShowActive(*form));
-    }
-
     // Puts a list into the menu and shows it as opening a file would.
     void Load(const std::vector<QString>& captions, int selectedNo = 0)
     {
@@ -213,14 +187,6 @@ protected:
     const zorvik::ItemTables& Tables() const { return menu->Tables(); }
 
     QString Sample() const { return form->cbxList->currentText(); }
-
-    QString m_oldDir;
-    QTemporaryDir m_temp;
-    QString startDir;
-    Messages messages;
-    std::unique_ptr<zorvik::MenuEditor> editor;
-    zorvik::Menu* menu = nullptr;
-    std::unique_ptr<TForm1> form;
 };
 
 // --- Start -----------------------------------------------------------------------------

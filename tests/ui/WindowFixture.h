@@ -4,17 +4,22 @@
 // put into the window as a file read would, and the window shown ready for keys.
 
 #include "AnsiText.h"
+#include "ErrorDisplay.h"
 #include "ItemTables.h"
 #include "ListBox.h"
 #include "Menu.h"
+#include "MenuEditor.h"
 #include "Unit1.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QModelIndex>
 #include <QString>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -115,5 +120,47 @@ inline void ShowActive(QWidget& window)
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
+
+// A fresh window on a fresh menu, started in a fresh temporary folder (startDir) that the
+// process stands in; the messages it would show are collected in messages instead.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldDir = QDir::currentPath();
+        ASSERT_TRUE(m_temp.isValid());
+        startDir = QFileInfo(m_temp.path()).canonicalFilePath();
+        ASSERT_TRUE(QDir::setCurrent(startDir));
+        ErrorDisplay::SetSink([this](const ErrorDisplay::Message& m) { messages.push_back(m); });
+        ASSERT_NO_FATAL_FAILURE(CreateForm());
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        ErrorDisplay::SetSink({});
+        QDir::setCurrent(m_oldDir);
+    }
+
+    // The window made again on a new editor, as a start of the program in startDir makes it.
+    void CreateForm()
+    {
+        form.reset();
+        editor = std::make_unique<zorvik::MenuEditor>();
+        menu = &editor->Items();
+        form = std::make_unique<TForm1>(*editor);
+        ASSERT_NO_FATAL_FAILURE(ShowActive(*form));
+    }
+
+    QString startDir;
+    std::vector<ErrorDisplay::Message> messages;
+    std::unique_ptr<zorvik::MenuEditor> editor;
+    zorvik::Menu* menu = nullptr;
+    std::unique_ptr<TForm1> form;
+
+private:
+    QString m_oldDir;
+    QTemporaryDir m_temp;
+};
 
 } // namespace zorvik::ui::windowtest
