@@ -123,8 +123,7 @@ void AppendLexicalForm(std::string& out, std::string_view path)
 class FolderWalk {
 public:
     explicit FolderWalk(const std::string& start)
-        : m_start(start)
-        , m_reached(start)
+        : m_reached(start)
         , m_reachedNormal(NormalForm(start))
     {
     }
@@ -151,20 +150,19 @@ public:
         if (NativeSeparator == '/' && path.size() < PATH_MAX
             && path.find('\0') == std::string::npos) {
             if (!path.starts_with('/'))
-                AppendLexicalForm(key, StartOfRelative());
+                AppendLexicalForm(key, m_reached);
             AppendLexicalForm(key, path);
             if (key.empty())
                 key = "/";
         }
         if (const auto known = m_targets.find(key); !key.empty() && known != m_targets.end()) {
             if (known->second != m_reachedNormal)
-                m_reached = m_reachedNormal = m_entered = known->second;
+                m_reached = m_reachedNormal = known->second;
             return;
         }
         const std::string before = m_reached;
         m_reached = EnterDirectory(m_reached, path);
         if (m_reached != before) {
-            m_entered = m_reached;
             m_reachedNormal = NormalForm(m_reached);
         }
         if (!key.empty() && m_targets.size() < MaxRemembered)
@@ -176,14 +174,8 @@ public:
 private:
     static constexpr std::size_t MaxRemembered = 1 << 16;
 
-    // Where a relative value starts from: the folder reached last, or before any the one the
-    // walk started in.
-    const std::string& StartOfRelative() const { return m_entered.empty() ? m_start : m_entered; }
-
-    const std::string m_start;
+    // Where the values have led so far, which a relative one starts from.
     std::string m_reached, m_reachedNormal;
-    // The folder the last move reached; empty before any.
-    std::string m_entered;
     // The value as a path, and where it leads in lexical form: kept for their room.
     std::string m_path, m_key;
     // Where each folder led, by its absolute path in lexical form.
